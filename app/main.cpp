@@ -1,0 +1,2 @@
+// placeholder until the app lands
+int main() { return 0; }

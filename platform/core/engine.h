@@ -1,0 +1,278 @@
+#pragma once
+// The engine: scenes, the frame loop, subsystems, and the global services the game
+// reaches through small static facades (Time, Random, Screen, Application, Scenes,
+// Resources, Prefs).
+//
+// One Engine::Tick(dt), in this order (the order is part of the contract):
+//   1. input poll                      (Subsystem::OnInputPoll)
+//   2. physics: n fixed steps of 0.02 s; each runs the OnPhysicsStep hooks, then
+//      Subsystem::OnFixedStep (the world steps, then contacts and triggers are dispatched)
+//   3. OnStart of components activated since the last tick
+//   4. OnUpdate hooks, by execution order then activation order
+//   5. timed routines resume
+//   6. Subsystem::OnFrame (animation jobs, tweens, animators, particles), by priority
+//   7. OnLateUpdate hooks
+//   8. Subsystem::OnRender (not headless)
+//   9. deferred destruction, then a requested scene load
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/callback.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+
+namespace eng {
+
+// Engine layers that hook into the frame (physics, navigation, render, audio, tweens ...).
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual int Priority() const { return 0; }             // lower runs earlier within a step
+    virtual void OnInputPoll() {}                          // step 1
+    virtual void OnFixedStep(float /*fixedDt*/) {}         // step 2, after the physics-step hooks
+    virtual void OnFrame() {}                              // step 6
+    virtual void OnRender() {}                             // step 8
+    virtual void OnSceneLoaded(Scene& /*scene*/) {}        // new scene's objects exist, before the change event
+    virtual void OnSceneUnloading(Scene& /*scene*/) {}     // before its objects are destroyed
+};
+
+struct EngineConfig {
+    std::filesystem::path assetsDir;    // built-in resources; empty: $SHIELDFALL_ASSETS or the source tree's
+    std::filesystem::path dataDir;      // player data; empty: $XDG_DATA_HOME/shieldfall
+    std::uint32_t seed = 1;
+    bool headless = true;
+    std::string version = "1.0.0";
+    int screenWidth = 1080, screenHeight = 2400;
+    float dpi = 420;
+};
+
+// Ordered list of per-frame hooks of one kind (update, late update, physics step).
+class HookList {
+public:
+    explicit HookList(int which) : which_(which) {}
+    void Add(Component* c, int order);
+    void Remove(Component* c);
+    template <class F> void Run(F&& call);
+    std::size_t Size() const;
+
+private:
+    struct Bucket { int order; std::vector<Component*> items; bool dirty = false; };
+    void Compact(Bucket& b);
+    int which_;
+    std::vector<Bucket> buckets_;
+    int walking_ = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    static Engine* Current();  // the one running engine (null when none)
+
+    // ---- running ----
+    // Runs the start-up hooks, then loads the build list's scene 0 (if any).
+    bool Boot();
+    void Tick(float dt);                  // one frame of dt seconds of real time
+    void RunFrames(int frames, float dt);
+    void Shutdown();                      // destroys everything, saves preferences
+    std::uint64_t FrameCount() const { return frame_; }
+    bool QuitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+    const EngineConfig& Config() const { return config_; }
+
+    // ---- subsystems ----
+    void AddSubsystem(std::unique_ptr<Subsystem> s);
+    template <class T> T* GetSubsystem() const {
+        for (auto& s : subsystems_) if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    // Runs once before the first scene loads (the framework host starts here).
+    void AddStartupHook(std::function<void()> hook) { startupHooks_.push_back(std::move(hook)); }
+
+    // ---- objects ----
+    // A new empty object, root of the active scene.
+    SceneObject* CreateObject(std::string name);
+    // Clones a hierarchy (a blueprint or a live object). Returns the clone's root.
+    SceneObject* Clone(const SceneObject& original);
+    SceneObject* Clone(const SceneObject& original, const Vector3& position, const Quaternion& rotation);
+    SceneObject* Clone(const SceneObject& original, Transform* parent, bool keepWorld = false);
+    template <class T> T* Clone(const T& component) {
+        SceneObject* o = Clone(component.Owner());
+        return o ? FindCounterpart<T>(component, *o) : nullptr;
+    }
+    template <class T> T* Clone(const T& component, Transform* parent, bool keepWorld = false) {
+        SceneObject* o = Clone(component.Owner(), parent, keepWorld);
+        return o ? FindCounterpart<T>(component, *o) : nullptr;
+    }
+    void Destroy(SceneObject* o);         // deferred to the end of the frame, children too
+    void Destroy(Component* c);           // deferred; removes only that component
+    void KeepAcrossLoads(SceneObject* o); // moves its root to the persistent scene
+    // All active objects with that tag / the first active object with that name.
+    void FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
+    SceneObject* FindByName(std::string_view name) const;
+
+    // ---- scenes ----
+    Scene* ActiveScene() const { return active_.get(); }
+    Scene* PersistentScene() const { return persistent_.get(); }
+    const std::vector<std::string>& BuildList() const { return buildList_; }
+    void LoadScene(int buildIndex);           // deferred to the end of the frame
+    void LoadScene(std::string_view name);
+    bool HasPendingLoad() const { return pendingLoad_.has_value(); }
+    // The new active scene, once the old scene's objects are destroyed and the new
+    // scene's objects exist (their OnStart runs in the next frame).
+    MulticastDelegate<void(Scene*)> activeSceneChanged;
+    // Builds an empty regular scene and makes it active at once (tests, tools).
+    Scene* CreateEmptyScene(std::string name = "Untitled");
+    // Loads a scene file at once (tests).
+    bool LoadSceneNow(std::string_view name);
+
+    // ---- time ----
+    struct Clock {
+        double time = 0;            // game time since start (scaled)
+        float deltaTime = 0;        // game frame time (scaled, capped)
+        double unscaledTime = 0;
+        float unscaledDeltaTime = 0;
+        double realtimeSinceStartup = 0;
+        float timeScale = 1;
+        float fixedDeltaTime = 0.02f;
+        float maximumDeltaTime = 1.0f / 3.0f;
+        double fixedTime = 0;
+        bool inFixedStep = false;
+        int targetFrameRate = -1;
+    };
+    Clock& GetClock() { return clock_; }
+    RoutineScheduler& Routines() { return routines_; }
+
+    // Internal: lifecycle plumbing used by SceneObject and Component.
+    void OnComponentActivated(Component* c);
+    void OnComponentDeactivated(Component* c);
+    Scene* AssetScene() const { return assets_.get(); }
+    void AdoptRoot(std::unique_ptr<SceneObject> root, Scene* scene);  // attaches and activates
+    std::unique_ptr<SceneObject> TakeRoot(SceneObject* root);        // detaches from its scene
+
+private:
+    template <class T> static T* FindCounterpart(const T& comp, SceneObject& clone);
+    static Component* Counterpart(const Component& comp, SceneObject& clone);
+    void RunStartQueue();
+    void ProcessDestroyQueue();
+    void DoSceneLoad();
+    void Teardown(SceneObject& o);
+    bool ReadBuildList();
+
+    EngineConfig config_;
+    Clock clock_;
+    RoutineScheduler routines_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    std::vector<std::function<void()>> startupHooks_;
+    std::unique_ptr<Scene> active_, persistent_, assets_;
+    std::vector<std::string> buildList_;
+    std::optional<std::string> pendingLoad_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<Object>> destroyQueue_, destroyBatch_;
+    HookList update_{0}, late_{1}, physics_{2};
+    std::uint64_t frame_ = 0;
+    double fixedAccumulator_ = 0;
+    bool booted_ = false;
+    bool quit_ = false;
+    bool shutDown_ = false;
+};
+
+template <class T>
+T* Engine::FindCounterpart(const T& comp, SceneObject& clone) {
+    return dynamic_cast<T*>(Counterpart(comp, clone));
+}
+
+// ---- facades ----
+
+class Time {
+public:
+    static double Now();                 // game time since start
+    static float Delta();                // game frame time (the fixed step inside physics steps)
+    static float UnscaledDelta();
+    static double Unscaled();
+    static double Realtime();            // real time since start-up
+    static float Scale();
+    static void SetScale(float s);
+    static float FixedDelta();
+    static std::uint64_t Frame();
+    static void SetTargetFrameRate(int fps);
+    static int TargetFrameRate();
+};
+
+// The one shared random source; seedable, deterministic.
+class Random {
+public:
+    static void Seed(std::uint32_t seed);
+    static int Range(int a, int b);            // a <= n < b (a when b <= a)
+    static float Range(float a, float b);      // both ends included
+    static float Value();                      // [0, 1], both ends included
+    static Vector2 InsideUnitCircle();
+    static Vector3 InsideUnitSphere();
+    static Quaternion Rotation();              // uniform over all rotations
+    static std::uint32_t NextU32();
+};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    float XMax() const { return x + width; }
+    float YMax() const { return y + height; }
+    bool Contains(const Vector2& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    bool operator==(const Rect&) const = default;
+};
+
+// Screen in pixels; origin at the BOTTOM-LEFT.
+class Screen {
+public:
+    static int Width();
+    static int Height();
+    static float Dpi();
+    static Rect SafeArea();
+    static void Set(int width, int height, float dpi, Rect safeArea);
+    static constexpr int kNeverSleep = -1;
+    static int SleepTimeout();
+    static void SetSleepTimeout(int t);
+};
+
+class Application {
+public:
+    static const std::string& Version();
+    static const std::filesystem::path& DataPath();     // the persistent data folder
+    static const std::filesystem::path& AssetsPath();
+    static bool IsEditor();       // desktop builds take the editor (mouse) path
+    static bool IsHeadless();
+    static void Quit();
+};
+
+// Scene loading by index or name, deferred to the end of the frame.
+class Scenes {
+public:
+    static void Load(int buildIndex);
+    static void Load(std::string_view name);
+    static Scene* Active();
+    static int Count();
+    static std::string NameAt(int buildIndex);   // file name without folder or extension
+};
+
+// Object helpers in the active engine.
+SceneObject* Instantiate(const SceneObject& original);
+SceneObject* Instantiate(const SceneObject& original, const Vector3& position, const Quaternion& rotation);
+SceneObject* Instantiate(const SceneObject& original, Transform* parent, bool keepWorld = false);
+template <class T> T* Instantiate(const T& component) { return Engine::Current()->Clone(component); }
+template <class T> T* Instantiate(const T& component, Transform* parent, bool keepWorld = false) { return Engine::Current()->Clone(component, parent, keepWorld); }
+void Destroy(SceneObject* o);
+void Destroy(Component* c);
+SceneObject* CreateObject(std::string name);
+void KeepAcrossLoads(SceneObject* o);
+
+}  // namespace eng

@@ -1,0 +1,709 @@
+#include "platform/core/loader.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/engine.h"
+#include "platform/core/fs.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+namespace {
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::uint64_t Key(ObjectId id) { return (std::uint64_t(id.index) << 32) | id.generation; }
+
+// Where we are, for error messages: file, object, component, field path.
+struct Context {
+    std::string file;
+    std::string object;
+    std::string component;
+    std::unordered_map<std::string, Object*> locals;       // "#id" targets
+    std::unordered_map<std::uint64_t, Object*> remap;      // clone: original id -> copy
+    bool strict = true;                                    // unknown keys are errors
+
+    [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+        std::string msg = file;
+        if (!object.empty()) msg += ": object '" + object + "'";
+        if (!component.empty()) msg += ": component '" + component + "'";
+        if (!field.empty()) msg += ": field '" + field + "'";
+        msg += ": " + problem;
+        throw LoadError(msg);
+    }
+};
+
+std::string TypeText(const json& j) { return j.type_name(); }
+
+// Reads fields from JSON into objects.
+class JsonReader final : public Archive {
+public:
+    JsonReader(const json& root, Context& ctx) : ctx_(ctx) { Push(&root, nullptr); }
+    bool Reading() const override { return true; }
+
+    void Finish() {
+        CheckUnknown(stack_.back());
+    }
+
+    void Value(const char* name, bool& v) override {
+        if (const json* j = Get(name)) {
+            if (!j->is_boolean()) Bad(name, "expected a boolean, got " + TypeText(*j));
+            v = j->get<bool>();
+        }
+    }
+    void Value(const char* name, std::int32_t& v) override { Int(name, v); }
+    void Value(const char* name, std::int64_t& v) override { Int(name, v); }
+    void Value(const char* name, std::uint32_t& v) override { Int(name, v); }
+    void Value(const char* name, float& v) override {
+        if (const json* j = Get(name)) v = static_cast<float>(Number(name, *j));
+    }
+    void Value(const char* name, double& v) override {
+        if (const json* j = Get(name)) v = Number(name, *j);
+    }
+    void Value(const char* name, std::string& v) override {
+        if (const json* j = Get(name)) {
+            if (j->is_null()) { v.clear(); return; }
+            if (!j->is_string()) Bad(name, "expected a string, got " + TypeText(*j));
+            v = j->get<std::string>();
+        }
+    }
+    void Value(const char* name, Vector2& v) override { Vec(name, &v.x, 2, 2); }
+    void Value(const char* name, Vector3& v) override { Vec(name, &v.x, 3, 3); }
+    void Value(const char* name, Vector4& v) override { Vec(name, &v.x, 4, 4); }
+    void Value(const char* name, Quaternion& q) override {
+        const json* j = Get(name);
+        if (!j) return;
+        if (j->is_array() && j->size() == 3) {
+            float e[3];
+            for (int i = 0; i < 3; ++i) e[i] = static_cast<float>(Number(name, (*j)[static_cast<std::size_t>(i)]));
+            q = math::Euler(e[0], e[1], e[2]);
+        } else if (j->is_array() && j->size() == 4) {
+            q = glm::normalize(Quaternion(static_cast<float>(Number(name, (*j)[3])), static_cast<float>(Number(name, (*j)[0])),
+                                          static_cast<float>(Number(name, (*j)[1])), static_cast<float>(Number(name, (*j)[2]))));
+        } else {
+            Bad(name, "expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
+        }
+    }
+    void Value(const char* name, Color& c) override {
+        const json* j = Get(name);
+        if (!j) return;
+        if (j->is_string()) {
+            std::string s = j->get<std::string>();
+            if (s.size() != 7 && s.size() != 9) Bad(name, "expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+            auto hex = [&](std::size_t at) {
+                unsigned v = 0;
+                auto r = std::from_chars(s.data() + at, s.data() + at + 2, v, 16);
+                if (r.ec != std::errc() || r.ptr != s.data() + at + 2) Bad(name, "bad colour text \"" + s + "\"");
+                return static_cast<float>(v) / 255.0f;
+            };
+            if (s[0] != '#') Bad(name, "bad colour text \"" + s + "\"");
+            c = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+            return;
+        }
+        if (!j->is_array() || (j->size() != 3 && j->size() != 4)) Bad(name, "expected a colour [r, g, b, a]");
+        float f[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < j->size(); ++i) f[i] = static_cast<float>(Number(name, (*j)[i]));
+        c = {f[0], f[1], f[2], f[3]};
+    }
+    void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>& names) override {
+        const json* j = Get(name);
+        if (!j) return;
+        if (j->is_number_integer()) { v = j->get<std::int32_t>(); return; }
+        if (j->is_string()) {
+            std::string s = j->get<std::string>();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == s) { v = static_cast<std::int32_t>(i); return; }
+            Bad(name, "unknown value \"" + s + "\"");
+        }
+        Bad(name, "expected a name or a number, got " + TypeText(*j));
+    }
+    void Reference(const char* name, const RefBinding& ref) override {
+        const json* j = Get(name);
+        if (!j) return;
+        Object* target = nullptr;
+        std::string what;
+        if (j->is_null()) {
+            *ref.id = {};
+            *ref.ptr = nullptr;
+            return;
+        } else if (j->is_string()) {
+            what = j->get<std::string>();
+            if (what.size() > 1 && what[0] == '#') {
+                auto it = ctx_.locals.find(what.substr(1));
+                if (it == ctx_.locals.end()) Bad(name, "dangling reference \"" + what + "\"");
+                target = it->second;
+            } else if (what.size() > 1 && what[0] == '@') {
+                target = Resources::Find(std::string_view(what).substr(1), /*preferBlueprint*/ false);
+                if (!target) Bad(name, "no asset named \"" + what.substr(1) + "\"");
+            } else {
+                Bad(name, "a reference is \"#id\", \"@AssetName\" or null, got \"" + what + "\"");
+            }
+        } else if (j->is_object() && j->contains("$id")) {
+            const json& a = (*j)["$id"];
+            ObjectId id{a[0].get<std::uint32_t>(), a[1].get<std::uint32_t>()};
+            auto it = ctx_.remap.find(Key(id));
+            target = it != ctx_.remap.end() ? it->second : ObjectDB::Get(id);
+            if (!target) { *ref.id = {}; *ref.ptr = nullptr; return; }
+            what = "(object)";
+        } else {
+            Bad(name, "expected a reference, got " + TypeText(*j));
+        }
+        ObjectId carrier{};
+        void* p = ref.resolve(target, &carrier);
+        if (!p) Bad(name, "\"" + what + "\" does not hold the referenced type");
+        *ref.id = carrier;
+        *ref.ptr = p;
+    }
+    bool BeginStruct(const char* name) override {
+        const json* j = Get(name);
+        if (!j) return false;
+        if (!j->is_object()) Bad(name, "expected an object, got " + TypeText(*j));
+        Push(j, name);
+        return true;
+    }
+    void EndStruct() override {
+        CheckUnknown(stack_.back());
+        Pop();
+    }
+    std::size_t BeginList(const char* name, std::size_t currentSize) override {
+        const json* j = Get(name);
+        if (!j) {
+            Push(nullptr, name);  // keeps current contents
+            stack_.back().keep = true;
+            return currentSize;
+        }
+        if (!j->is_array()) Bad(name, "expected a list, got " + TypeText(*j));
+        Push(j, name);
+        return j->size();
+    }
+    void EndList() override { Pop(); }
+
+private:
+    struct Frame {
+        const json* node;
+        std::string name;
+        std::size_t cursor = 0;
+        std::unordered_set<std::string> used;
+        bool keep = false;
+    };
+
+    void Push(const json* j, const char* name) { stack_.push_back({j, name ? name : "", 0, {}, false}); }
+    void Pop() { stack_.pop_back(); }
+
+    std::string Path(const char* name) const {
+        std::string p;
+        for (std::size_t i = 1; i < stack_.size(); ++i) {
+            if (!p.empty()) p += ".";
+            p += stack_[i].name;
+            if (stack_[i].node && stack_[i].node->is_array()) p += "[" + std::to_string(stack_[i].cursor == 0 ? 0 : stack_[i].cursor - 1) + "]";
+        }
+        if (name) {
+            if (!p.empty()) p += ".";
+            p += name;
+        }
+        return p;
+    }
+    [[noreturn]] void Bad(const char* name, const std::string& problem) const { ctx_.Fail(Path(name), problem); }
+
+    const json* Get(const char* name) {
+        Frame& f = stack_.back();
+        if (!f.node) return nullptr;
+        if (!name) {  // next list element
+            if (!f.node->is_array() || f.cursor >= f.node->size()) return nullptr;
+            return &(*f.node)[f.cursor++];
+        }
+        if (!f.node->is_object()) return nullptr;
+        auto it = f.node->find(name);
+        if (it == f.node->end()) return nullptr;
+        f.used.insert(name);
+        return &*it;
+    }
+
+    double Number(const char* name, const json& j) const {
+        if (!j.is_number()) Bad(name, "expected a number, got " + TypeText(j));
+        return j.get<double>();
+    }
+    template <class I>
+    void Int(const char* name, I& v) {
+        const json* j = Get(name);
+        if (!j) return;
+        if (!j->is_number_integer()) Bad(name, "expected an integer, got " + TypeText(*j));
+        if (j->is_number_unsigned()) v = static_cast<I>(j->get<std::uint64_t>());
+        else v = static_cast<I>(j->get<std::int64_t>());
+    }
+    void Vec(const char* name, float* out, std::size_t lo, std::size_t hi) {
+        const json* j = Get(name);
+        if (!j) return;
+        if (!j->is_array() || j->size() < lo || j->size() > hi) Bad(name, "expected a list of " + std::to_string(lo) + " numbers");
+        for (std::size_t i = 0; i < j->size(); ++i) out[i] = static_cast<float>(Number(name, (*j)[i]));
+    }
+    void CheckUnknown(const Frame& f) const {
+        if (!ctx_.strict || !f.node || !f.node->is_object()) return;
+        for (auto it = f.node->begin(); it != f.node->end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type" || k == "id" || f.used.count(k)) continue;
+            ctx_.Fail(Path(k.c_str()), "unknown field");
+        }
+    }
+
+    Context& ctx_;
+    std::vector<Frame> stack_;
+};
+
+// Writes fields into JSON (clone and dump).
+class JsonWriter final : public Archive {
+public:
+    explicit JsonWriter(bool forClone) : forClone_(forClone) { stack_.push_back(json::object()); }
+    bool Reading() const override { return false; }
+    json Take() { return std::move(stack_.front()); }
+
+    void Value(const char* name, bool& v) override { Put(name, v); }
+    void Value(const char* name, std::int32_t& v) override { Put(name, v); }
+    void Value(const char* name, std::int64_t& v) override { Put(name, v); }
+    void Value(const char* name, std::uint32_t& v) override { Put(name, v); }
+    void Value(const char* name, float& v) override { Put(name, v); }
+    void Value(const char* name, double& v) override { Put(name, v); }
+    void Value(const char* name, std::string& v) override { Put(name, v); }
+    void Value(const char* name, Vector2& v) override { Put(name, json::array({v.x, v.y})); }
+    void Value(const char* name, Vector3& v) override { Put(name, json::array({v.x, v.y, v.z})); }
+    void Value(const char* name, Vector4& v) override { Put(name, json::array({v.x, v.y, v.z, v.w})); }
+    void Value(const char* name, Quaternion& q) override { Put(name, json::array({q.x, q.y, q.z, q.w})); }
+    void Value(const char* name, Color& c) override { Put(name, json::array({c.r, c.g, c.b, c.a})); }
+    void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>& names) override {
+        if (!forClone_ && v >= 0 && static_cast<std::size_t>(v) < names.size()) Put(name, std::string(names[static_cast<std::size_t>(v)]));
+        else Put(name, v);
+    }
+    void Reference(const char* name, const RefBinding& ref) override {
+        Object* o = ObjectDB::Get(*ref.id);
+        if (!o) { Put(name, nullptr); return; }
+        if (forClone_) Put(name, json{{"$id", json::array({ref.id->index, ref.id->generation})}});
+        else Put(name, (dynamic_cast<Asset*>(o) ? "@" : "#") + o->Name());
+    }
+    bool BeginStruct(const char* name) override {
+        names_.push_back(name ? name : "");
+        stack_.push_back(json::object());
+        return true;
+    }
+    void EndStruct() override { Close(); }
+    std::size_t BeginList(const char* name, std::size_t currentSize) override {
+        names_.push_back(name ? name : "");
+        stack_.push_back(json::array());
+        return currentSize;
+    }
+    void EndList() override { Close(); }
+
+private:
+    template <class V>
+    void Put(const char* name, V&& v) {
+        json& top = stack_.back();
+        if (top.is_array()) top.push_back(std::forward<V>(v));
+        else top[name ? name : "_"] = std::forward<V>(v);
+    }
+    void Close() {
+        json done = std::move(stack_.back());
+        stack_.pop_back();
+        std::string n = std::move(names_.back());
+        names_.pop_back();
+        Put(n.empty() ? nullptr : n.c_str(), std::move(done));
+    }
+
+    bool forClone_;
+    std::vector<json> stack_;
+    std::vector<std::string> names_;
+};
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace detail {
+
+// Builds objects from JSON in two passes: first every object and component (so that
+// forward "#id" references resolve), then every component's fields.
+class Builder {
+public:
+    explicit Builder(Context& ctx) : ctx_(ctx) {}
+
+    std::unique_ptr<SceneObject> Structure(const json& j) {
+        if (!j.is_object()) ctx_.Fail("", "an object must be a JSON object");
+        if (j.contains("blueprint")) return Instance(j);
+        std::string name = j.value("name", std::string("SceneObject"));
+        ctx_.object = name;
+        ctx_.component.clear();
+        static const std::unordered_set<std::string> known = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!known.count(it.key())) ctx_.Fail(it.key(), "unknown field");
+        auto o = std::make_unique<SceneObject>(name);
+        Common(j, *o);
+        if (auto it = j.find("components"); it != j.end()) {
+            if (!it->is_array()) ctx_.Fail("components", "expected a list");
+            for (const json& cj : *it) {
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) ctx_.Fail("components", "each component needs a \"type\"");
+                std::string type = cj["type"].get<std::string>();
+                ctx_.component = type;
+                TypeInfo* info = TypeRegistry::Find(type);
+                if (!info || !info->isComponent) ctx_.Fail("", "unknown component type");
+                Component* c;
+                if (type == "Transform") {
+                    c = &o->GetTransform();
+                } else {
+                    if (!info->createComponent) ctx_.Fail("", "component type cannot be created");
+                    auto made = info->createComponent();
+                    c = made.get();
+                    c->owner_ = o.get();
+                    c->type_ = info;
+                    o->components_.push_back(std::move(made));
+                }
+                if (auto id = cj.find("id"); id != cj.end()) AddLocal(*id, c);
+                pending_.push_back({c, &cj, name});
+            }
+            ctx_.component.clear();
+        }
+        if (auto it = j.find("children"); it != j.end()) {
+            if (!it->is_array()) ctx_.Fail("children", "expected a list");
+            for (const json& ch : *it) {
+                auto child = Structure(ch);
+                child->parent_ = o.get();
+                o->children_.push_back(std::move(child));
+            }
+            ctx_.object = name;
+        }
+        return o;
+    }
+
+    void Fields() {
+        for (auto& p : pending_) {
+            ctx_.object = p.objectName;
+            ctx_.component = p.component->Type().name;
+            JsonReader r(*p.data, ctx_);
+            p.component->Fields(r);
+            r.Finish();
+        }
+        ctx_.component.clear();
+        pending_.clear();
+    }
+
+private:
+    struct Pending {
+        Component* component;
+        const json* data;
+        std::string objectName;
+    };
+
+    void AddLocal(const json& id, Object* o) {
+        if (!id.is_string()) ctx_.Fail("id", "an id must be a string");
+        std::string key = id.get<std::string>();
+        if (!ctx_.locals.emplace(key, o).second) ctx_.Fail("id", "duplicate id \"" + key + "\"");
+    }
+
+    void Common(const json& j, SceneObject& o) {
+        auto str = [&](const char* k, std::string def) {
+            auto it = j.find(k);
+            if (it == j.end()) return def;
+            if (!it->is_string()) ctx_.Fail(k, "expected a string");
+            return it->get<std::string>();
+        };
+        if (j.contains("name")) o.SetName(str("name", o.Name()));
+        if (j.contains("tag")) o.SetTag(str("tag", o.Tag()));
+        if (auto it = j.find("layer"); it != j.end()) {
+            if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() >= kLayerCount) ctx_.Fail("layer", "expected a layer number 0..31");
+            o.SetLayer(it->get<int>());
+        }
+        if (auto it = j.find("active"); it != j.end()) {
+            if (!it->is_boolean()) ctx_.Fail("active", "expected a boolean");
+            o.activeSelf_ = it->get<bool>();
+        }
+        json t = json::object();
+        for (const char* k : {"position", "rotation", "scale"})
+            if (j.contains(k)) t[k] = j[k];
+        if (!t.empty()) {
+            Vector3 p = o.GetTransform().LocalPosition(), s = o.GetTransform().LocalScale();
+            Quaternion q = o.GetTransform().LocalRotation();
+            JsonReader r(t, ctx_);
+            r.Value("position", p);
+            r.Value("rotation", q);
+            r.Value("scale", s);
+            o.GetTransform().SetLocalPosition(p);
+            o.GetTransform().SetLocalRotation(q);
+            o.GetTransform().SetLocalScale(s);
+        }
+        if (auto id = j.find("id"); id != j.end()) AddLocal(*id, &o);
+    }
+
+    std::unique_ptr<SceneObject> Instance(const json& j) {
+        if (!j["blueprint"].is_string()) ctx_.Fail("blueprint", "expected a blueprint name");
+        std::string bp = j["blueprint"].get<std::string>();
+        ctx_.object = j.value("name", bp);
+        static const std::unordered_set<std::string> known = {"blueprint", "id", "name", "tag", "layer", "active", "position", "rotation", "scale"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!known.count(it.key())) ctx_.Fail(it.key(), "unknown field of a blueprint instance");
+        SceneObject* original = Resources::LoadBlueprint(bp);
+        if (!original) ctx_.Fail("blueprint", "no blueprint named \"" + bp + "\"");
+        auto o = Loader::CloneTree(*original);
+        if (!o) ctx_.Fail("blueprint", "blueprint \"" + bp + "\" could not be copied");
+        Common(j, *o);
+        return o;
+    }
+
+    Context& ctx_;
+    std::vector<Pending> pending_;
+};
+
+}  // namespace detail
+}  // namespace eng
+
+namespace eng {
+namespace detail {
+
+class Cloner {
+public:
+    std::unique_ptr<SceneObject> Copy(const SceneObject& src) {
+        auto root = Structure(src, nullptr);
+        for (auto& [from, to] : pairs_) {
+            JsonWriter w(/*forClone*/ true);
+            from->Fields(w);
+            json data = w.Take();
+            JsonReader r(data, ctx_);
+            to->Fields(r);
+        }
+        return root;
+    }
+
+private:
+    std::unique_ptr<SceneObject> Structure(const SceneObject& src, SceneObject* parent) {
+        auto o = std::make_unique<SceneObject>(src.Name());
+        o->tag_ = src.tag_;
+        o->layer_ = src.layer_;
+        o->activeSelf_ = src.activeSelf_;
+        o->parent_ = parent;
+        Transform& t = o->GetTransform();
+        t.SetLocalPosition(src.GetTransform().LocalPosition());
+        t.SetLocalRotation(src.GetTransform().LocalRotation());
+        t.SetLocalScale(src.GetTransform().LocalScale());
+        ctx_.remap[Key(src.Id())] = o.get();
+        ctx_.remap[Key(src.GetTransform().Id())] = &t;
+        for (std::size_t i = 1; i < src.components_.size(); ++i) {
+            Component* from = src.components_[i].get();
+            if (from->destroying_) continue;
+            const TypeInfo& info = from->Type();
+            if (!info.createComponent) {
+                Log::Error("Cannot clone component " + info.name + " on " + src.Name());
+                continue;
+            }
+            auto made = info.createComponent();
+            made->owner_ = o.get();
+            made->type_ = &info;
+            made->enabled_ = from->enabled_;
+            ctx_.remap[Key(from->Id())] = made.get();
+            pairs_.push_back({from, made.get()});
+            o->components_.push_back(std::move(made));
+        }
+        for (auto& ch : src.children_) {
+            if (ch->destroying_) continue;
+            o->children_.push_back(Structure(*ch, o.get()));
+        }
+        return o;
+    }
+
+    Context ctx_{"(clone)", "", "", {}, {}, /*strict*/ false};
+    std::vector<std::pair<Component*, Component*>> pairs_;
+};
+
+}  // namespace detail
+
+namespace {
+
+template <class F>
+auto Guarded(const std::string& file, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const LoadError& e) {
+        Log::Error(e.what());
+    } catch (const json::exception& e) {
+        Log::Error(file + ": " + e.what());
+    }
+    return {};
+}
+
+std::optional<json> Parse(const std::string& text, const std::string& file) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        Log::Error(file + ": not valid JSON: " + e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> Read(const std::filesystem::path& file) {
+    auto text = fs::ReadText(file);
+    if (!text) Log::Error(file.string() + ": cannot read the file");
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<SceneObject> Loader::ObjectFromJson(const std::string& text, const std::string& file) {
+    auto j = Parse(text, file);
+    if (!j) return nullptr;
+    return Guarded(file, [&]() -> std::unique_ptr<SceneObject> {
+        Context ctx{file};
+        detail::Builder b(ctx);
+        auto o = b.Structure(*j);
+        b.Fields();
+        return o;
+    });
+}
+
+bool Loader::SceneFromJson(const std::string& text, const std::string& file, std::vector<std::unique_ptr<SceneObject>>& roots, std::string& settings) {
+    auto j = Parse(text, file);
+    if (!j) return false;
+    std::vector<std::unique_ptr<SceneObject>> built;
+    bool ok = Guarded(file, [&]() -> bool {
+        Context ctx{file};
+        if (!j->is_object()) ctx.Fail("", "a scene file is a JSON object");
+        for (auto it = j->begin(); it != j->end(); ++it)
+            if (it.key() != "settings" && it.key() != "objects") ctx.Fail(it.key(), "unknown field");
+        detail::Builder b(ctx);
+        if (auto it = j->find("objects"); it != j->end()) {
+            if (!it->is_array()) ctx.Fail("objects", "expected a list");
+            for (const json& o : *it) built.push_back(b.Structure(o));
+        }
+        ctx.object.clear();
+        b.Fields();
+        return true;
+    });
+    if (!ok) return false;
+    roots = std::move(built);
+    settings = j->contains("settings") ? (*j)["settings"].dump() : "{}";
+    return true;
+}
+
+std::unique_ptr<Asset> Loader::AssetFromJson(const std::string& text, const std::string& file) {
+    auto j = Parse(text, file);
+    if (!j) return nullptr;
+    return Guarded(file, [&]() -> std::unique_ptr<Asset> {
+        Context ctx{file};
+        if (!j->is_object() || !j->contains("type") || !(*j)["type"].is_string()) ctx.Fail("type", "a data asset needs a \"type\"");
+        for (auto it = j->begin(); it != j->end(); ++it)
+            if (it.key() != "type" && it.key() != "fields" && it.key() != "name") ctx.Fail(it.key(), "unknown field");
+        std::string type = (*j)["type"].get<std::string>();
+        TypeInfo* info = TypeRegistry::Find(type);
+        if (!info || !info->createAsset) ctx.Fail("type", "unknown asset type \"" + type + "\"");
+        auto asset = info->createAsset();
+        ctx.object = std::filesystem::path(file).stem().string();
+        asset->SetName(j->value("name", ctx.object));
+        json fields = j->value("fields", json::object());
+        JsonReader r(fields, ctx);
+        asset->Fields(r);
+        r.Finish();
+        return asset;
+    });
+}
+
+std::unique_ptr<SceneObject> Loader::LoadBlueprint(const std::filesystem::path& file) {
+    auto text = Read(file);
+    return text ? ObjectFromJson(*text, file.string()) : nullptr;
+}
+
+std::unique_ptr<Asset> Loader::LoadDataAsset(const std::filesystem::path& file) {
+    auto text = Read(file);
+    return text ? AssetFromJson(*text, file.string()) : nullptr;
+}
+
+bool Loader::LoadScene(const std::filesystem::path& file, std::vector<std::unique_ptr<SceneObject>>& roots, std::string& settings) {
+    auto text = Read(file);
+    return text && SceneFromJson(*text, file.string(), roots, settings);
+}
+
+std::unique_ptr<SceneObject> Loader::CloneTree(const SceneObject& original) {
+    try {
+        return detail::Cloner().Copy(original);
+    } catch (const LoadError& e) {
+        Log::Error(e.what());
+    }
+    return nullptr;
+}
+
+json Loader::DumpFields(Object& o) {
+    JsonWriter w(/*forClone*/ false);
+    if (auto* c = dynamic_cast<Component*>(&o)) c->Fields(w);
+    else if (auto* a = dynamic_cast<Asset*>(&o)) a->Fields(w);
+    return w.Take();
+}
+
+json Loader::Dump(const SceneObject& o) {
+    json j;
+    j["name"] = o.Name();
+    j["tag"] = o.Tag();
+    j["layer"] = o.Layer();
+    j["active"] = o.ActiveSelf();
+    Vector3 p = o.GetTransform().LocalPosition(), e = o.GetTransform().LocalEulerAngles(), s = o.GetTransform().LocalScale();
+    j["position"] = {p.x, p.y, p.z};
+    j["rotation"] = {e.x, e.y, e.z};
+    j["scale"] = {s.x, s.y, s.z};
+    json comps = json::array();
+    for (std::size_t i = 1; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        json cj = DumpFields(*c);
+        cj["type"] = c->Type().name;
+        comps.push_back(std::move(cj));
+    }
+    j["components"] = std::move(comps);
+    json ch = json::array();
+    for (auto& c : o.Children()) ch.push_back(Dump(*c));
+    j["children"] = std::move(ch);
+    return j;
+}
+
+// ---- field helpers of archive.h ----
+
+void Field(Archive& ar, const char* name, Keyframe& k) {
+    if (ar.BeginStruct(name)) {
+        ar.Value("time", k.time);
+        ar.Value("value", k.value);
+        ar.Value("inTangent", k.inTangent);
+        ar.Value("outTangent", k.outTangent);
+        ar.EndStruct();
+    }
+}
+
+void Field(Archive& ar, const char* name, Gradient& g) {
+    if (!ar.BeginStruct(name)) return;
+    std::size_t n = ar.BeginList("colorKeys", g.colorKeys.size());
+    if (ar.Reading()) g.colorKeys.resize(n);
+    for (std::size_t i = 0; i < n && i < g.colorKeys.size(); ++i) {
+        if (ar.BeginStruct(nullptr)) {
+            ar.Value("color", g.colorKeys[i].color);
+            ar.Value("time", g.colorKeys[i].time);
+            ar.EndStruct();
+        }
+    }
+    ar.EndList();
+    n = ar.BeginList("alphaKeys", g.alphaKeys.size());
+    if (ar.Reading()) g.alphaKeys.resize(n);
+    for (std::size_t i = 0; i < n && i < g.alphaKeys.size(); ++i) {
+        if (ar.BeginStruct(nullptr)) {
+            ar.Value("alpha", g.alphaKeys[i].alpha);
+            ar.Value("time", g.alphaKeys[i].time);
+            ar.EndStruct();
+        }
+    }
+    ar.EndList();
+    ar.EndStruct();
+}
+
+void Field(Archive& ar, const char* name, AnimationCurve& c) {
+    if (!ar.BeginStruct(name)) return;
+    Field(ar, "keys", c.keys);
+    ar.EndStruct();
+}
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#pragma once
+// Debug log: four levels on spdlog, plus a capture sink for tests.
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+enum class LogLevel { Debug, Message, Warning, Error, Exception };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Debug(std::string_view text);      // developer detail, hidden by default
+    static void Message(std::string_view text);    // plain message
+    static void Warning(std::string_view text);    // something odd, the game goes on
+    static void Error(std::string_view text);      // a failure the caller recovers from
+    static void Exception(const std::exception& e, std::string_view context = {});  // a caught exception
+    static void SetVerbose(bool on);               // show Debug lines on the console
+    static void SetQuiet(bool on);                 // hide everything but errors on the console
+};
+
+// Collects every line logged while it lives (tests assert exact texts with it).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogLine>& Lines() const { return lines_; }
+    bool Contains(std::string_view text) const;             // some line equals text
+    bool ContainsSubstring(std::string_view text) const;    // some line contains text
+    int Count(std::string_view text) const;                 // lines equal to text
+    int Count(LogLevel level) const;                        // lines of that level
+    void Clear() { lines_.clear(); }
+    void Append(LogLine line) { lines_.push_back(std::move(line)); }
+
+private:
+    std::vector<LogLine> lines_;
+    LogCapture* previous_;
+};
+
+}  // namespace eng

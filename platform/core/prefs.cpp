@@ -1,0 +1,95 @@
+#include "platform/core/prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/fs.h"
+#include "platform/core/log.h"
+
+namespace eng {
+namespace {
+struct State {
+    std::filesystem::path file;
+    nlohmann::json values = nlohmann::json::object();
+    bool dirty = false;
+    bool open = false;
+};
+State& S() {
+    static State s;
+    return s;
+}
+}  // namespace
+
+void Prefs::Open(const std::filesystem::path& dataDir) {
+    State& s = S();
+    s = State{};
+    s.open = true;
+    s.file = dataDir / "prefs.json";
+    if (!fs::Exists(s.file)) return;
+    auto text = fs::ReadText(s.file);
+    try {
+        auto j = nlohmann::json::parse(text.value_or(""));
+        if (!j.is_object()) throw std::runtime_error("not a JSON object");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it->is_number_integer() || it->is_string()) s.values[it.key()] = *it;
+    } catch (const std::exception& e) {
+        // Left on disk as it is until the next save.
+        Log::Error("Preferences file " + s.file.string() + " is corrupt and was ignored: " + e.what());
+        s.values = nlohmann::json::object();
+    }
+}
+
+void Prefs::Close() {
+    if (S().open && S().dirty) Save();
+    S() = State{};
+}
+
+int Prefs::GetInt(std::string_view key, int def) {
+    auto& v = S().values;
+    auto it = v.find(std::string(key));
+    if (it == v.end() || !it->is_number_integer()) return def;
+    return it->get<int>();
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    S().values[std::string(key)] = value;
+    S().dirty = true;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view def) {
+    auto& v = S().values;
+    auto it = v.find(std::string(key));
+    if (it == v.end() || !it->is_string()) return std::string(def);
+    return it->get<std::string>();
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    S().values[std::string(key)] = std::string(value);
+    S().dirty = true;
+}
+
+bool Prefs::HasKey(std::string_view key) { return S().values.contains(std::string(key)); }
+
+void Prefs::DeleteKey(std::string_view key) {
+    if (S().values.erase(std::string(key))) S().dirty = true;
+}
+
+void Prefs::DeleteAll() {
+    S().values = nlohmann::json::object();
+    S().dirty = true;
+}
+
+bool Prefs::Dirty() { return S().dirty; }
+
+bool Prefs::Save() {
+    State& s = S();
+    if (s.file.empty()) return false;
+    std::string error;
+    if (!fs::WriteAtomic(s.file, s.values.dump(2) + "\n", &error)) {
+        Log::Error("Preferences not saved: " + error);
+        return false;
+    }
+    s.dirty = false;
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+#include <cmath>
+
+#include "platform/core/engine.h"
+
+namespace eng {
+namespace {
+// xoshiro128**: small, fast, and the same sequence on every machine for a seed.
+struct Xoshiro {
+    std::uint32_t s[4] = {1, 2, 3, 4};
+    static std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+    std::uint32_t Next() {
+        std::uint32_t r = Rotl(s[1] * 5, 7) * 9;
+        std::uint32_t t = s[1] << 9;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = Rotl(s[3], 11);
+        return r;
+    }
+    void Seed(std::uint32_t seed) {
+        std::uint64_t z = seed;
+        for (auto& w : s) {  // splitmix64 spreads the seed over the state
+            z += 0x9E3779B97F4A7C15ull;
+            std::uint64_t x = z;
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            w = static_cast<std::uint32_t>(x ^ (x >> 31));
+        }
+    }
+};
+Xoshiro g_rng;
+}  // namespace
+
+void Random::Seed(std::uint32_t seed) { g_rng.Seed(seed); }
+std::uint32_t Random::NextU32() { return g_rng.Next(); }
+
+int Random::Range(int a, int b) {
+    if (b <= a) return a;
+    std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a);
+    return static_cast<int>(a + static_cast<std::int64_t>((static_cast<std::uint64_t>(g_rng.Next()) * span) >> 32));
+}
+
+float Random::Value() {
+    // 24 bits over 2^24 - 1: both 0 and 1 can come out.
+    return static_cast<float>(g_rng.Next() >> 8) / 16777215.0f;
+}
+
+float Random::Range(float a, float b) { return a + (b - a) * Value(); }
+
+Vector2 Random::InsideUnitCircle() {
+    for (;;) {
+        Vector2 p(Value() * 2 - 1, Value() * 2 - 1);
+        if (glm::dot(p, p) <= 1.0f) return p;
+    }
+}
+
+Vector3 Random::InsideUnitSphere() {
+    for (;;) {
+        Vector3 p(Value() * 2 - 1, Value() * 2 - 1, Value() * 2 - 1);
+        if (glm::dot(p, p) <= 1.0f) return p;
+    }
+}
+
+Quaternion Random::Rotation() {
+    // Shoemake's method: uniform over the rotation group.
+    float u1 = Value(), u2 = Value() * 2 * math::kPi, u3 = Value() * 2 * math::kPi;
+    float a = std::sqrt(1 - u1), b = std::sqrt(u1);
+    return glm::normalize(Quaternion(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
+}
+
+}  // namespace eng

@@ -1,0 +1,329 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+
+namespace eng {
+
+// ---- Component ----
+
+Component::~Component() = default;
+
+Transform& Component::GetTransform() const { return owner_->GetTransform(); }
+const std::string& Component::Name() const { return owner_->Name(); }
+const TypeInfo& Component::Type() const {
+    if (!type_) {
+        auto* self = const_cast<Component*>(this);
+        self->type_ = TypeRegistry::Find(std::type_index(typeid(*this)));
+        if (!self->type_) self->type_ = &TypeRegistry::Add(std::type_index(typeid(*this)));
+    }
+    return *type_;
+}
+
+bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    Engine* e = Engine::Current();
+    if (!e || !owner_ || !owner_->ActiveInHierarchy() || !created_) return;
+    if (on) e->OnComponentActivated(this);
+    else e->OnComponentDeactivated(this);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    Engine* e = Engine::Current();
+    if (!e) return {};
+    if (!owner_ || !owner_->ActiveInHierarchy()) {
+        Log::Warning("Routine not started: " + Name() + " is inactive");
+        return {};
+    }
+    return e->Routines().Start(this, std::move(routine));
+}
+void Component::StopRoutine(const RoutineHandle& h) {
+    if (Engine* e = Engine::Current()) e->Routines().Stop(h);
+}
+void Component::StopAllRoutines() {
+    if (Engine* e = Engine::Current()) e->Routines().StopAllOf(this);
+}
+
+// ---- Transform ----
+
+Transform* Transform::Parent() const {
+    SceneObject* p = Owner().parent_;
+    return p ? &p->GetTransform() : nullptr;
+}
+
+std::uint32_t Transform::Version() const {
+    std::uint32_t v = version_;
+    for (Transform* p = Parent(); p; p = p->Parent()) v += p->version_ * 2654435761u;
+    return v;
+}
+
+Matrix4 Transform::LocalToWorld() const {
+    Matrix4 m = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Matrix4(1), localScale_);
+    if (Transform* p = Parent()) return p->LocalToWorld() * m;
+    return m;
+}
+
+Vector3 Transform::Position() const {
+    if (Transform* p = Parent()) return p->TransformPoint(localPosition_);
+    return localPosition_;
+}
+
+void Transform::SetPosition(const Vector3& pos) {
+    if (Transform* p = Parent()) SetLocalPosition(p->InverseTransformPoint(pos));
+    else SetLocalPosition(pos);
+}
+
+Quaternion Transform::Rotation() const {
+    if (Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
+    return localRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    if (Transform* p = Parent()) SetLocalRotation(glm::inverse(p->Rotation()) * q);
+    else SetLocalRotation(q);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vector3 Transform::LossyScale() const {
+    Vector3 s = localScale_;
+    for (Transform* p = Parent(); p; p = p->Parent()) s *= p->localScale_;
+    return s;
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
+    Vector3 d = worldPoint - Position();
+    if (math::SqrMagnitude(d) < 1e-12f) return;
+    SetRotation(math::LookRotation(d, up));
+}
+
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    return Vector3(LocalToWorld() * Vector4(p, 1.0f));
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    return Vector3(glm::inverse(LocalToWorld()) * Vector4(p, 1.0f));
+}
+
+int Transform::ChildCount() const { return static_cast<int>(Owner().children_.size()); }
+
+Transform* Transform::GetChild(int index) const {
+    auto& ch = Owner().children_;
+    if (index < 0 || index >= static_cast<int>(ch.size())) return nullptr;
+    return &ch[static_cast<std::size_t>(index)]->GetTransform();
+}
+
+Transform* Transform::Find(std::string_view name) const {
+    for (auto& c : Owner().children_)
+        if (c->Name() == name) return &c->GetTransform();
+    return nullptr;
+}
+
+Transform* Transform::Root() const {
+    const Transform* t = this;
+    while (Transform* p = t->Parent()) t = p;
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->Parent())
+        if (t == &other) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorld) {
+    SceneObject& self = Owner();
+    if (parent == Parent()) return;
+    if (parent && parent->IsChildOf(*this)) {
+        Log::Error("Cannot parent " + self.Name() + " under its own child");
+        return;
+    }
+    Vector3 wp = Position();
+    Quaternion wr = Rotation();
+    Vector3 ws = LossyScale();
+    Scene* scene = self.GetScene();
+
+    std::unique_ptr<SceneObject> owned;
+    if (SceneObject* old = self.parent_) {
+        auto& ch = old->children_;
+        auto it = std::find_if(ch.begin(), ch.end(), [&](auto& u) { return u.get() == &self; });
+        owned = std::move(*it);
+        ch.erase(it);
+        self.parent_ = nullptr;
+    } else if (scene) {
+        auto& roots = scene->roots_;
+        auto it = std::find_if(roots.begin(), roots.end(), [&](auto& u) { return u.get() == &self; });
+        if (it == roots.end()) return;
+        owned = std::move(*it);
+        roots.erase(it);
+    } else {
+        return;  // not attached anywhere: nothing owns it yet
+    }
+    self.scene_ = nullptr;
+
+    if (parent) {
+        self.parent_ = &parent->Owner();
+        parent->Owner().children_.push_back(std::move(owned));
+    } else {
+        // Becomes a root of the scene it was in (the active scene for new objects).
+        Scene* target = scene ? scene : (Engine::Current() ? Engine::Current()->ActiveScene() : nullptr);
+        self.scene_ = target;
+        if (target) target->roots_.push_back(std::move(owned));
+    }
+    if (keepWorld) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vector3 ps = parent ? parent->LossyScale() : Vector3(1);
+        SetLocalScale(Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
+    }
+    Touch();
+    self.RecomputeActive();
+}
+
+void Transform::DetachChildren() {
+    while (ChildCount() > 0) GetChild(ChildCount() - 1)->SetParent(nullptr, true);
+}
+
+int Transform::GetSiblingIndex() const {
+    const SceneObject& self = Owner();
+    const auto& list = self.parent_ ? self.parent_->children_ : (self.GetScene() ? self.GetScene()->roots_ : self.children_);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &self) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    SceneObject& self = Owner();
+    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    if (self.parent_) list = &self.parent_->children_;
+    else if (Scene* s = self.GetScene()) list = &s->roots_;
+    if (!list) return;
+    int cur = GetSiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    if (cur == index) return;
+    auto owned = std::move((*list)[static_cast<std::size_t>(cur)]);
+    list->erase(list->begin() + cur);
+    list->insert(list->begin() + index, std::move(owned));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+// ---- SceneObject ----
+
+SceneObject::SceneObject(std::string name) {
+    SetName(std::move(name));
+    auto t = std::unique_ptr<Transform>(new Transform());
+    transform_ = t.get();
+    t->owner_ = this;
+    t->type_ = &EnsureType<Transform>();
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+    // Children first, then components in reverse order; hooks have already run.
+    children_.clear();
+    while (!components_.empty()) components_.pop_back();
+}
+
+Scene* SceneObject::GetScene() const {
+    const SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->scene_;
+}
+
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer >= kLayerCount) {
+        Log::Error("Layer out of range on " + Name() + ": " + std::to_string(layer));
+        return;
+    }
+    layer_ = layer;
+}
+
+Component* SceneObject::AddComponent(const TypeInfo& type) {
+    if (!type.createComponent) {
+        Log::Error("Cannot add component of type " + type.name + " to " + Name());
+        return nullptr;
+    }
+    auto c = type.createComponent();
+    Component* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+}
+
+void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    c->Type();
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_) {
+        if (!raw->created_) {
+            raw->created_ = true;
+            raw->OnCreated();
+        }
+        if (raw->enabled_ && !raw->destroying_ && activeInHierarchy_)
+            if (Engine* e = Engine::Current()) e->OnComponentActivated(raw);
+    }
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RecomputeActive();
+}
+
+void SceneObject::RecomputeActive() {
+    bool parentActive;
+    if (parent_) parentActive = parent_->activeInHierarchy_;
+    else parentActive = scene_ && scene_->IsLive();
+    bool now = activeSelf_ && parentActive;
+    if (now != activeInHierarchy_) SetActiveInHierarchy(now);
+    else if (!now) return;
+    else
+        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RecomputeActive();
+}
+
+// Activation runs pre-order: this object's components in order, then its children.
+void SceneObject::SetActiveInHierarchy(bool v) {
+    activeInHierarchy_ = v;
+    Engine* e = Engine::Current();
+    if (v) {
+        for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+            Component* c = components_[i].get();
+            if (c->destroying_) continue;
+            if (!c->created_) {
+                c->created_ = true;
+                c->OnCreated();
+            }
+            if (c->enabled_ && activeInHierarchy_ && e) e->OnComponentActivated(c);
+        }
+    } else {
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (e) {
+                e->Routines().StopAllOf(c);
+                if (c->activated_) e->OnComponentDeactivated(c);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        SceneObject* ch = children_[i].get();
+        bool childNow = ch->activeSelf_ && activeInHierarchy_;
+        if (childNow != ch->activeInHierarchy_) ch->SetActiveInHierarchy(childNow);
+    }
+}
+
+// ---- Scene ----
+
+Scene::~Scene() = default;
+
+}  // namespace eng

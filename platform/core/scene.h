@@ -1,0 +1,320 @@
+#pragma once
+// Scene objects, transforms and components.
+//
+// Lifecycle of a component, in the order the engine calls its hooks:
+//   OnCreated      once, when its object is first active in the hierarchy (inside the
+//                  clone, load or AddComponent call that made it so). Within one hierarchy
+//                  parents run before children, components in the order they were added.
+//   OnActivated    each time it becomes active and enabled (object active in hierarchy,
+//                  component enabled), and when added or re-enabled while so.
+//   OnStart        once, before its first OnUpdate: in the next frame's start step.
+//   OnPhysicsStep  every fixed physics step (0.02 s) while active and started.
+//   OnUpdate       every frame, by execution order then activation order.
+//   OnLateUpdate   every frame after all updates, routines and animation.
+//   OnDeactivated  when it stops being active and enabled (and before OnDestroyed).
+//   OnDestroyed    once, when the deferred destruction takes effect (only if created).
+// Only types that override OnUpdate / OnLateUpdate / OnPhysicsStep enter those lists.
+// Deactivating an object ends every timed routine of its components; disabling a
+// component alone does not.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/archive.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+
+namespace eng {
+
+class Engine;
+class Scene;
+class SceneObject;
+class Transform;
+struct TypeInfo;
+struct Collision;
+class Collider;
+class Routine;
+class RoutineHandle;
+namespace detail { class Builder; class Cloner; }
+
+constexpr int kIgnoreRaycastLayer = 2;
+constexpr int kLayerCount = 32;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject& Owner() const { return *owner_; }   // the scene object this lives on
+    Transform& GetTransform() const;                 // shorthand for Owner().GetTransform()
+    const std::string& Name() const;                 // the owner's name
+    const TypeInfo& Type() const;                    // registered type information
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool IsActiveAndEnabled() const;
+    bool WasCreated() const { return created_; }
+    bool IsDestroying() const { return destroying_; }
+
+    // Lookups on the owner (results are for immediate use; store them as Ref).
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Timed routines owned by this component (see routine.h).
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+
+    // Hooks.
+    virtual void OnCreated() {}
+    virtual void OnActivated() {}
+    virtual void OnStart() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
+    virtual void OnDeactivated() {}
+    virtual void OnDestroyed() {}
+    // Physics events, delivered after each physics step to every component of the object.
+    virtual void OnContactEnter(const Collision&) {}
+    virtual void OnContactStay(const Collision&) {}
+    virtual void OnContactExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+
+    // Serialized fields (see archive.h).
+    virtual void Fields(Archive&) {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend class RoutineScheduler;
+    friend class HookList;
+    friend class detail::Builder;
+    friend class detail::Cloner;
+    SceneObject* owner_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool activated_ = false;  // OnActivated ran and OnDeactivated has not
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroying_ = false;
+    std::int32_t hookSlot_[3] = {-1, -1, -1};  // index in the update, late and physics lists
+    std::uint32_t routineHead_ = 0;             // first routine owned (0 = none)
+};
+
+// Position, rotation and scale, relative to the parent. Always the first component.
+class Transform final : public Component {
+public:
+    // Local placement.
+    Vector3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vector3& p) { localPosition_ = p; Touch(); }
+    Quaternion LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); Touch(); }
+    Vector3 LocalEulerAngles() const { return math::EulerAngles(localRotation_); }
+    void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(math::Euler(e)); }
+    Vector3 LocalScale() const { return localScale_; }
+    void SetLocalScale(const Vector3& s) { localScale_ = s; Touch(); }
+
+    // World placement.
+    Vector3 Position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 EulerAngles() const { return math::EulerAngles(Rotation()); }
+    void SetEulerAngles(const Vector3& e) { SetRotation(math::Euler(e)); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+    Vector3 LossyScale() const;
+    Vector3 Forward() const { return Rotation() * Vector3(0, 0, 1); }
+    Vector3 Right() const { return Rotation() * Vector3(1, 0, 0); }
+    Vector3 Up() const { return Rotation() * Vector3(0, 1, 0); }
+    void LookAt(const Vector3& worldPoint, const Vector3& up = Vector3(0, 1, 0));
+    Matrix4 LocalToWorld() const;
+    Matrix4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(Rotation()) * d; }
+
+    // Hierarchy.
+    Transform* Parent() const;
+    // Re-parents; keepWorld keeps the world placement, otherwise the local values stay.
+    void SetParent(Transform* parent, bool keepWorld = true);
+    int ChildCount() const;
+    Transform* GetChild(int index) const;
+    Transform* Find(std::string_view name) const;  // a direct child by name
+    Transform* Root() const;
+    bool IsChildOf(const Transform& other) const;   // other is this or an ancestor
+    void DetachChildren();                          // children become scene roots
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+    // Bumped on every change of this transform or any ancestor's; cheap change test.
+    std::uint32_t Version() const;
+
+private:
+    void Touch() { ++version_; }
+    Vector3 localPosition_{0};
+    Quaternion localRotation_{1, 0, 0, 0};
+    Vector3 localScale_{1};
+    std::uint32_t version_ = 0;
+};
+
+class SceneObject final : public Object {
+public:
+    explicit SceneObject(std::string name = "SceneObject");
+    ~SceneObject() override;
+
+    Transform& GetTransform() const { return *transform_; }
+    Scene* GetScene() const;
+
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool IsDestroying() const { return destroying_; }
+
+    // Adds a component; its OnCreated / OnActivated run at once when the object is active.
+    template <class T> T* AddComponent();
+    Component* AddComponent(const TypeInfo& type);
+    template <class T> T* GetComponent() const;
+    template <class T> void GetComponents(std::vector<T*>& out) const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    std::size_t ComponentCount() const { return components_.size(); }
+    Component* ComponentAt(std::size_t i) const { return components_[i].get(); }
+
+    SceneObject* Parent() const { return parent_; }
+    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+
+private:
+    friend class Transform;
+    friend class Engine;
+    friend class Scene;
+    friend class Loader;
+    friend class Component;
+    friend class detail::Builder;
+    friend class detail::Cloner;
+    void AttachComponent(std::unique_ptr<Component> c);
+    void SetActiveInHierarchy(bool v);
+    void RecomputeActive();
+
+    std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    Transform* transform_ = nullptr;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    Scene* scene_ = nullptr;  // set on roots; children ask their root
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroying_ = false;
+};
+
+// A scene: an ordered list of root objects, the settings read from its file.
+class Scene {
+public:
+    enum class Kind { Regular, Persistent, Assets };
+    Scene(std::string name, int buildIndex, Kind kind) : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& Name() const { return name_; }
+    int BuildIndex() const { return buildIndex_; }
+    Kind GetKind() const { return kind_; }
+    bool IsLive() const { return kind_ != Kind::Assets; }  // objects of the asset scene never run
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+    const std::string& SettingsJson() const { return settings_; }  // the file's "settings" object
+    void SetSettingsJson(std::string s) { settings_ = std::move(s); }
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class SceneObject;
+    std::string name_;
+    int buildIndex_;
+    Kind kind_;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::string settings_;
+};
+
+// ---- templates ----
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (c->IsDestroying()) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+void SceneObject::GetComponents(std::vector<T*>& out) const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (includeInactive || activeInHierarchy_) {
+        if (T* t = GetComponent<T>()) return t;
+    }
+    for (const auto& ch : children_)
+        if (T* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+// How a reference named in data (an object, or a component) becomes a field of type T:
+// the object itself, a component of T on it (or on the component's object), or none.
+template <class T>
+void* ResolveRef(Object* named, ObjectId* carrier) {
+    if (!named) return nullptr;
+    if (T* t = dynamic_cast<T*>(named)) {
+        *carrier = named->Id();
+        return t;
+    }
+    SceneObject* so = dynamic_cast<SceneObject*>(named);
+    if (!so) {
+        if (auto* c = dynamic_cast<Component*>(named)) so = &c->Owner();
+    }
+    if (!so) return nullptr;
+    if constexpr (std::is_same_v<T, SceneObject>) {
+        *carrier = so->Id();
+        return so;
+    } else {
+        for (std::size_t i = 0; i < so->ComponentCount(); ++i) {
+            Component* c = so->ComponentAt(i);
+            if (T* t = dynamic_cast<T*>(c)) {
+                *carrier = c->Id();
+                return t;
+            }
+        }
+        return nullptr;
+    }
+}
+
+template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return owner_->GetComponentInChildren<T>(inc); }
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+#pragma once
+// A headless engine on a fresh temporary data folder, for tests.
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/engine.h"
+
+namespace sftest {
+
+std::filesystem::path TempDir(const char* tag);  // a new empty folder under /tmp
+
+struct TestEngine {
+    explicit TestEngine(std::uint32_t seed = 1, std::filesystem::path dataDir = {});
+    ~TestEngine();
+    eng::Engine* operator->() { return engine.get(); }
+    eng::Engine& operator*() { return *engine; }
+    void Frames(int n, float dt = 1.0f / 60.0f) { engine->RunFrames(n, dt); }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<eng::Engine> engine;
+};
+
+}  // namespace sftest
