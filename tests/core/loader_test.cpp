@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/loader.h"
+#include "platform/core/log.h"
+#include "tests/support/test_engine.h"
+
+using namespace eng;
+
+namespace {
+enum class Side { Alliance, Enemy };
+}  // namespace
+template <>
+struct eng::EnumNames<Side> {
+    static const std::vector<std::string_view>& Get() {
+        static const std::vector<std::string_view> n{"Alliance", "Enemy"};
+        return n;
+    }
+};
+
+namespace {
+struct Gun : Component {
+    float damage = 1;
+    void Fields(Archive& ar) override { Field(ar, "damage", damage); }
+};
+
+struct Trooper : Component {
+    float health = 10;
+    Side team = Side::Alliance;
+    std::vector<int> slots;
+    Ref<Gun> gun;             // inside the hierarchy: remapped on clone
+    Ref<SceneObject> area;    // outside: kept
+    int runtimeOnly = 0;      // not serialized: reset on clone
+    void Fields(Archive& ar) override {
+        Field(ar, "health", health);
+        Field(ar, "team", team);
+        Field(ar, "slots", slots);
+        Field(ar, "gun", gun);
+        Field(ar, "area", area);
+    }
+};
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterComponent<Gun>("Gun");
+        RegisterComponent<Trooper>("Trooper");
+    }
+    sftest::TestEngine e;
+};
+
+const char* kTrooper = R"({
+  "id": "root", "name": "Trooper", "tag": "Player", "layer": 8, "position": [1, 2, 3],
+  "components": [{"type": "Trooper", "health": 55, "team": "Enemy", "slots": [1, 2], "gun": "#gun"}],
+  "children": [{"name": "Hand", "children": [{"id": "gun", "name": "Gun", "components": [{"type": "Gun", "damage": 4}]}]}]
+})";
+}  // namespace
+
+TEST_F(LoaderTest, LoadsObjectsFieldsAndForwardReferences) {
+    auto o = Loader::ObjectFromJson(kTrooper, "trooper.json");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Tag(), "Player");
+    EXPECT_EQ(o->Layer(), 8);
+    EXPECT_TRUE(math::Equal(o->GetTransform().LocalPosition(), {1, 2, 3}));
+    auto* t = o->GetComponent<Trooper>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->health, 55);
+    EXPECT_EQ(t->team, Side::Enemy);
+    EXPECT_EQ(t->slots, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(t->gun != nullptr);
+    EXPECT_EQ(t->gun->damage, 4);
+    EXPECT_EQ(t->gun->Owner().Name(), "Gun");
+}
+
+TEST_F(LoaderTest, CloneCopiesFieldsRemapsInnerReferencesAndKeepsOuterOnes) {
+    auto bp = Loader::ObjectFromJson(kTrooper, "trooper.json");
+    ASSERT_TRUE(bp);
+    SceneObject* outside = e->CreateObject("Area");
+    auto* t = bp->GetComponent<Trooper>();
+    t->area = Ref<SceneObject>(outside);
+    t->runtimeOnly = 99;
+    t->health = 77;
+    SceneObject* copy = e->Clone(*bp);
+    ASSERT_NE(copy, nullptr);
+    auto* ct = copy->GetComponent<Trooper>();
+    EXPECT_EQ(ct->health, 77);
+    EXPECT_EQ(ct->runtimeOnly, 0);
+    EXPECT_TRUE(ct->area == outside);
+    ASSERT_TRUE(ct->gun != nullptr);
+    EXPECT_NE(ct->gun.Get(), t->gun.Get());
+    EXPECT_TRUE(ct->gun->GetTransform().IsChildOf(copy->GetTransform()));
+    EXPECT_EQ(ct->gun->damage, 4);
+}
+
+TEST_F(LoaderTest, BadDataFailsWithOneErrorNamingFileObjectAndField) {
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string expect;
+    } cases[] = {
+        {"unknown component", R"({"name": "A", "components": [{"type": "Nope"}]})", "bad.json: object 'A': component 'Nope': unknown component type"},
+        {"unknown field", R"({"name": "A", "components": [{"type": "Gun", "dmg": 1}]})", "bad.json: object 'A': component 'Gun': field 'dmg': unknown field"},
+        {"wrong type", R"({"name": "A", "components": [{"type": "Gun", "damage": "high"}]})", "bad.json: object 'A': component 'Gun': field 'damage': expected a number, got string"},
+        {"dangling reference", R"({"name": "A", "components": [{"type": "Trooper", "gun": "#nothing"}]})", "bad.json: object 'A': component 'Trooper': field 'gun': dangling reference \"#nothing\""},
+        {"duplicate id", R"({"id": "x", "name": "A", "children": [{"id": "x", "name": "B"}]})", "bad.json: object 'B': field 'id': duplicate id \"x\""},
+        {"bad enum", R"({"name": "A", "components": [{"type": "Trooper", "team": "Blue"}]})", "bad.json: object 'A': component 'Trooper': field 'team': unknown value \"Blue\""},
+        {"reference of the wrong type", R"({"id": "a", "name": "A", "components": [{"type": "Trooper", "gun": "#a"}]})", "bad.json: object 'A': component 'Trooper': field 'gun': \"#a\" does not hold the referenced type"},
+    };
+    for (auto& c : cases) {
+        LogCapture log;
+        std::size_t before = ObjectDB::LiveCount();
+        auto o = Loader::ObjectFromJson(c.json, "bad.json");
+        EXPECT_EQ(o, nullptr) << c.what;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
+        EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+        EXPECT_EQ(ObjectDB::LiveCount(), before) << c.what << ": nothing partial stays";
+    }
+}
+
+TEST_F(LoaderTest, AMissingSceneFileKeepsTheCurrentScene) {
+    LogCapture log;
+    SceneObject* o = e->CreateObject("Still");
+    Ref<SceneObject> r(o);
+    EXPECT_FALSE(e->LoadSceneNow("NoSuchScene"));
+    EXPECT_TRUE(r != nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.ContainsSubstring("NoSuchScene.json: cannot read the file"));
+}
+
+TEST_F(LoaderTest, ScenesResolveReferencesAcrossRootsAndKeepTheirSettings) {
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    std::string settings;
+    ASSERT_TRUE(Loader::SceneFromJson(R"({"settings": {"gravity": [0, -9.81, 0]},
+      "objects": [{"name": "T", "components": [{"type": "Trooper", "area": "#area", "gun": "#g"}]},
+                  {"id": "area", "name": "Area"}, {"name": "G", "components": [{"type": "Gun", "id": "g"}]}]})",
+                                      "s.json", roots, settings));
+    ASSERT_EQ(roots.size(), 3u);
+    auto* t = roots[0]->GetComponent<Trooper>();
+    EXPECT_TRUE(t->area == roots[1].get());
+    EXPECT_TRUE(t->gun == roots[2]->GetComponent<Gun>());
+    EXPECT_NE(settings.find("gravity"), std::string::npos);
+}
+
+TEST_F(LoaderTest, DumpWritesFieldsByName) {
+    auto o = Loader::ObjectFromJson(kTrooper, "trooper.json");
+    auto j = Loader::Dump(*o);
+    EXPECT_EQ(j["components"][0]["type"], "Trooper");
+    EXPECT_EQ(j["components"][0]["team"], "Enemy");
+    EXPECT_EQ(j["children"][0]["name"], "Hand");
+}

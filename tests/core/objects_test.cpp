@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "tests/support/test_engine.h"
+
+using namespace eng;
+
+namespace {
+struct Marker : Component {
+    int value = 0;
+};
+}  // namespace
+
+TEST(Ref, IsNoneWhenNeverSet) {
+    Ref<SceneObject> r;
+    EXPECT_TRUE(r == nullptr);
+    EXPECT_FALSE(r);
+}
+
+TEST(Ref, StaysAliveUntilTheEndOfTheFrameThenComparesEqualToNone) {
+    sftest::TestEngine e;
+    SceneObject* o = e->CreateObject("Soldier");
+    Ref<SceneObject> r(o);
+    Ref<Marker> m(o->AddComponent<Marker>());
+    e->Destroy(o);
+    EXPECT_TRUE(r != nullptr) << "destruction is deferred";
+    EXPECT_TRUE(m != nullptr);
+    e.Frames(1);
+    EXPECT_TRUE(r == nullptr);
+    EXPECT_TRUE(m == nullptr);
+}
+
+TEST(Ref, DoesNotAliasANewObjectInTheSameSlot) {
+    sftest::TestEngine e;
+    SceneObject* a = e->CreateObject("A");
+    Ref<SceneObject> old(a);
+    e->Destroy(a);
+    e.Frames(1);
+    SceneObject* b = e->CreateObject("B");
+    EXPECT_TRUE(old == nullptr);
+    EXPECT_NE(old.Id(), Ref<SceneObject>(b).Id());
+}
+
+TEST(Destroy, OfAComponentRemovesOnlyThatComponent) {
+    sftest::TestEngine e;
+    SceneObject* o = e->CreateObject("Host");
+    auto* m = o->AddComponent<Marker>();
+    Ref<Marker> rm(m);
+    e->Destroy(m);
+    e.Frames(1);
+    EXPECT_TRUE(rm == nullptr);
+    EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(o->ComponentCount(), 1u);  // the transform stays
+}
+
+TEST(Destroy, OfAnObjectTakesItsChildren) {
+    sftest::TestEngine e;
+    SceneObject* p = e->CreateObject("Parent");
+    SceneObject* c = e->CreateObject("Child");
+    c->GetTransform().SetParent(&p->GetTransform());
+    Ref<SceneObject> rc(c);
+    e->Destroy(p);
+    e.Frames(1);
+    EXPECT_TRUE(rc == nullptr);
+}
+
+TEST(Transform, ReparentingKeepsOrDropsTheWorldPlacement) {
+    sftest::TestEngine e;
+    SceneObject* p = e->CreateObject("Parent");
+    p->GetTransform().SetPosition({10, 0, 0});
+    SceneObject* a = e->CreateObject("Kept");
+    a->GetTransform().SetPosition({1, 2, 3});
+    a->GetTransform().SetParent(&p->GetTransform(), true);
+    EXPECT_TRUE(math::Equal(a->GetTransform().Position(), {1, 2, 3}));
+    EXPECT_TRUE(math::Equal(a->GetTransform().LocalPosition(), {-9, 2, 3}));
+
+    SceneObject* b = e->CreateObject("Local");
+    b->GetTransform().SetPosition({1, 2, 3});
+    b->GetTransform().SetParent(&p->GetTransform(), false);
+    EXPECT_TRUE(math::Equal(b->GetTransform().Position(), {11, 2, 3}));
+
+    b->GetTransform().SetParent(nullptr, false);
+    EXPECT_EQ(b->GetTransform().Parent(), nullptr);
+    EXPECT_TRUE(math::Equal(b->GetTransform().Position(), {1, 2, 3}));
+}
+
+TEST(Transform, SiblingOrderCanBeSetAndRead) {
+    sftest::TestEngine e;
+    SceneObject* p = e->CreateObject("P");
+    std::vector<SceneObject*> kids;
+    for (const char* n : {"a", "b", "c"}) {
+        kids.push_back(e->CreateObject(n));
+        kids.back()->GetTransform().SetParent(&p->GetTransform());
+    }
+    kids[2]->GetTransform().SetAsFirstSibling();
+    EXPECT_EQ(p->GetTransform().GetChild(0)->Owner().Name(), "c");
+    EXPECT_EQ(kids[0]->GetTransform().GetSiblingIndex(), 1);
+    kids[2]->GetTransform().SetAsLastSibling();
+    EXPECT_EQ(p->GetTransform().GetChild(2)->Owner().Name(), "c");
+    EXPECT_EQ(p->GetTransform().Find("b"), &kids[1]->GetTransform());
+}
+
+TEST(Activation, ActiveInHierarchyFollowsEveryAncestor) {
+    sftest::TestEngine e;
+    SceneObject* p = e->CreateObject("P");
+    SceneObject* c = e->CreateObject("C");
+    c->GetTransform().SetParent(&p->GetTransform());
+    p->SetActive(false);
+    EXPECT_TRUE(c->ActiveSelf());
+    EXPECT_FALSE(c->ActiveInHierarchy());
+    p->SetActive(true);
+    EXPECT_TRUE(c->ActiveInHierarchy());
+}
+
+TEST(Find, SkipsInactiveObjects) {
+    sftest::TestEngine e;
+    SceneObject* a = e->CreateObject("Ground");
+    a->SetTag("Weapon");
+    SceneObject* b = e->CreateObject("Other");
+    b->SetTag("Weapon");
+    b->SetActive(false);
+    std::vector<SceneObject*> found;
+    e->FindWithTag("Weapon", found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], a);
+    EXPECT_EQ(e->FindByName("Ground"), a);
+    EXPECT_EQ(e->FindByName("Other"), nullptr);
+}
+
+TEST(Random, IsReproducibleForASeedAndKeepsItsRanges) {
+    Random::Seed(42);
+    std::vector<std::uint32_t> first;
+    for (int i = 0; i < 8; ++i) first.push_back(Random::NextU32());
+    Random::Seed(42);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Random::NextU32(), first[static_cast<std::size_t>(i)]);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 20000; ++i) {
+        int n = Random::Range(2, 5);
+        ASSERT_GE(n, 2);
+        ASSERT_LT(n, 5);
+        sawLow |= n == 2;
+        sawHigh |= n == 4;
+        float f = Random::Range(-1.5f, 1.5f);
+        ASSERT_GE(f, -1.5f);
+        ASSERT_LE(f, 1.5f);
+        float v = Random::Value();
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 1.0f);
+        ASSERT_LE(glm::length(Random::InsideUnitCircle()), 1.0f);
+        ASSERT_NEAR(glm::length(Random::Rotation()), 1.0f, 1e-4f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(Random::Range(3, 3), 3);
+}

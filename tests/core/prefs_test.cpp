@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/fs.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
+#include "tests/support/test_engine.h"
+
+using namespace eng;
+
+TEST(Prefs, StoresIntsAndStringsAndReadsTheOtherTypeAsTheDefault) {
+    auto dir = sftest::TempDir("prefs");
+    Prefs::Open(dir);
+    EXPECT_EQ(Prefs::GetInt("Level_No", 0), 0);
+    Prefs::SetInt("Level_No", 3);
+    Prefs::SetString("Halyard_GameVersion", "1.0.0");
+    EXPECT_EQ(Prefs::GetString("Level_No", "x"), "x");
+    EXPECT_EQ(Prefs::GetInt("Halyard_GameVersion", 7), 7);
+    ASSERT_TRUE(Prefs::Save());
+    auto text = fs::ReadText(dir / "prefs.json");
+    ASSERT_TRUE(text);
+    auto j = nlohmann::json::parse(*text);
+    EXPECT_EQ(j["Level_No"], 3);
+    EXPECT_EQ(j["Halyard_GameVersion"], "1.0.0");
+    Prefs::Close();
+    Prefs::Open(dir);
+    EXPECT_EQ(Prefs::GetInt("Level_No", 0), 3);
+    Prefs::Close();
+}
+
+TEST(Prefs, UnsavedValuesReachTheDiskWhenTheEngineShutsDown) {
+    auto dir = sftest::TempDir("prefs-quit");
+    {
+        sftest::TestEngine e(1, dir);
+        Prefs::SetInt("Level_No", 5);  // no explicit save
+    }
+    Prefs::Open(dir);
+    EXPECT_EQ(Prefs::GetInt("Level_No", 0), 5);
+    Prefs::Close();
+}
+
+TEST(Prefs, ACorruptFileIsLoggedOnceReadAsEmptyAndLeftUntilTheNextSave) {
+    auto dir = sftest::TempDir("prefs-bad");
+    { std::ofstream(dir / "prefs.json") << "{\"Level_No\": 3,,,"; }
+    LogCapture log;
+    Prefs::Open(dir);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(Prefs::GetInt("Level_No", 0), 0);
+    EXPECT_EQ(*fs::ReadText(dir / "prefs.json"), "{\"Level_No\": 3,,,");
+    Prefs::SetInt("Level_No", 1);
+    ASSERT_TRUE(Prefs::Save());
+    EXPECT_EQ(nlohmann::json::parse(*fs::ReadText(dir / "prefs.json"))["Level_No"], 1);
+    Prefs::Close();
+}
+
+TEST(Prefs, SurviveAProcessKilledWhileSaving) {
+    auto dir = sftest::TempDir("prefs-kill");
+    Prefs::Open(dir);
+    Prefs::SetInt("Level_No", 2);
+    ASSERT_TRUE(Prefs::Save());
+    Prefs::Close();
+    // A child saves a large store over and over; kill it at a random moment.
+    pid_t pid = fork();
+    if (pid == 0) {
+        Prefs::Open(dir);
+        for (int i = 0; i < 2000; ++i) Prefs::SetString("k" + std::to_string(i), std::string(200, 'x'));
+        for (;;) Prefs::Save();
+    }
+    usleep(30000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto text = fs::ReadText(dir / "prefs.json");
+    ASSERT_TRUE(text);
+    auto j = nlohmann::json::parse(*text);  // whole: either the old or a complete new file
+    EXPECT_EQ(j["Level_No"], 2);
+}

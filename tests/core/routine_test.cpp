@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/test_engine.h"
+
+using namespace eng;
+
+namespace {
+struct Runner : Component {
+    std::vector<int> marks;
+    Routine Steps() {
+        marks.push_back(1);
+        co_await NextFrame();
+        marks.push_back(2);
+        co_await WaitForSeconds(0.5f);
+        marks.push_back(3);
+    }
+    Routine Realtime(float s) {
+        co_await WaitForRealtime(s);
+        marks.push_back(9);
+    }
+    Routine Forever() {
+        for (;;) co_await NextFrame();
+    }
+    Routine Instant() {
+        marks.push_back(7);
+        co_return;
+    }
+    Routine WaitOn(RoutineHandle h) {
+        co_await h;
+        marks.push_back(8);
+    }
+};
+
+struct CountingWait : KeepWaitingObject {
+    int polls = 0;
+    int answerFalseAt = 3;
+    bool KeepWaiting() override { return ++polls < answerFalseAt; }
+};
+
+struct ObjectWaiter : Component {
+    bool done = false;
+    Routine Run(KeepWaitingObject* w) {
+        co_await *w;
+        done = true;
+    }
+};
+
+constexpr float kDt = 0.1f;
+}  // namespace
+
+TEST(Routine, RunsAtOnceToItsFirstWaitThenResumesInLaterFrames) {
+    sftest::TestEngine e;
+    auto* r = e->CreateObject("R")->AddComponent<Runner>();
+    RoutineHandle h = r->StartRoutine(r->Steps());
+    EXPECT_EQ(r->marks, (std::vector<int>{1}));
+    e.Frames(1, kDt);
+    EXPECT_EQ(r->marks, (std::vector<int>{1, 2}));
+    e.Frames(4, kDt);
+    EXPECT_EQ(r->marks.size(), 2u);
+    EXPECT_TRUE(h.IsRunning());
+    e.Frames(2, kDt);
+    EXPECT_EQ(r->marks, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(h.State(), RoutineState::Succeeded);
+}
+
+TEST(Routine, GameTimeWaitsFreezeAtTimeScaleZeroButRealtimeWaitsRunOn) {
+    sftest::TestEngine e;
+    auto* r = e->CreateObject("R")->AddComponent<Runner>();
+    Time::SetScale(0);
+    RoutineHandle game = r->StartRoutine(r->Steps());
+    r->StartRoutine(r->Realtime(0.3f));
+    e.Frames(10, kDt);
+    EXPECT_EQ(r->marks, (std::vector<int>{1, 2, 9}));
+    EXPECT_TRUE(game.IsRunning());
+    Time::SetScale(1);
+}
+
+TEST(Routine, EndsWhenItsObjectIsDeactivatedButNotWhenItsComponentIsDisabled) {
+    sftest::TestEngine e;
+    SceneObject* o = e->CreateObject("R");
+    auto* r = o->AddComponent<Runner>();
+    RoutineHandle a = r->StartRoutine(r->Forever());
+    r->SetEnabled(false);
+    e.Frames(2, kDt);
+    EXPECT_TRUE(a.IsRunning());
+    o->SetActive(false);
+    EXPECT_FALSE(a.IsRunning());
+    EXPECT_EQ(a.State(), RoutineState::Aborted);
+}
+
+TEST(Routine, EndsWhenItsObjectIsDestroyed) {
+    sftest::TestEngine e;
+    SceneObject* o = e->CreateObject("R");
+    auto* r = o->AddComponent<Runner>();
+    RoutineHandle a = r->StartRoutine(r->Forever());
+    e->Destroy(o);
+    e.Frames(1, kDt);
+    EXPECT_FALSE(a.IsRunning());
+}
+
+TEST(Routine, WaitingOnAFinishedRoutineResumesTheNextFrame) {
+    sftest::TestEngine e;
+    auto* r = e->CreateObject("R")->AddComponent<Runner>();
+    RoutineHandle done = r->StartRoutine(r->Instant());
+    EXPECT_FALSE(done.IsRunning());
+    r->StartRoutine(r->WaitOn(done));
+    EXPECT_EQ(r->marks, (std::vector<int>{7}));
+    e.Frames(1, kDt);
+    EXPECT_EQ(r->marks, (std::vector<int>{7, 8}));
+}
+
+TEST(Routine, StoppingAHandleEndsItAndStoppingAFinishedOneIsHarmless) {
+    sftest::TestEngine e;
+    auto* r = e->CreateObject("R")->AddComponent<Runner>();
+    RoutineHandle h = r->StartRoutine(r->Forever());
+    r->StopRoutine(h);
+    EXPECT_EQ(h.State(), RoutineState::Aborted);
+    r->StopRoutine(h);
+    e.Frames(1, kDt);
+}
+
+TEST(Routine, AKeepWaitingObjectIsPolledOncePerFrameAndNeverAfterItAnsweredFalse) {
+    sftest::TestEngine e;
+    auto* w = e->CreateObject("W")->AddComponent<ObjectWaiter>();
+    CountingWait wait;
+    w->StartRoutine(w->Run(&wait));
+    EXPECT_EQ(wait.polls, 0);
+    e.Frames(2, kDt);
+    EXPECT_EQ(wait.polls, 2);
+    EXPECT_FALSE(w->done);
+    e.Frames(1, kDt);
+    EXPECT_EQ(wait.polls, 3);
+    EXPECT_TRUE(w->done);
+    e.Frames(3, kDt);
+    EXPECT_EQ(wait.polls, 3);
+}
+
+TEST(Routine, StartingRoutinesInSteadyStateDoesNotTouchTheHeap) {
+    sftest::TestEngine e;
+    auto* r = e->CreateObject("R")->AddComponent<Runner>();
+    for (int i = 0; i < 64; ++i) r->StartRoutine(r->Steps());
+    e.Frames(10, kDt);  // all done: frames back in the pool
+    r->marks.reserve(10000);
+    sftest::AllocationScope scope;
+    for (int i = 0; i < 64; ++i) r->StartRoutine(r->Steps());
+    e.Frames(10, kDt);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(scope.Count(), 0u);
+#endif
+}
