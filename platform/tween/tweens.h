@@ -1,0 +1,32 @@
+#pragma once
+// The engine subsystem that advances tweens in frame step 6 (after timed routines,
+// before animators and particles).
+#include <cstddef>
+
+#include "platform/core/engine.h"
+#include "platform/tween/tween.h"
+
+namespace eng {
+
+class Tweens final : public Subsystem {
+public:
+    static constexpr int kPriority = 10;  // animation jobs 0, tweens 10, animators 20, particles 30
+
+    explicit Tweens(std::size_t capacity = 256);
+    ~Tweens() override;
+    int Priority() const override { return kPriority; }
+    void OnFrame() override;  // game dt and unscaled dt of this frame
+    TweenWorld& World() { return world_; }
+
+    // Adds the subsystem to the engine unless it is there; makes its world current.
+    static Tweens& Install(Engine& engine);
+
+private:
+    TweenWorld world_;
+};
+
+// Installs the tween subsystem into the running engine, if there is one (tweens have
+// no components or assets to register).
+void RegisterTweenTypes();
+
+}  // namespace eng
