@@ -1,0 +1,94 @@
+#pragma once
+// The renderer: an OpenGL 3.3 core context (an SDL2 window, or an EGL surfaceless
+// offscreen context on Mesa) and the drawing of cameras, meshes, lines and the 2D overlay.
+// Headless runs have no renderer; every component still works as data.
+//
+//     auto r = eng::Renderer::Create({eng::RenderConfig::Mode::Offscreen, 1080, 2400});
+//     if (r) engine.AddSubsystem(std::move(r));   // draws in the frame's render step
+//     ...
+//     eng::Renderer::Current()->SavePng("frame.png");
+//
+// The "screen" is a frame of width x height pixels (origin bottom-left) that every camera
+// without a target texture draws into. In window mode it is scaled into the window with
+// letterbox bars, keeping its aspect, at the window's full (high-dpi) resolution.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/overlay.h"
+#include "platform/render/texture.h"
+
+namespace eng {
+
+class Camera;
+
+struct RenderConfig {
+    enum class Mode { Window, Offscreen };
+    Mode mode = Mode::Offscreen;
+    int width = 1080, height = 2400;              // the screen in pixels
+    int windowWidth = 540, windowHeight = 1200;   // window mode: logical window size
+    int samples = 4;                              // multisampling of the screen (1: off)
+    bool vsync = true;
+    std::string title = "Shieldfall";
+};
+
+struct RenderStats {
+    int drawCalls = 0;       // draw calls of the last rendered frame
+    int triangles = 0;
+    int instances = 0;       // mesh instances drawn
+};
+
+class Renderer final : public Subsystem {
+public:
+    // Opens the context and the screen. Null, with one error line, when it cannot (no
+    // display for a window, no EGL device offscreen).
+    static std::unique_ptr<Renderer> Create(const RenderConfig& config);
+    // The renderer that is running, or null (headless).
+    static Renderer* Current();
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    const RenderConfig& Config() const { return config_; }
+    int Width() const { return config_.width; }
+    int Height() const { return config_.height; }
+
+    // Frame steps: the window pumps its events into the input feed first thing in the
+    // input step, and the frame is drawn and shown in the render step.
+    int Priority() const override { return 1000; }
+    void OnInputPoll() override;
+    void OnRender() override;
+
+    // Draws every camera and the overlay into the screen and shows it (window mode).
+    void RenderFrame();
+    // Draws one camera into its target (its texture, or the screen). False headless.
+    bool RenderCamera(Camera& camera);
+
+    // The screen's pixels, RGBA8, bottom row first (the last frame drawn).
+    bool ReadPixels(std::vector<std::uint8_t>& rgba);
+    // The screen as a PNG file, written atomically. False, with one error line, on failure.
+    bool SavePng(const std::filesystem::path& path);
+
+    // Overlay quads for the next frame (see overlay.h).
+    void SubmitOverlay(const OverlayQuad* quads, std::size_t count);
+    std::size_t PendingOverlayQuads() const;
+
+    const RenderStats& Stats() const { return stats_; }
+    int DrawCalls() const { return stats_.drawCalls; }
+
+    // Internal: the GL context serial (GPU handles of another context are stale).
+    std::uint32_t ContextSerial() const;
+    struct Impl;
+    Impl& Internal() { return *impl_; }
+
+private:
+    explicit Renderer(const RenderConfig& config);
+    RenderConfig config_;
+    RenderStats stats_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

@@ -1,0 +1,137 @@
+#pragma once
+// Components that put things on screen: mesh renderers, skinned (blend-shape) renderers,
+// line renderers and the light. All of them are plain data headless; only a running
+// `Renderer` draws them.
+//
+// Data fields:
+//   MeshRenderer        "mesh": "@Box", "materials": ["@Blue"] (or "material": "@Blue"),
+//                       "enabled"; the object's layer is tested against the camera's mask.
+//   SkinnedMeshRenderer the same plus "blendShapeWeights": [0, 100, ...] (0..100 each)
+//   LineRenderer        "positionCount", "positions", "startWidth", "endWidth",
+//                       "colorGradient", "material", "useWorldSpace"
+//   Light               "color", "intensity", "ambientSky", "ambientGround"
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace eng {
+
+// Shared base of the mesh renderers: the mesh, the shared materials and the renderer's
+// own instances.
+class MeshRenderer : public Component {
+public:
+    MeshRenderer();
+    ~MeshRenderer() override;
+
+    Ref<Mesh> mesh;
+
+    // Shared materials: the assets themselves (one per submesh; we draw the first).
+    Ref<Material> sharedMaterial() const { return materials_.empty() ? Ref<Material>() : materials_[0]; }
+    void SetSharedMaterial(const Ref<Material>& m);
+    const std::vector<Ref<Material>>& sharedMaterials() const { return materials_; }
+    void SetSharedMaterials(std::vector<Ref<Material>> m);
+
+    // The renderer's own material: on first use a copy of the shared one, owned by this
+    // renderer, then kept (later calls return the same copy). Never null.
+    Material* GetMaterial();
+    // Assigns a material as the renderer's material (no copy).
+    void SetMaterial(const Ref<Material>& m) { SetSharedMaterial(m); }
+    // Every material as instances (copies the shared ones not yet owned).
+    std::vector<Material*> GetMaterials();
+
+    // World-space bounds of the mesh (empty bounds at the position without one).
+    Bounds WorldBounds() const;
+
+    void Fields(Archive& ar) override;
+
+    static const std::vector<MeshRenderer*>& All();  // active and enabled
+
+public:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+protected:
+    virtual bool IsSkinned() const { return false; }
+
+private:
+    Material* OwnInstance(std::size_t slot);
+    std::vector<Ref<Material>> materials_;
+    std::vector<std::unique_ptr<Material>> instances_;  // copies this renderer owns
+    std::int32_t listSlot_ = -1;
+};
+
+// A mesh renderer whose mesh deforms by blend shapes (weights 0..100, as the tween
+// helpers set them). Blended on the CPU when weights change.
+class SkinnedMeshRenderer final : public MeshRenderer {
+public:
+    float GetBlendShapeWeight(int index) const;            // 0 outside the mesh's shapes
+    void SetBlendShapeWeight(int index, float weight);      // ignored outside them
+    // The deformed mesh the renderer draws (the shared mesh while every weight is 0).
+    const Mesh* DeformedMesh();
+    void Fields(Archive& ar) override;
+
+protected:
+    bool IsSkinned() const override { return true; }
+
+private:
+    std::vector<float> weights_;
+    std::unique_ptr<Mesh> deformed_;
+    bool dirty_ = true;
+};
+
+// A camera-facing ribbon through points, with widths and a colour gradient along it.
+class LineRenderer final : public Component {
+public:
+    LineRenderer();
+    ~LineRenderer() override;
+
+    float startWidth = 0.1f;
+    float endWidth = 0.1f;
+    Gradient colorGradient;
+    Ref<Material> material;      // none: "Sprites-Default"
+    bool useWorldSpace = true;   // false: positions are local to the object
+
+    int positionCount() const { return count_; }
+    void SetPositionCount(int n);                          // keeps the first points
+    // Copies the first positionCount() points of `points` (a longer array is fine; a
+    // shorter one sets only the points it has).
+    void SetPositions(std::span<const Vector3> points);
+    void SetPosition(int index, const Vector3& p);
+    Vector3 GetPosition(int index) const;
+    std::span<const Vector3> Positions() const { return {points_.data(), static_cast<std::size_t>(count_)}; }
+
+    void Fields(Archive& ar) override;
+    static const std::vector<LineRenderer*>& All();
+
+public:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    std::vector<Vector3> points_;  // capacity grows, never shrinks
+    int count_ = 0;
+    std::int32_t listSlot_ = -1;
+};
+
+// The scene's directional light (shining along its forward axis) and ambient light.
+class Light final : public Component {
+public:
+    Color color{1.0f, 0.96f, 0.90f, 1};
+    float intensity = 1.0f;
+    Color ambientSky{0.62f, 0.68f, 0.78f, 1};     // ambient from above
+    Color ambientGround{0.40f, 0.38f, 0.34f, 1};  // ambient from below
+
+    static Light* Main();  // the first active and enabled light
+    void Fields(Archive& ar) override;
+
+public:
+    void OnActivated() override;
+    void OnDeactivated() override;
+};
+
+}  // namespace eng
