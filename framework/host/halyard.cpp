@@ -1,0 +1,112 @@
+#include "framework/host/halyard.h"
+
+#include "framework/animation/animation_module.h"
+#include "framework/gallery/gallery_module.h"
+#include "framework/services/ads_module.h"
+#include "framework/services/analytics_module.h"
+#include "framework/services/audio_module.h"
+#include "framework/shop/shop_module.h"
+#include "framework/ui/ui_module.h"
+#include "framework/host/host_hooks.h"
+#include "platform/tween/tween.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
+#include "platform/core/resources.h"
+
+using namespace HalyardNamespace;
+
+HalyardNamespace::AdsModule* Halyard::Ads() { return s_ads.Get(); }
+HalyardNamespace::AnalyticsModule* Halyard::Analytics() { return s_analytics.Get(); }
+HalyardNamespace::AnimationModule* Halyard::Animation() { return s_animation.Get(); }
+HalyardNamespace::AudioModule* Halyard::Audio() { return s_audio.Get(); }
+HalyardNamespace::GalleryModule* Halyard::Gallery() { return s_gallery.Get(); }
+HalyardNamespace::ShopModule* Halyard::Shop() { return s_shop.Get(); }
+HalyardNamespace::UIModule* Halyard::UI() { return s_ui.Get(); }
+const Halyard::SessionVersion& Halyard::Session() { return s_session; }
+
+void Halyard::Fields(eng::Archive& ar) {
+    eng::Field(ar, "adsModule", adsModule);
+    eng::Field(ar, "analyticsModule", analyticsModule);
+    eng::Field(ar, "animationModule", animationModule);
+    eng::Field(ar, "audioModule", audioModule);
+    eng::Field(ar, "galleryModule", galleryModule);
+    eng::Field(ar, "shopModule", shopModule);
+    eng::Field(ar, "uiModule", uiModule);
+}
+
+void Halyard::InstallStartupHook(eng::Engine& engine) { engine.AddStartupHook([] { Initialize(); }); }
+
+void Halyard::Initialize() {
+    eng::Ref<Halyard> blueprint = eng::Resources::Load<Halyard>("Halyard");
+    if (blueprint == nullptr) {
+        // Nothing can run the framework without its host: say so plainly.
+        eng::Log::Error("The \"Halyard\" blueprint could not be loaded; the framework is not running");
+        return;
+    }
+    Halyard* host = eng::Instantiate(*blueprint.Get());
+    if (host) eng::KeepAcrossLoads(&host->Owner());
+}
+
+namespace {
+template <class M>
+void CreateModule(eng::Ref<M>& slot, const char* name, eng::Transform* parent) {
+    if (slot != nullptr) return;
+    eng::SceneObject* o = eng::CreateObject(name);
+    slot = eng::Ref<M>(o->AddComponent<M>());
+    o->GetTransform().SetParent(parent);
+}
+}  // namespace
+
+void Halyard::OnCreated() {
+    SingletonBehaviour<Halyard>::OnCreated();
+
+    eng::Transform* uiParent = uiModule ? uiModule->GetTransform().Parent() : nullptr;
+    CreateModule(analyticsModule, "Analytics", uiParent);
+    CreateModule(animationModule, "Animation", uiParent);
+    CreateModule(audioModule, "Audio", uiParent);
+
+    // Written once; never cleared or rewritten.
+    s_ads = adsModule;
+    s_analytics = analyticsModule;
+    s_animation = animationModule;
+    s_audio = audioModule;
+    s_gallery = galleryModule;
+    s_shop = shopModule;
+    s_ui = uiModule;
+
+    eng::Screen::SetSleepTimeout(eng::Screen::kNeverSleep);
+    HostHooks::InitializeHaptics();
+
+    std::string previous = eng::Prefs::GetString(PREFS_GAME_VERSION, "0.0");
+    const std::string& current = eng::Application::Version();
+    if (previous != current) {
+        eng::Prefs::SetString(PREFS_GAME_VERSION, current);
+        eng::Prefs::Save();
+    }
+    s_session = SessionVersion(previous, current);
+
+    // Every direct child becomes a root of its own that survives scene loads.
+    eng::Transform& self = GetTransform();
+    for (int i = self.ChildCount() - 1; i >= 0; --i) {
+        eng::Transform* child = self.GetChild(i);
+        child->SetParent(nullptr, false);
+        eng::KeepAcrossLoads(&child->Owner());
+    }
+
+    if (analyticsModule) analyticsModule->Initialize();
+}
+
+void Halyard::OnStart() {
+    if (adsModule)
+        if (auto c = eng::Resources::Load<AdsConfiguration>("AdsConfiguration")) adsModule->SetConfiguration(c.Get());
+    if (galleryModule)
+        if (auto c = eng::Resources::Load<GalleryConfiguration>("GalleryConfiguration")) galleryModule->SetConfiguration(c.Get());
+    if (shopModule)
+        if (auto c = eng::Resources::Load<ShopConfiguration>("ShopConfiguration")) shopModule->SetConfiguration(c.Get());
+}
+
+void Halyard::OnLevelClosed() {
+    if (UIModule* ui = UI()) ui->ClearCelebrationParticles();
+    if (animationModule) animationModule->Clear(false);
+    eng::Tween::KillAll();
+}

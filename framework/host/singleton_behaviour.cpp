@@ -1,0 +1,32 @@
+#include "framework/host/singleton_behaviour.h"
+
+std::vector<eng::Ref<SingletonBehaviour<>>>& SingletonBehaviour<void>::singletons() {
+    static std::vector<eng::Ref<SingletonBehaviour<>>> list = [] {
+        std::vector<eng::Ref<SingletonBehaviour<>>> l;
+        l.reserve(8);
+        return l;
+    }();
+    return list;
+}
+
+// The count is re-read at every step: singletons registered during the walk are reached.
+void SingletonBehaviour<void>::TriggerLevelInitialized() {
+    auto& l = singletons();
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (auto* s = l[i].Get()) s->OnLevelInitialized();
+}
+void SingletonBehaviour<void>::TriggerLevelStarted() {
+    auto& l = singletons();
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (auto* s = l[i].Get()) s->OnLevelStarted();
+}
+void SingletonBehaviour<void>::TriggerLevelFinished(bool success) {
+    auto& l = singletons();
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (auto* s = l[i].Get()) s->OnLevelFinished(success);
+}
+void SingletonBehaviour<void>::TriggerLevelClosed() {
+    auto& l = singletons();
+    for (std::size_t i = 0; i < l.size(); ++i)
+        if (auto* s = l[i].Get()) s->OnLevelClosed();
+}
