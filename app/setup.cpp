@@ -1,0 +1,34 @@
+#include "app/setup.h"
+
+#include "framework/host/halyard.h"
+#include "platform/tween/tweens.h"
+
+namespace shieldfall {
+
+namespace {
+const DeviceProfile kDevices[] = {
+    {"phone", 1080, 2400, 420, {0, 66, 1080, 2250}},   // tall phone with a notch and a home bar
+    {"phone-small", 720, 1280, 320, {0, 0, 720, 1280}},
+    {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
+};
+}  // namespace
+
+const DeviceProfile* FindDevice(const std::string& name) {
+    for (const auto& d : kDevices)
+        if (name == d.name) return &d;
+    return nullptr;
+}
+
+std::string DeviceNames() {
+    std::string s;
+    for (const auto& d : kDevices) s += (s.empty() ? "" : ", ") + std::string(d.name);
+    return s;
+}
+
+void Install(eng::Engine& engine) {
+    HalyardNamespace::RegisterFrameworkTypes();
+    eng::Tweens::Install(engine);
+    Halyard::InstallStartupHook(engine);
+}
+
+}  // namespace shieldfall
