@@ -101,6 +101,7 @@ ObjectId ListBuilder::Strings(const std::vector<std::string>& items) {
         arrayId = emptyStrings_;
     } else {
         arr.elements.reserve(arr.lengths[0]);
+        strings_.reserve(strings_.size() + items.size());
         for (const std::string& s : items) arr.elements.push_back(Reference{String(s)});
         arr.elements.resize(arr.lengths[0], Null{});
         arrayId = doc_.Add(std::move(arr));

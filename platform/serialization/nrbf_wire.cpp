@@ -46,6 +46,9 @@ std::string RecordName(RecordType rt) {
 
 std::string DecodeUtf8Lossy(std::span<const std::uint8_t> b) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::size_t ascii = 0;  // most IDs are plain ASCII: copy those in one go
+    while (ascii < b.size() && b[ascii] < 0x80) ++ascii;
+    if (ascii == b.size()) return std::string(reinterpret_cast<const char*>(b.data()), b.size());
     std::string out;
     out.reserve(b.size());
     std::size_t i = 0;

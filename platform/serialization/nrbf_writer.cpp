@@ -37,7 +37,10 @@ struct PrimitiveWriter {
 
 class GraphWriter {
 public:
-    explicit GraphWriter(const Document& doc) : doc_(doc) {}
+    explicit GraphWriter(const Document& doc) : doc_(doc) {
+        ids_.reserve(doc.objects.size() + doc.libraries.size());
+        written_.reserve(doc.objects.size());
+    }
 
     std::vector<std::uint8_t> Run() {
         if (!doc_.Find(doc_.root)) Fail("root object " + std::to_string(doc_.root) + " is missing");
