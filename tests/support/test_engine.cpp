@@ -16,11 +16,13 @@ std::filesystem::path TempDir(const char* tag) {
     return p;
 }
 
-TestEngine::TestEngine(std::uint32_t seed, std::filesystem::path dir) : dataDir(dir.empty() ? TempDir("data") : dir) {
+TestEngine::TestEngine(std::uint32_t seed, std::filesystem::path dir, std::filesystem::path assets)
+    : dataDir(dir.empty() ? TempDir("data") : dir) {
     eng::EngineConfig c;
     c.seed = seed;
     c.dataDir = dataDir;
     c.headless = true;
+    c.assetsDir = assets.empty() ? TempDir("assets") : assets;
     engine = std::make_unique<eng::Engine>(c);
 }
 

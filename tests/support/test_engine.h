@@ -10,7 +10,8 @@ namespace sftest {
 std::filesystem::path TempDir(const char* tag);  // a new empty folder under /tmp
 
 struct TestEngine {
-    explicit TestEngine(std::uint32_t seed = 1, std::filesystem::path dataDir = {});
+    // assetsDir empty: an empty folder, so that the first tick boots no scene.
+    explicit TestEngine(std::uint32_t seed = 1, std::filesystem::path dataDir = {}, std::filesystem::path assetsDir = {});
     ~TestEngine();
     eng::Engine* operator->() { return engine.get(); }
     eng::Engine& operator*() { return *engine; }
