@@ -1,0 +1,130 @@
+#pragma once
+// Touches and the mouse, as one snapshot per frame.
+//
+// Every position is in screen pixels with the origin at the BOTTOM-LEFT (SDL reports y
+// down; the feed flips it). The snapshot is taken in the frame's input step, before any
+// every-frame hook, and stays fixed for the rest of the frame.
+//
+// Sources feed raw events between polls: the SDL window (Input::FeedSdlEvent, in
+// input_sdl.cpp so headless builds need no window), the scripted source (tests,
+// autoplay), or the Feed* calls directly. A touch that begins and ends between two polls
+// is still seen: it reads Began in one frame and Ended in the next.
+//
+// The first touch can act as the mouse's left button (on by default), so code on the
+// mouse path (the desktop "editor" path) also works with touches and scripted input.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+union SDL_Event;
+
+namespace eng {
+
+// The numbers are part of the contract: game code casts the phase to its own states.
+enum class TouchPhase : std::int32_t { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position{0};        // pixels, origin bottom-left
+    Vector2 deltaPosition{0};   // since the last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// Pointer id the UI event system gives the mouse's left button.
+constexpr int kMouseLeftPointerId = -1;
+
+// When and how a scripted event happens.
+struct ScriptTime {
+    enum class Kind { NextPoll, Frame, Time };
+    Kind kind = Kind::NextPoll;
+    std::uint64_t frame = 0;   // engine frame number (Time::Frame()) of the poll that takes it
+    double seconds = 0;        // unscaled time at or after which a poll takes it
+    static ScriptTime Next() { return {}; }
+    static ScriptTime AtFrame(std::uint64_t f) { return {Kind::Frame, f, 0}; }
+    static ScriptTime AtTime(double s) { return {Kind::Time, 0, s}; }
+};
+
+// A queue of touches for headless runs and tests: down, move and up at given frames or times.
+class ScriptedInput {
+public:
+    void TouchDown(int finger, Vector2 pos, ScriptTime when = ScriptTime::Next());
+    void TouchMove(int finger, Vector2 pos, ScriptTime when = ScriptTime::Next());
+    void TouchUp(int finger, Vector2 pos, ScriptTime when = ScriptTime::Next());
+    void TouchCancel(int finger, ScriptTime when = ScriptTime::Next());
+    // A whole gesture: down at `startFrame`, `steps` moves on the following frames along a
+    // straight line, up one frame after the last move.
+    void Drag(int finger, Vector2 from, Vector2 to, std::uint64_t startFrame, int steps);
+    bool Empty() const { return events_.empty(); }
+    std::size_t Pending() const { return events_.size(); }
+    void Clear() { events_.clear(); }
+
+private:
+    friend class Input;
+    enum class Kind { Down, Move, Up, Cancel };
+    struct Event { ScriptTime when; Kind kind; int finger; Vector2 pos; };
+    void Push(Event e);
+    std::vector<Event> events_;
+};
+
+class Input {
+public:
+    static constexpr int kMaxTouches = 10;
+
+    // ---- the frame's snapshot ----
+    static int TouchCount();
+    static Touch GetTouch(int index);                // index out of range: a default touch
+    static std::span<const Touch> Touches();
+    static const Touch* FindTouch(int fingerId);     // null when that finger is not down
+    static bool GetMouseButtonDown(int button);      // went down this frame (0 = left)
+    static bool GetMouseButton(int button);          // held
+    static bool GetMouseButtonUp(int button);        // went up this frame
+    static Vector3 MousePosition();                  // pixels, z 0
+    static bool AnyTouchBegan();
+    // The left button's state this frame comes from the first touch standing in for it.
+    static bool MouseFromTouch();
+
+    // ---- switches ----
+    // The desktop ("editor") path reads the mouse; the device path reads touches.
+    static bool IsEditor() { return Application::IsEditor(); }
+    static bool SimulateMouseWithTouches();
+    static void SetSimulateMouseWithTouches(bool on);
+
+    // ---- pointer over UI (installed by the UI toolkit; false while none is) ----
+    using PointerOverUiTest = bool (*)(int pointerId);
+    static void SetPointerOverUiTest(PointerOverUiTest test);
+    static bool IsPointerOverUi(int pointerId = kMouseLeftPointerId);
+
+    // ---- raw feeds (applied at the next poll, in order) ----
+    static void FeedTouchDown(int finger, Vector2 pos);
+    static void FeedTouchMove(int finger, Vector2 pos);
+    static void FeedTouchUp(int finger, Vector2 pos);
+    static void FeedTouchCancel(int finger);
+    static void FeedMouseButton(int button, bool down, Vector2 pos);
+    static void FeedMouseMove(Vector2 pos);
+    // SDL events of the window (input_sdl.cpp). Window coordinates are mapped to screen
+    // pixels through the letterbox viewport given by SetWindowViewport.
+    static void FeedSdlEvent(const SDL_Event& event);
+    // The game's area inside the window, in window coordinates (y down), and the window size.
+    static void SetWindowViewport(float windowWidth, float windowHeight, Rect viewport);
+
+    static ScriptedInput& Script();
+
+    // Takes the snapshot: scripted events due at (frame, unscaledTime), then the raw queue.
+    static void Poll(std::uint64_t frame, double unscaledTime);
+    // Forgets every touch, button, queued and scripted event.
+    static void Reset();
+};
+
+// Frame step 1: polls the input. Runs before every other input-step subsystem (the UI
+// event system reads the snapshot right after).
+class InputSystem final : public Subsystem {
+public:
+    InputSystem();
+    int Priority() const override { return -1000; }
+    void OnInputPoll() override;
+};
+
+}  // namespace eng

@@ -1,0 +1,338 @@
+#include "platform/ui/event_system.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/walk.h"
+
+namespace eng::ui {
+
+// ---- raycasts ----
+
+namespace {
+
+struct RootScratch {
+    std::vector<Canvas*> roots;
+    RootScratch() { roots.reserve(16); }
+};
+RootScratch& Scratch() {
+    static RootScratch s;
+    return s;
+}
+
+bool HitTest(Graphic& g, const detail::WalkState& st, Vector2 p) {
+    if (!g.RaycastTarget() || !st.blocksRaycasts) return false;
+    auto* mg = dynamic_cast<MaskableGraphic*>(&g);
+    if (st.clipped && (!mg || mg->Maskable()) && !st.clip.Contains(p)) return false;
+    RectTransform* rt = g.GetRectTransform();
+    if (!rt || !rt->ContainsScreenPoint(p)) return false;
+    return g.IsRaycastLocationValid(p);
+}
+
+template <class F>
+void WalkRoots(F& visit) {
+    auto& roots = Scratch().roots;
+    Canvas::ActiveRoots(roots);
+    for (Canvas* c : roots) detail::Walk(c->Owner(), detail::WalkState{}, visit);
+}
+
+}  // namespace
+
+RaycastResult UiRaycaster::Raycast(Vector2 p) {
+    RaycastResult best;
+    int depth = 0;
+    auto visit = [&](Graphic& g, const detail::WalkState& st, bool) {
+        int d = depth++;
+        if (!HitTest(g, st, p)) return;
+        best.graphic = Ref<Graphic>(&g);
+        best.object = Ref<SceneObject>(&g.Owner());
+        best.screenPosition = p;
+        best.depth = d;
+    };
+    WalkRoots(visit);
+    return best;
+}
+
+void UiRaycaster::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
+    out.clear();
+    int depth = 0;
+    auto visit = [&](Graphic& g, const detail::WalkState& st, bool) {
+        int d = depth++;
+        if (!HitTest(g, st, p)) return;
+        out.push_back({Ref<Graphic>(&g), Ref<SceneObject>(&g.Owner()), p, d});
+    };
+    WalkRoots(visit);
+    std::reverse(out.begin(), out.end());
+}
+
+bool IsPointerOverUi(int pointerId) {
+    Vector2 pos;
+    if (pointerId == kMouseLeftPointerId) {
+        pos = Vector2(Input::MousePosition());
+    } else {
+        const Touch* t = Input::FindTouch(pointerId);
+        if (!t) return false;
+        pos = t->position;
+    }
+    return UiRaycaster::Raycast(pos).Valid();
+}
+
+// ---- event system ----
+
+namespace {
+Ref<EventSystem>& CurrentRef() {
+    static Ref<EventSystem> r;
+    return r;
+}
+
+template <class H, class Fn>
+void Send(SceneObject* o, Fn&& fn) {
+    if (!o) return;
+    for (std::size_t i = 0; i < o->ComponentCount(); ++i) {
+        Component* c = o->ComponentAt(i);
+        if (c->IsDestroying() || !c->IsActiveAndEnabled()) continue;
+        if (auto* h = dynamic_cast<H*>(c)) fn(*h);
+    }
+}
+}  // namespace
+
+EventSystem* EventSystem::Current() { return CurrentRef().Get(); }
+
+void EventSystem::OnActivated() { CurrentRef() = Ref<EventSystem>(this); }
+
+void EventSystem::OnDeactivated() {
+    if (CurrentRef().Raw() == this) CurrentRef() = Ref<EventSystem>();
+}
+
+void EventSystem::Fields(Archive& ar) { Field(ar, "m_DragThreshold", pixelDragThreshold); }
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const { return IsPointerOverUi(pointerId); }
+
+// The pointer is now at `pos`: its delta and what it is over.
+static void Track(PointerEventData& d, Vector2 pos) {
+    d.delta = pos - d.position;
+    d.position = pos;
+    d.pointerCurrentRaycast = UiRaycaster::Raycast(pos);
+}
+
+EventSystem::Pointer* EventSystem::Slot(int id, bool create) {
+    for (auto& p : pointers_)
+        if (p.used && p.data.pointerId == id) return &p;
+    if (!create) return nullptr;
+    for (auto& p : pointers_)
+        if (!p.used) {
+            p = Pointer{};
+            p.used = true;
+            p.data.pointerId = id;
+            return &p;
+        }
+    return nullptr;
+}
+
+void EventSystem::ResetPointers() {
+    for (auto& p : pointers_) p = Pointer{};
+}
+
+void EventSystem::Press(Pointer& p, Vector2 pos) {
+    PointerEventData& d = p.data;
+    d.position = d.pressPosition = pos;
+    d.delta = Vector2(0);
+    d.dragging = false;
+    d.eligibleForClick = true;
+    d.pointerCurrentRaycast = d.pointerPressRaycast = UiRaycaster::Raycast(pos);
+    SceneObject* hit = d.pointerCurrentRaycast.object.Get();
+    d.rawPointerPress = Ref<SceneObject>(hit);
+    SceneObject* press = GetEventHandler<IPointerDownHandler>(hit);
+    if (!press) press = GetEventHandler<IPointerClickHandler>(hit);
+    d.pointerPress = Ref<SceneObject>(press);
+    d.pointerDrag = Ref<SceneObject>(GetEventHandler<IDragHandler>(hit));
+    p.down = true;
+    Send<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+}
+
+void EventSystem::Move(Pointer& p, Vector2 pos) {
+    PointerEventData& d = p.data;
+    Track(d, pos);
+    SceneObject* drag = d.pointerDrag.Get();
+    if (!drag) return;
+    if (!d.dragging) {
+        Vector2 moved = pos - d.pressPosition;
+        float th = static_cast<float>(pixelDragThreshold);
+        if (glm::dot(moved, moved) < th * th) return;
+        d.dragging = true;
+        // A drag that belongs to a parent (a scroll view) takes the pointer from the pressed object.
+        SceneObject* press = d.pointerPress.Get();
+        if (press && press != drag) {
+            Send<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+            d.eligibleForClick = false;
+            d.pointerPress = Ref<SceneObject>();
+        }
+    }
+    if (d.delta == Vector2(0)) return;
+    Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(d); });
+}
+
+void EventSystem::Release(Pointer& p, Vector2 pos) {
+    PointerEventData& d = p.data;
+    Track(d, pos);
+    SceneObject* press = d.pointerPress.Get();
+    Send<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+    SceneObject* clickUnder = GetEventHandler<IPointerClickHandler>(d.pointerCurrentRaycast.object.Get());
+    if (press && d.eligibleForClick && clickUnder == press) {
+        ++d.clickCount;
+        Send<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+    }
+    d.pointerPress = Ref<SceneObject>();
+    d.rawPointerPress = Ref<SceneObject>();
+    d.pointerDrag = Ref<SceneObject>();
+    d.dragging = false;
+    d.eligibleForClick = false;
+    p.down = false;
+}
+
+void EventSystem::Process() {
+    // Touches when there are any (the mouse then only mirrors the first one), else the mouse.
+    if (Input::TouchCount() > 0 || Input::MouseFromTouch()) {
+        for (const Touch& t : Input::Touches()) {
+            Pointer* p = Slot(t.fingerId, t.phase == TouchPhase::Began);
+            if (!p) continue;
+            switch (t.phase) {
+                case TouchPhase::Began:
+                    if (p->down) Release(*p, t.position);
+                    Press(*p, t.position);
+                    break;
+                case TouchPhase::Moved:
+                case TouchPhase::Stationary:
+                    if (p->down) Move(*p, t.position);
+                    break;
+                case TouchPhase::Ended:
+                case TouchPhase::Canceled:
+                    if (p->down) Release(*p, t.position);
+                    p->used = false;
+                    break;
+            }
+        }
+        return;
+    }
+    Vector2 pos(Input::MousePosition());
+    Pointer* p = Slot(kMouseLeftPointerId, true);
+    if (!p) return;
+    if (Input::GetMouseButtonDown(0)) {
+        if (p->down) Release(*p, pos);
+        Press(*p, pos);
+    } else if (Input::GetMouseButtonUp(0)) {
+        if (p->down) Release(*p, pos);
+    } else if (p->down) {
+        Move(*p, pos);
+    } else {
+        p->data.position = pos;
+    }
+}
+
+// ---- the subsystem ----
+
+UiSystem::UiSystem() {
+    quads_.reserve(1024);
+    Input::SetPointerOverUiTest(&IsPointerOverUi);
+}
+
+UiSystem::~UiSystem() { Input::SetPointerOverUiTest(nullptr); }
+
+void UiSystem::RefreshLayout() {
+    auto& roots = Scratch().roots;
+    Canvas::ActiveRoots(roots);
+    for (Canvas* c : roots) {
+        c->Refresh();
+        ArrangeLayoutGroups(c->Owner());
+    }
+}
+
+void UiSystem::OnInputPoll() {
+    RefreshLayout();
+    if (EventSystem* es = EventSystem::Current(); es && es->IsActiveAndEnabled()) es->Process();
+}
+
+void UiSystem::OnRender() {
+    RefreshLayout();
+    BuildDrawList(quads_);
+}
+
+void UiSystem::OnSceneUnloading(Scene&) {
+    if (EventSystem* es = EventSystem::Current()) es->ResetPointers();
+}
+
+// ---- drawing ----
+
+void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
+    out.clear();
+    auto visit = [&](Graphic& g, const detail::WalkState& st, bool drawn) {
+        if (!drawn) return;
+        const Color tint = g.Tint();
+        const float alpha = st.alpha;
+        if (alpha <= 0 || tint.a <= 0) return;
+        auto* mg = dynamic_cast<MaskableGraphic*>(&g);
+        const bool clipped = st.clipped && (!mg || mg->Maskable());
+        if (clipped && (st.clip.width <= 0 || st.clip.height <= 0)) return;
+        const VertexHelper& vh = g.Mesh();
+        const auto& v = vh.Vertices();
+        const auto& ix = vh.Indices();
+        if (ix.empty()) return;
+        const Matrix4 m = g.GetTransform().LocalToWorld();
+        ObjectId tex = g.MainTexture();
+        UiTextureKind kind = g.TextureKind();
+        const auto& runs = vh.TextureRuns();
+        std::size_t run = 0;
+        auto textureAt = [&](std::size_t index) {
+            while (run < runs.size() && static_cast<std::size_t>(runs[run].firstIndex) <= index) {
+                tex = runs[run].texture;
+                kind = runs[run].kind;
+                ++run;
+            }
+        };
+        auto corner = [&](UiQuad& q, int k, int vi) {
+            const UiVertex& src = v[static_cast<std::size_t>(vi)];
+            Vector4 w = m * Vector4(src.position, 1.0f);
+            q.pos[k] = Vector2(w.x, w.y);
+            q.uv[k] = src.uv;
+            Color c = src.color * tint;
+            c.a *= alpha;
+            q.color[k] = c;
+        };
+        auto emit = [&](int a, int b, int c, int d) {
+            UiQuad q;
+            corner(q, 0, a);
+            corner(q, 1, b);
+            corner(q, 2, c);
+            corner(q, 3, d);
+            if (q.color[0].a <= 0 && q.color[1].a <= 0 && q.color[2].a <= 0 && q.color[3].a <= 0) return;
+            q.texture = tex;
+            q.textureKind = kind;
+            q.clipped = clipped;
+            q.clip = st.clip;
+            out.push_back(q);
+        };
+        std::size_t i = 0;
+        for (; i + 6 <= ix.size(); i += 6) {
+            textureAt(i);
+            int n = ix[i];
+            // The usual pair (n, n+1, n+2) (n+2, n+3, n) is one quad.
+            if (ix[i + 1] == n + 1 && ix[i + 2] == n + 2 && ix[i + 3] == n + 2 && ix[i + 4] == n + 3 && ix[i + 5] == n) {
+                emit(n, n + 1, n + 2, n + 3);
+            } else {
+                emit(ix[i], ix[i + 1], ix[i + 2], ix[i + 2]);
+                textureAt(i + 3);
+                emit(ix[i + 3], ix[i + 4], ix[i + 5], ix[i + 5]);
+            }
+        }
+        for (; i + 3 <= ix.size(); i += 3) {
+            textureAt(i);
+            emit(ix[i], ix[i + 1], ix[i + 2], ix[i + 2]);
+        }
+    };
+    WalkRoots(visit);
+}
+
+Rect UiQuad::Bounds() const { return BoundsOf(pos, 4); }
+
+}  // namespace eng::ui

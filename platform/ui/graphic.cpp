@@ -1,0 +1,185 @@
+#include "platform/ui/graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/registry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/enum_names.h"
+
+SF_UI_ENUM_NAMES(eng::ui::CanvasScaler::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize")
+
+namespace eng::ui {
+
+// ---- Graphic ----
+
+void Graphic::SetColor(const Color& c) {
+    if (c == color_) return;
+    color_ = c;
+    SetVerticesDirty();
+}
+
+Canvas* Graphic::GetCanvas() const { return Owner().GetComponentInParent<Canvas>(); }
+
+Rect Graphic::GetPixelAdjustedRect() const {
+    RectTransform* rt = GetRectTransform();
+    return rt ? rt->GetRect() : Rect{};
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    vh.Clear();
+    Rect r = GetPixelAdjustedRect();
+    vh.AddQuad({r.x, r.y}, {r.XMax(), r.YMax()}, color_, {0, 0}, {1, 1});
+}
+
+const VertexHelper& Graphic::Mesh() {
+    RectTransform* rt = GetRectTransform();
+    Vector2 size = rt ? rt->Size() : Vector2(0);
+    Vector2 pivot = rt ? rt->Pivot() : Vector2(0);
+    if (dirty_ || size != meshSize_ || pivot != meshPivot_) {
+        mesh_.Clear();
+        OnPopulateMesh(mesh_);
+        meshSize_ = size;
+        meshPivot_ = pivot;
+        dirty_ = false;
+    }
+    return mesh_;
+}
+
+void Graphic::Fields(Archive& ar) {
+    Field(ar, "m_Color", color_);
+    Field(ar, "m_RaycastTarget", raycastTarget_);
+    if (ar.Reading()) dirty_ = true;
+}
+
+void MaskableGraphic::Fields(Archive& ar) {
+    Graphic::Fields(ar);
+    Field(ar, "m_Maskable", maskable_);
+}
+
+// ---- Canvas ----
+
+namespace {
+std::vector<Ref<Canvas>>& Canvases() {
+    static std::vector<Ref<Canvas>> v;
+    return v;
+}
+std::uint64_t g_activations = 0;
+}  // namespace
+
+bool Canvas::IsRootCanvas() const {
+    Transform* p = GetTransform().Parent();
+    return !p || !p->Owner().GetComponentInParent<Canvas>();
+}
+
+Canvas* Canvas::RootCanvas() {
+    Canvas* root = this;
+    for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
+        if (Canvas* c = p->Owner().GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+float Canvas::ScaleFactor() const {
+    Canvas* root = const_cast<Canvas*>(this)->RootCanvas();
+    CanvasScaler* s = root->GetComponent<CanvasScaler>();
+    if (!s || !s->Enabled()) return 1.0f;
+    return s->ComputeScale(Vector2(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())));
+}
+
+float Canvas::ReferencePixelsPerUnit() const {
+    Canvas* root = const_cast<Canvas*>(this)->RootCanvas();
+    CanvasScaler* s = root->GetComponent<CanvasScaler>();
+    return s ? s->referencePixelsPerUnit : 100.0f;
+}
+
+void Canvas::Refresh() {
+    if (!IsRootCanvas()) return;
+    RectTransform* rt = RectOf(Owner());
+    if (!rt) rt = Owner().AddComponent<RectTransform>();
+    const float sw = static_cast<float>(Screen::Width()), sh = static_cast<float>(Screen::Height());
+    const float scale = std::max(ScaleFactor(), 1e-4f);
+    Transform& t = GetTransform();
+    if (t.LocalScale() != Vector3(scale, scale, 1)) t.SetLocalScale(Vector3(scale, scale, 1));
+    if (t.LocalRotation() != math::Identity()) t.SetLocalRotation(math::Identity());
+    rt->Set(Vector2(0), Vector2(0), Vector2(0.5f), Vector2(sw * 0.5f, sh * 0.5f), Vector2(sw / scale, sh / scale));
+}
+
+void Canvas::ActiveRoots(std::vector<Canvas*>& out) {
+    out.clear();
+    auto& v = Canvases();
+    std::erase_if(v, [](const Ref<Canvas>& c) { return c == nullptr; });
+    for (auto& c : v)
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c.Get());
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
+        return a->activation_ < b->activation_;
+    });
+}
+
+void Canvas::OnActivated() {
+    activation_ = ++g_activations;
+    auto& v = Canvases();
+    if (std::find(v.begin(), v.end(), Ref<Canvas>(this)) == v.end()) v.push_back(Ref<Canvas>(this));
+    Refresh();
+}
+
+void Canvas::OnDeactivated() {
+    auto& v = Canvases();
+    std::erase_if(v, [this](const Ref<Canvas>& c) { return c == nullptr || c.Raw() == this; });
+}
+
+void Canvas::Fields(Archive& ar) { Field(ar, "m_SortingOrder", sortingOrder_); }
+
+// ---- CanvasScaler ----
+
+float CanvasScaler::ComputeScale(Vector2 screen) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+    // Blend the width and height ratios in log space so 0.5 is fair to both.
+    float lw = std::log2(screen.x / referenceResolution.x);
+    float lh = std::log2(screen.y / referenceResolution.y);
+    float m = math::Clamp01(matchWidthOrHeight);
+    return std::pow(2.0f, lw + (lh - lw) * m);
+}
+
+void CanvasScaler::Fields(Archive& ar) {
+    Field(ar, "m_UiScaleMode", uiScaleMode);
+    Field(ar, "m_ScaleFactor", scaleFactor);
+    Field(ar, "m_ReferenceResolution", referenceResolution);
+    Field(ar, "m_MatchWidthOrHeight", matchWidthOrHeight);
+    Field(ar, "m_ReferencePixelsPerUnit", referencePixelsPerUnit);
+}
+
+// ---- CanvasGroup ----
+
+void CanvasGroup::SetInteractable(bool on) {
+    if (interactable_ == on) return;
+    interactable_ = on;
+    // Buttons below show their disabled colour at once.
+    Button::RefreshTree(Owner());
+}
+
+CanvasGroup::Effective CanvasGroup::Of(const SceneObject& o) {
+    Effective e;
+    for (const SceneObject* p = &o; p; p = p->Parent()) {
+        const CanvasGroup* g = p->GetComponent<CanvasGroup>();
+        if (!g || !g->Enabled()) continue;
+        e.alpha *= g->alpha_;
+        e.interactable = e.interactable && g->interactable_;
+        e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts_;
+        if (g->ignoreParentGroups_) break;
+    }
+    return e;
+}
+
+void CanvasGroup::Fields(Archive& ar) {
+    Field(ar, "m_Alpha", alpha_);
+    Field(ar, "m_Interactable", interactable_);
+    Field(ar, "m_BlocksRaycasts", blocksRaycasts_);
+    Field(ar, "m_IgnoreParentGroups", ignoreParentGroups_);
+    if (ar.Reading()) alpha_ = math::Clamp01(alpha_);
+}
+
+void Mask::Fields(Archive& ar) { Field(ar, "m_ShowMaskGraphic", showMaskGraphic); }
+
+}  // namespace eng::ui

@@ -1,0 +1,215 @@
+#include "platform/ui/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/registry.h"
+#include "platform/ui/enum_names.h"
+
+SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Corner, "UpperLeft", "UpperRight", "LowerLeft", "LowerRight")
+SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Axis, "Horizontal", "Vertical")
+SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Constraint, "Flexible", "FixedColumnCount", "FixedRowCount")
+SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
+
+namespace eng::ui {
+
+void LayoutElement::Fields(Archive& ar) {
+    Field(ar, "m_IgnoreLayout", ignoreLayout);
+    Field(ar, "m_MinWidth", minWidth);
+    Field(ar, "m_MinHeight", minHeight);
+    Field(ar, "m_PreferredWidth", preferredWidth);
+    Field(ar, "m_PreferredHeight", preferredHeight);
+    Field(ar, "m_FlexibleWidth", flexibleWidth);
+    Field(ar, "m_FlexibleHeight", flexibleHeight);
+    Field(ar, "m_LayoutPriority", layoutPriority);
+}
+
+// ---- grid ----
+
+namespace {
+
+bool Laid(const SceneObject& o) {
+    if (!o.ActiveSelf() || !RectOf(o)) return false;
+    const LayoutElement* le = o.GetComponent<LayoutElement>();
+    return !(le && le->Enabled() && le->ignoreLayout);
+}
+
+int LaidChildren(const Transform& t) {
+    int n = 0;
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (Laid(t.GetChild(i)->Owner())) ++n;
+    return n;
+}
+
+}  // namespace
+
+void GridLayoutGroup::Padding::Fields(Archive& ar) {
+    Field(ar, "left", left);
+    Field(ar, "right", right);
+    Field(ar, "top", top);
+    Field(ar, "bottom", bottom);
+}
+
+void GridLayoutGroup::GridShape(int n, int& cols, int& rows) const {
+    cols = rows = 1;
+    if (constraint == Constraint::FixedColumnCount) {
+        cols = std::max(1, constraintCount);
+        rows = std::max(1, (n + cols - 1) / cols);
+    } else if (constraint == Constraint::FixedRowCount) {
+        rows = std::max(1, constraintCount);
+        cols = std::max(1, (n + rows - 1) / rows);
+    } else {
+        RectTransform* rt = RectOf(Owner());
+        Vector2 size = rt ? rt->Size() : Vector2(0);
+        if (startAxis == Axis::Horizontal) {
+            float w = size.x - static_cast<float>(padding.left + padding.right);
+            cols = cellSize_.x + spacing_.x <= 0 ? std::max(n, 1)
+                 : std::max(1, static_cast<int>(std::floor((w + spacing_.x + 0.001f) / (cellSize_.x + spacing_.x))));
+            rows = std::max(1, (n + cols - 1) / cols);
+        } else {
+            float h = size.y - static_cast<float>(padding.top + padding.bottom);
+            rows = cellSize_.y + spacing_.y <= 0 ? std::max(n, 1)
+                 : std::max(1, static_cast<int>(std::floor((h + spacing_.y + 0.001f) / (cellSize_.y + spacing_.y))));
+            cols = std::max(1, (n + rows - 1) / rows);
+        }
+    }
+}
+
+float GridLayoutGroup::PreferredHeight() const {
+    int cols, rows;
+    GridShape(LaidChildren(GetTransform()), cols, rows);
+    return static_cast<float>(padding.top + padding.bottom) + cellSize_.y * static_cast<float>(rows) + spacing_.y * static_cast<float>(rows - 1);
+}
+
+void GridLayoutGroup::SetLayout() {
+    RectTransform* rt = RectOf(Owner());
+    if (!rt) return;
+    const Transform& t = GetTransform();
+    const int n = LaidChildren(t);
+    if (n == 0) return;
+    int cols, rows;
+    GridShape(n, cols, rows);
+    const int cornerX = static_cast<int>(startCorner) % 2;  // 1: from the right
+    const int cornerY = static_cast<int>(startCorner) / 2;  // 1: from the bottom
+    // Cells actually used on each axis.
+    int usedX, usedY;
+    if (startAxis == Axis::Horizontal) {
+        usedX = std::min(cols, n);
+        usedY = std::min(rows, (n + usedX - 1) / usedX);
+    } else {
+        usedY = std::min(rows, n);
+        usedX = std::min(cols, (n + usedY - 1) / usedY);
+    }
+    const Vector2 size = rt->Size();
+    const Vector2 need(static_cast<float>(usedX) * cellSize_.x + static_cast<float>(usedX - 1) * spacing_.x,
+                       static_cast<float>(usedY) * cellSize_.y + static_cast<float>(usedY - 1) * spacing_.y);
+    const Vector2 avail(size.x - static_cast<float>(padding.left + padding.right), size.y - static_cast<float>(padding.top + padding.bottom));
+    const int align = static_cast<int>(childAlignment);
+    const float ax = static_cast<float>(align % 3) * 0.5f, ay = static_cast<float>(align / 3) * 0.5f;
+    // Offsets from the rect's top-left corner, x right, y down.
+    const float startX = static_cast<float>(padding.left) + (avail.x - need.x) * ax;
+    const float startY = static_cast<float>(padding.top) + (avail.y - need.y) * ay;
+    int index = 0;
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        SceneObject& child = t.GetChild(i)->Owner();
+        if (!Laid(child)) continue;
+        int cx, cy;
+        if (startAxis == Axis::Horizontal) {
+            cx = index % usedX;
+            cy = index / usedX;
+        } else {
+            cx = index / usedY;
+            cy = index % usedY;
+        }
+        if (cornerX == 1) cx = usedX - 1 - cx;
+        if (cornerY == 1) cy = usedY - 1 - cy;
+        ++index;
+        const float x = startX + static_cast<float>(cx) * (cellSize_.x + spacing_.x);
+        const float y = startY + static_cast<float>(cy) * (cellSize_.y + spacing_.y);
+        RectTransform* c = RectOf(child);
+        const Vector2 pv = c->Pivot();
+        c->Set(Vector2(0, 1), Vector2(0, 1), pv, Vector2(x + cellSize_.x * pv.x, -y - cellSize_.y * (1 - pv.y)), cellSize_);
+    }
+}
+
+void GridLayoutGroup::Fields(Archive& ar) {
+    Field(ar, "m_Padding", padding);
+    Field(ar, "m_CellSize", cellSize_);
+    Field(ar, "m_Spacing", spacing_);
+    Field(ar, "m_StartCorner", startCorner);
+    Field(ar, "m_StartAxis", startAxis);
+    Field(ar, "m_ChildAlignment", childAlignment);
+    Field(ar, "m_Constraint", constraint);
+    Field(ar, "m_ConstraintCount", constraintCount);
+}
+
+void ArrangeLayoutGroups(SceneObject& root) {
+    if (!root.ActiveInHierarchy()) return;
+    if (GridLayoutGroup* g = root.GetComponent<GridLayoutGroup>(); g && g->Enabled()) g->SetLayout();
+    for (const auto& c : root.Children()) ArrangeLayoutGroups(*c);
+}
+
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rt) {
+    rt.Apply(true);
+    ArrangeLayoutGroups(rt.Owner());
+}
+
+// ---- scroll view ----
+
+RectTransform* ScrollRect::View() const {
+    if (RectTransform* v = viewport.Get()) return v;
+    return RectOf(Owner());
+}
+
+float ScrollRect::VerticalNormalizedPosition() const {
+    RectTransform* c = content.Get();
+    RectTransform* v = View();
+    if (!c || !v) return 0;
+    Rect cr = c->ScreenRect(), vr = v->ScreenRect();
+    float hidden = cr.height - vr.height;
+    if (hidden <= 0) return vr.y > cr.y ? 1.0f : 0.0f;
+    return (vr.y - cr.y) / hidden;
+}
+
+void ScrollRect::SetVerticalNormalizedPosition(float value) {
+    RectTransform* c = content.Get();
+    RectTransform* v = View();
+    if (!c || !v) return;
+    value = math::Clamp01(value);
+    Rect cr = c->ScreenRect(), vr = v->ScreenRect();
+    float hidden = cr.height - vr.height;
+    if (hidden <= 0) hidden = 0;
+    float wantMin = vr.y - value * hidden;
+    float dy = wantMin - cr.y;
+    float scale = c->GetTransform().LossyScale().y;
+    if (scale == 0) return;
+    Vector2 ap = c->AnchoredPosition();
+    ap.y += dy / scale;
+    c->SetAnchoredPosition(ap);
+}
+
+void ScrollRect::ClampContent() {
+    if (!content.Get() || !View()) return;
+    float n = VerticalNormalizedPosition();
+    if (n < 0 || n > 1) SetVerticalNormalizedPosition(math::Clamp01(n));
+}
+
+void ScrollRect::OnDrag(PointerEventData& e) {
+    RectTransform* c = content.Get();
+    if (!c || !vertical) return;
+    float scale = c->GetTransform().LossyScale().y;
+    if (scale == 0) return;
+    Vector2 ap = c->AnchoredPosition();
+    ap.y += e.delta.y / scale;
+    c->SetAnchoredPosition(ap);
+    ClampContent();
+}
+
+void ScrollRect::Fields(Archive& ar) {
+    Field(ar, "m_Content", content);
+    Field(ar, "m_Viewport", viewport);
+    Field(ar, "m_Horizontal", horizontal);
+    Field(ar, "m_Vertical", vertical);
+}
+
+}  // namespace eng::ui

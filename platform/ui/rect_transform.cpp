@@ -1,0 +1,186 @@
+#include "platform/ui/rect_transform.h"
+
+#include <algorithm>
+
+#include "platform/core/registry.h"
+
+namespace eng::ui {
+
+namespace layout {
+
+Placement Place(const Rect& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeDelta) {
+    const Vector2 psize(parent.width, parent.height);
+    const Vector2 pmin(parent.x, parent.y);
+    Placement p;
+    p.size = psize * (aMax - aMin) + sizeDelta;
+    const Vector2 ref = pmin + psize * (aMin + (aMax - aMin) * pivot);
+    p.localPosition = ref + anchored;
+    return p;
+}
+
+Vector2 AnchoredFromLocal(const Rect& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 local) {
+    const Vector2 psize(parent.width, parent.height);
+    const Vector2 ref = Vector2(parent.x, parent.y) + psize * (aMin + (aMax - aMin) * pivot);
+    return local - ref;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.XMax(), b.XMax()), y1 = std::min(a.YMax(), b.YMax());
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace layout
+
+Rect BoundsOf(const Vector2* p, int n) {
+    if (n <= 0) return Rect{};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, p[i].x);
+        x1 = std::max(x1, p[i].x);
+        y0 = std::min(y0, p[i].y);
+        y1 = std::max(y1, p[i].y);
+    }
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+RectTransform* RectOf(const SceneObject& o) { return o.GetComponent<RectTransform>(); }
+
+Rect RectTransform::ParentRect() const {
+    if (Transform* p = GetTransform().Parent())
+        if (RectTransform* pr = RectOf(p->Owner())) return pr->GetRect();
+    return Rect{};
+}
+
+Vector2 RectTransform::Size() const {
+    Vector2 psize(0);
+    if (Transform* p = GetTransform().Parent())
+        if (RectTransform* pr = RectOf(p->Owner())) psize = pr->Size();
+    return psize * (anchorMax_ - anchorMin_) + sizeDelta_;
+}
+
+Rect RectTransform::GetRect() const {
+    Vector2 s = Size();
+    return Rect{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+}
+
+void RectTransform::Sync() const {
+    if (!hasApplied_) return;
+    Vector3 lp = GetTransform().LocalPosition();
+    if (lp == applied_) return;
+    anchoredPosition_ += Vector2(lp.x - applied_.x, lp.y - applied_.y);
+    applied_ = lp;
+}
+
+Vector2 RectTransform::AnchoredPosition() const {
+    Sync();
+    return anchoredPosition_;
+}
+
+void RectTransform::Apply(bool children) {
+    Sync();
+    layout::Placement p = layout::Place(ParentRect(), anchorMin_, anchorMax_, pivot_, anchoredPosition_, sizeDelta_);
+    Transform& t = GetTransform();
+    Vector3 lp(p.localPosition, t.LocalPosition().z);
+    if (lp != t.LocalPosition()) t.SetLocalPosition(lp);
+    applied_ = lp;
+    hasApplied_ = true;
+    if (!children) return;
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (RectTransform* c = RectOf(t.GetChild(i)->Owner())) c->Apply(true);
+}
+
+void RectTransform::ApplyTree(SceneObject& root) {
+    if (RectTransform* r = RectOf(root)) {
+        r->Apply(true);
+        return;
+    }
+    for (const auto& c : root.Children()) ApplyTree(*c);
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) { Sync(); anchorMin_ = v; Apply(); }
+void RectTransform::SetAnchorMax(Vector2 v) { Sync(); anchorMax_ = v; Apply(); }
+void RectTransform::SetPivot(Vector2 v) { Sync(); pivot_ = v; Apply(); }
+void RectTransform::SetAnchoredPosition(Vector2 v) { Sync(); anchoredPosition_ = v; Apply(false); }
+void RectTransform::SetSizeDelta(Vector2 v) { Sync(); sizeDelta_ = v; Apply(); }
+
+void RectTransform::Set(Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeDelta) {
+    Sync();
+    anchorMin_ = aMin;
+    anchorMax_ = aMax;
+    pivot_ = pivot;
+    anchoredPosition_ = anchored;
+    sizeDelta_ = sizeDelta;
+    Apply();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    Vector2 psize(0);
+    if (Transform* p = GetTransform().Parent())
+        if (RectTransform* pr = RectOf(p->Owner())) psize = pr->Size();
+    int a = static_cast<int>(axis);
+    Vector2 sd = sizeDelta_;
+    sd[a] = size - psize[a] * (anchorMax_[a] - anchorMin_[a]);
+    SetSizeDelta(sd);
+}
+
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+    Rect r = GetRect();
+    const Transform& t = GetTransform();
+    out[0] = t.TransformPoint({r.x, r.y, 0});
+    out[1] = t.TransformPoint({r.x, r.YMax(), 0});
+    out[2] = t.TransformPoint({r.XMax(), r.YMax(), 0});
+    out[3] = t.TransformPoint({r.XMax(), r.y, 0});
+}
+
+Rect RectTransform::ScreenRect() const {
+    Vector3 c[4];
+    GetWorldCorners(c);
+    const Vector2 p[4] = {Vector2(c[0]), Vector2(c[1]), Vector2(c[2]), Vector2(c[3])};
+    return BoundsOf(p, 4);
+}
+
+bool RectTransform::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) const {
+    // The overlay is flat: solve the 2D affine map of the local-to-world matrix.
+    Matrix4 m = GetTransform().LocalToWorld();
+    float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+    float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) return false;
+    float px = screen.x - m[3][0], py = screen.y - m[3][1];
+    local = Vector2((d * px - b * py) / det, (-c * px + a * py) / det);
+    return true;
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
+    Vector2 l;
+    if (!ScreenPointToLocalPoint(screen, l)) return false;
+    Rect r = GetRect();
+    return l.x >= r.x && l.x <= r.XMax() && l.y >= r.y && l.y <= r.YMax();
+}
+
+void RectTransform::FitToSafeArea(const Rect& safe) {
+    Transform* p = GetTransform().Parent();
+    RectTransform* pr = p ? RectOf(p->Owner()) : nullptr;
+    if (!pr) return;
+    Rect pr2 = pr->ScreenRect();
+    if (pr2.width <= 0 || pr2.height <= 0) return;
+    Vector2 aMin((safe.x - pr2.x) / pr2.width, (safe.y - pr2.y) / pr2.height);
+    Vector2 aMax((safe.XMax() - pr2.x) / pr2.width, (safe.YMax() - pr2.y) / pr2.height);
+    aMin = glm::clamp(aMin, Vector2(0), Vector2(1));
+    aMax = glm::clamp(aMax, Vector2(0), Vector2(1));
+    Set(aMin, aMax, pivot_, Vector2(0), Vector2(0));
+}
+
+void RectTransform::OnCreated() { Apply(); }
+
+void RectTransform::Fields(Archive& ar) {
+    if (!ar.Reading()) Sync();
+    Field(ar, "anchorMin", anchorMin_);
+    Field(ar, "anchorMax", anchorMax_);
+    Field(ar, "pivot", pivot_);
+    Field(ar, "anchoredPosition", anchoredPosition_);
+    Field(ar, "sizeDelta", sizeDelta_);
+    if (ar.Reading()) hasApplied_ = false;
+}
+
+}  // namespace eng::ui

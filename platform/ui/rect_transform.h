@@ -1,0 +1,93 @@
+#pragma once
+// Rectangles of the UI, laid out from their parent's rectangle.
+//
+// A RectTransform sits next to the object's Transform and drives its local position: the
+// Transform stays the source of world placement, so under a screen-space canvas a UI
+// element's world position is its screen pixel position. Code that moves the Transform
+// directly (tweens) is seen: the anchored position follows the Transform's local position.
+//
+// Local rectangle: relative to the pivot, (-pivot x size, size).
+// Size: parent size x (anchorMax - anchorMin) + sizeDelta.
+// Local position: parent rect min + parent size x lerp(anchorMin, anchorMax, pivot)
+//                 + anchoredPosition (z kept).
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+
+namespace eng::ui {
+
+// Pure layout maths, shared by the component and the tests.
+namespace layout {
+struct Placement {
+    Vector2 localPosition;  // in the parent's local space (relative to the parent's pivot)
+    Vector2 size;
+};
+// parentRect: the parent's local rect (relative to its pivot); zero-sized for a root.
+Placement Place(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition, Vector2 sizeDelta);
+// The anchored position that puts the element at `localPosition` in its parent.
+Vector2 AnchoredFromLocal(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 localPosition);
+Rect Intersect(const Rect& a, const Rect& b);
+}  // namespace layout
+
+// Axis-aligned bounds of n points.
+Rect BoundsOf(const Vector2* points, int n);
+
+class RectTransform final : public Component {
+public:
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+
+    Vector2 AnchorMin() const { return anchorMin_; }
+    Vector2 AnchorMax() const { return anchorMax_; }
+    Vector2 Pivot() const { return pivot_; }
+    Vector2 AnchoredPosition() const;
+    Vector2 SizeDelta() const { return sizeDelta_; }
+    void SetAnchorMin(Vector2 v);
+    void SetAnchorMax(Vector2 v);
+    void SetPivot(Vector2 v);
+    void SetAnchoredPosition(Vector2 v);
+    void SetSizeDelta(Vector2 v);
+    // Sets anchors, pivot, position and size in one go (one layout pass).
+    void Set(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition, Vector2 sizeDelta);
+    // Makes the size on one axis `size`, keeping the anchors.
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+    Vector2 Size() const;            // the rect's width and height
+    Rect GetRect() const;            // local, relative to the pivot
+    // World corners: bottom-left, top-left, top-right, bottom-right.
+    void GetWorldCorners(Vector3 out[4]) const;
+    // Axis-aligned screen rectangle (world = screen pixels under an overlay canvas).
+    Rect ScreenRect() const;
+    bool ContainsScreenPoint(Vector2 screenPoint) const;
+    // Screen point to the rect's local space (relative to the pivot). False when the
+    // transform cannot be inverted (zero scale).
+    bool ScreenPointToLocalPoint(Vector2 screenPoint, Vector2& local) const;
+
+    // Anchors stretched to the parent's safe area (screen pixels, origin bottom-left):
+    // the element covers the part of its parent that the safe area leaves.
+    void FitToSafeArea(const Rect& safeArea);
+
+    // Pushes the layout into the Transform (and, when the size changed, into the children).
+    void Apply(bool children = true);
+
+    // Rect transforms of the subtree are sized and placed again (canvas resize, re-parenting).
+    static void ApplyTree(SceneObject& root);
+
+    void Fields(Archive& ar) override;
+
+public:
+    void OnCreated() override;
+
+private:
+    void Sync() const;   // reads back a Transform moved by other code
+    Rect ParentRect() const;
+    Vector2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
+    mutable Vector2 anchoredPosition_{0};
+    Vector2 sizeDelta_{100, 100};
+    mutable Vector3 applied_{0};
+    mutable bool hasApplied_ = false;
+};
+
+// The rect transform of an object, or null.
+RectTransform* RectOf(const SceneObject& o);
+
+}  // namespace eng::ui

@@ -1,0 +1,145 @@
+#pragma once
+// Text labels on FreeType: size, alignment, colour, word wrapping, rich text with
+// <color=#rrggbb(aa)> ... </color> and inline <sprite="Asset" index=N> tags.
+//
+// Glyphs are rasterised on first use into one coverage atlas per font (a texture asset
+// the renderer uploads; row 0 is v = 0, glyphs are stored upright for v pointing up).
+// Setting text from a character buffer copies into the label's reserved storage: once a
+// label has held text of that length and its glyphs exist, updating it allocates nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/graphic.h"
+#include "platform/ui/sprite.h"
+
+namespace eng::ui {
+
+// The coverage texture of a font (one byte per texel).
+class FontAtlas final : public Asset {
+public:
+    static constexpr int kSize = 2048;
+    int Width() const { return kSize; }
+    int Height() const { return kSize; }
+    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    // Bumped whenever glyphs are added: the renderer re-uploads when it changes.
+    std::uint32_t Version() const { return version_; }
+
+private:
+    friend class Font;
+    std::vector<std::uint8_t> pixels_;
+    std::uint32_t version_ = 0;
+    int penX_ = 1, penY_ = 1, rowHeight_ = 0;
+};
+
+class Font final : public Asset {
+public:
+    struct Glyph {
+        bool valid = false;
+        int width = 0, height = 0;      // bitmap pixels
+        int bearingX = 0, bearingY = 0; // from the pen on the baseline to the bitmap's top-left
+        float advance = 0;              // pixels
+        int atlasX = 0, atlasY = 0;     // the bitmap's lower-left texel in the atlas
+    };
+    struct Metrics {
+        float ascender = 0, descender = 0, lineHeight = 0;  // pixels; descender is negative
+    };
+
+    // DejaVu Sans, loaded once.
+    static Font* Default();
+    // A font from a TrueType file; null (and one error) when it cannot be read.
+    static std::unique_ptr<Font> Load(const std::string& path);
+    ~Font() override;
+
+    const Glyph& GetGlyph(char32_t codepoint, int pixelSize);
+    Metrics GetMetrics(int pixelSize);
+    FontAtlas& Atlas() { return *atlas_; }
+    ObjectId AtlasId() const { return atlas_->Id(); }
+
+private:
+    Font() = default;
+    bool SetSize(int pixelSize);
+    void* face_ = nullptr;  // FT_Face
+    int currentSize_ = 0;
+    std::unique_ptr<FontAtlas> atlas_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::unordered_map<int, Metrics> metrics_;
+};
+
+enum class TextAlignment { TopLeft = 0, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// One parsed element of a label's text.
+struct TextItem {
+    enum class Kind : std::uint8_t { Glyph, Sprite, Newline };
+    Kind kind = Kind::Glyph;
+    char32_t codepoint = 0;
+    bool hasColor = false;
+    Color color;
+    Ref<Sprite> sprite;
+};
+
+namespace richtext {
+// Appends the items of `text` to `out`. With `rich` off every character is literal.
+// Unknown or malformed tags stay as literal text.
+void Parse(std::string_view text, bool rich, std::vector<TextItem>& out);
+// "#rrggbb", "#rrggbbaa" or a few colour names.
+bool ParseColor(std::string_view s, Color& out);
+}  // namespace richtext
+
+class TextLabel : public MaskableGraphic {
+public:
+    TextLabel();
+
+    const std::string& Text() const { return text_; }
+    void SetText(std::string_view text);
+    // The characters buffer[start, start + length); no string is made.
+    void SetText(const char* buffer, int start, int length);
+    void SetText(const char16_t* buffer, int start, int length);
+
+    float FontSize() const { return fontSize_; }
+    void SetFontSize(float s) { fontSize_ = s; SetVerticesDirty(); }
+    TextAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TextAlignment a) { alignment_ = a; SetVerticesDirty(); }
+    bool WordWrapping() const { return wrap_; }
+    void SetWordWrapping(bool on) { wrap_ = on; SetVerticesDirty(); }
+    bool RichText() const { return rich_; }
+    void SetRichText(bool on) { rich_ = on; SetVerticesDirty(); }
+    Font* GetFont() const { return font_ ? font_.Get() : Font::Default(); }
+    void SetFont(Font* f) { font_ = Ref<Font>(f); SetVerticesDirty(); }
+
+    // Lines of the last layout, and the size the text needs (in rect units).
+    int LineCount();
+    Vector2 PreferredSize();
+
+    void OnPopulateMesh(VertexHelper& vh) override;
+    ObjectId MainTexture() const override { return GetFont()->AtlasId(); }
+    UiTextureKind TextureKind() const override { return UiTextureKind::Alpha; }
+    void SetVerticesDirty() override;
+    void Fields(Archive& ar) override;
+
+private:
+    struct Line {
+        int first = 0, end = 0;  // items [first, end)
+        float width = 0;
+    };
+    float PixelScale() const;
+    void Layout(float width, bool wrap);
+    std::string text_;
+    float fontSize_ = 36;
+    TextAlignment alignment_ = TextAlignment::TopLeft;
+    bool wrap_ = true;
+    bool rich_ = true;
+    Ref<Font> font_;
+    std::vector<TextItem> items_;
+    std::vector<float> advances_;
+    std::vector<Line> lines_;
+    bool parsed_ = false;
+    int pixelSize_ = 0;
+    float scale_ = 1;
+    Font::Metrics metrics_;
+};
+
+}  // namespace eng::ui

@@ -1,0 +1,36 @@
+#include "platform/ui/ui.h"
+
+#include "platform/core/registry.h"
+
+namespace eng::ui {
+
+void RegisterUiTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterComponent<RectTransform>("RectTransform");
+    RegisterComponent<Canvas>("Canvas");
+    RegisterComponent<CanvasScaler>("CanvasScaler");
+    RegisterComponent<CanvasGroup>("CanvasGroup");
+    RegisterComponent<Mask>("Mask");
+    RegisterComponent<RectMask2D>("RectMask2D");
+    RegisterComponent<Image>("Image");
+    RegisterComponent<TextLabel>("TextLabel");
+    RegisterComponent<Button>("Button");
+    RegisterComponent<GridLayoutGroup>("GridLayoutGroup");
+    RegisterComponent<ScrollRect>("ScrollRect");
+    RegisterComponent<LayoutElement>("LayoutElement");
+    RegisterComponent<EventSystem>("EventSystem");
+    RegisterAsset<Sprite>("Sprite");
+    RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
+    RegisterAsset<Font>("Font");
+    RegisterAsset<FontAtlas>("FontAtlas");
+    RegisterMethod<&Button::Press>("Press");
+}
+
+void Install(Engine& engine) {
+    RegisterUiTypes();
+    if (!engine.GetSubsystem<UiSystem>()) engine.AddSubsystem(std::make_unique<UiSystem>());
+}
+
+}  // namespace eng::ui
