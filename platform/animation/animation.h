@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/animation/active_list.h"
 #include "platform/animation/clip.h"
 #include "platform/core/scene.h"
 
@@ -88,9 +89,8 @@ private:
     std::vector<std::vector<CurveBinding>> bindings_;
     std::size_t initFor_ = static_cast<std::size_t>(-1);  // clip count the states were built for
     std::uint32_t serial_ = 0;  // bumped by Play and Stop
-    std::uint32_t systemSlot_ = 0;
-    std::uint32_t systemSerial_ = 0;
-    friend class AnimationSystem;
+    ActiveListSlot activeSlot_;
+    friend class ActiveList<Animation>;
 };
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/animation/active_list.h"
 #include "platform/core/engine.h"
 
 namespace eng {
@@ -28,20 +29,12 @@ public:
     void Remove(Animator& a);
     void Add(Animation& a);
     void Remove(Animation& a);
-    std::size_t AnimatorCount() const { return animatorCount_; }
-    std::size_t AnimationCount() const { return animationCount_; }
+    std::size_t AnimatorCount() const { return animators_.Count(); }
+    std::size_t AnimationCount() const { return animations_.Count(); }
 
 private:
-    template <class T> void AddTo(std::vector<Ref<T>>& list, T& item, std::size_t& count);
-    template <class T> void RemoveFrom(std::vector<Ref<T>>& list, T& item, std::size_t& count);
-    template <class T> void Compact(std::vector<Ref<T>>& list);
-
-    std::vector<Ref<Animator>> animators_;
-    std::vector<Ref<Animation>> animations_;
-    std::size_t animatorCount_ = 0, animationCount_ = 0;
-    std::uint32_t serial_;
-    bool walking_ = false;
-    bool dirty_ = false;
+    ActiveList<Animator> animators_{256};
+    ActiveList<Animation> animations_{64};
 };
 
 // Registers Animator, Animation and AnimatorController, and installs the animation

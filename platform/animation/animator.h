@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/animation/active_list.h"
 #include "platform/animation/animator_controller.h"
 #include "platform/core/scene.h"
 
@@ -118,9 +119,8 @@ private:
     mutable std::vector<CurveBinding> bindings_;
     mutable bool warned_ = false;
     bool resetOnActivate_ = false;
-    std::uint32_t systemSlot_ = 0;  // index + 1 in the animation system's list
-    std::uint32_t systemSerial_ = 0;
-    friend class AnimationSystem;
+    ActiveListSlot activeSlot_;
+    friend class ActiveList<Animator>;
 };
 
 }  // namespace eng

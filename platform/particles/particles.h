@@ -1,0 +1,38 @@
+#pragma once
+// Steps every active particle system once per frame, in frame step 6 after the
+// animators, in activation order.
+#include "platform/animation/active_list.h"
+#include "platform/core/engine.h"
+
+namespace eng {
+
+class ParticleSystem;
+
+class ParticleSystems final : public Subsystem {
+public:
+    static constexpr int kPriority = 30;  // after tweens (10) and animators (20)
+
+    ParticleSystems();
+    ~ParticleSystems() override;
+    static ParticleSystems* Current();
+    static ParticleSystems& Install(Engine& engine);  // adds it unless there; makes it current
+
+    int Priority() const override { return kPriority; }
+    void OnFrame() override;  // game and unscaled frame time
+    void Step(float deltaTime, float unscaledDeltaTime);
+
+    void Add(ParticleSystem& ps);
+    void Remove(ParticleSystem& ps);
+    std::size_t Count() const { return systems_.Count(); }
+    // Every active system, for drawing.
+    template <class F> void ForEach(F&& f) { systems_.ForEach(std::forward<F>(f)); }
+
+private:
+    ActiveList<ParticleSystem> systems_{128};
+};
+
+// Registers ParticleSystem and installs the particle subsystem into the running engine,
+// if there is one.
+void RegisterParticleTypes();
+
+}  // namespace eng
