@@ -15,6 +15,13 @@
 namespace eng {
 
 enum class CameraClear : std::int32_t { SolidColor = 0, Gradient = 1, DepthOnly = 2, Nothing = 3 };
+template <>
+struct EnumNames<CameraClear> {
+    static const std::vector<std::string_view>& Get() {
+        static const std::vector<std::string_view> n{"SolidColor", "Gradient", "DepthOnly", "Nothing"};
+        return n;
+    }
+};
 
 class Camera final : public Component {
 public:
@@ -57,6 +64,8 @@ public:
     bool Render();
 
     void Fields(Archive& ar) override;
+
+    ~Camera() override;
 
 public:
     void OnActivated() override;

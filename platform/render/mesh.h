@@ -51,7 +51,7 @@ public:
     struct Gpu {
         std::uint32_t vao = 0, vbo = 0, ebo = 0;
         std::uint32_t context = 0, revision = 0;
-    } gpu;
+    } mutable gpu;  // GPU copy (the renderer fills it on draw)
 
 private:
     Bounds bounds_;
@@ -65,12 +65,14 @@ public:
     // Placement applied to the next faces (parts of a composed model).
     MeshBuilder& SetTransform(const Matrix4& m) { xf_ = m; return *this; }
     void Triangle(Vector3 a, Vector3 b, Vector3 c, Vector2 ua = {0, 0}, Vector2 ub = {1, 0}, Vector2 uc = {1, 1});
+    // A triangle with its own vertex normals (smooth shading).
+    void SmoothTriangle(Vector3 a, Vector3 b, Vector3 c, Vector3 na, Vector3 nb, Vector3 nc, Vector2 ua, Vector2 ub, Vector2 uc);
     void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d);  // a-b-c-d around the face
     void Box(Vector3 center, Vector3 size);
     // Smooth-shaded shapes (normals from the surface), faceted by their segment counts.
     void Sphere(Vector3 center, float radius, int segments = 16, int rings = 10);
     void Capsule(Vector3 center, float radius, float height, int segments = 16, int rings = 8);
-    void Cylinder(Vector3 center, float radius, float height, int segments = 16, bool flat = false);
+    void Cylinder(Vector3 center, float radius, float height, int segments = 16);
     // A cone / truncated cone along +Y from y0 to y1.
     void Frustum(Vector3 base, float r0, float r1, float height, int segments = 12);
     std::unique_ptr<Mesh> Build(std::string name = {}) const;

@@ -46,6 +46,8 @@ public:
 
     // World-space bounds of the mesh (empty bounds at the position without one).
     Bounds WorldBounds() const;
+    // The mesh as drawn this frame (skinned renderers: deformed by their blend shapes).
+    virtual const Mesh* MeshToDraw() { return mesh.Get(); }
 
     void Fields(Archive& ar) override;
 
@@ -54,9 +56,6 @@ public:
 public:
     void OnActivated() override;
     void OnDeactivated() override;
-
-protected:
-    virtual bool IsSkinned() const { return false; }
 
 private:
     Material* OwnInstance(std::size_t slot);
@@ -73,10 +72,8 @@ public:
     void SetBlendShapeWeight(int index, float weight);      // ignored outside them
     // The deformed mesh the renderer draws (the shared mesh while every weight is 0).
     const Mesh* DeformedMesh();
+    const Mesh* MeshToDraw() override { return DeformedMesh(); }
     void Fields(Archive& ar) override;
-
-protected:
-    bool IsSkinned() const override { return true; }
 
 private:
     std::vector<float> weights_;
@@ -126,6 +123,7 @@ public:
     Color ambientSky{0.62f, 0.68f, 0.78f, 1};     // ambient from above
     Color ambientGround{0.40f, 0.38f, 0.34f, 1};  // ambient from below
 
+    ~Light() override;
     static Light* Main();  // the first active and enabled light
     void Fields(Archive& ar) override;
 

@@ -120,3 +120,58 @@ std::vector<std::uint8_t> Texture::EncodeToPng() const {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+// ---- RenderTexture ----
+
+namespace {
+std::vector<std::unique_ptr<RenderTexture>>& Pool() {
+    static std::vector<std::unique_ptr<RenderTexture>> pool;
+    return pool;
+}
+Ref<RenderTexture>& ActiveTarget() {
+    static Ref<RenderTexture> active;
+    return active;
+}
+}  // namespace
+
+RenderTexture::RenderTexture(int width, int height, int depthBits)
+    : width_(std::max(1, width)), height_(std::max(1, height)), depthBits_(depthBits) {}
+
+RenderTexture::~RenderTexture() { gpu::ReleaseRenderTexture(gpu); }
+
+Ref<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depthBits) {
+    for (auto& rt : Pool())
+        if (!rt->inUse && rt->width_ == width && rt->height_ == height && rt->depthBits_ == depthBits) {
+            rt->inUse = true;
+            return Ref<RenderTexture>(rt.get());
+        }
+    Pool().push_back(std::make_unique<RenderTexture>(width, height, depthBits));
+    Pool().back()->SetName("TempBuffer " + std::to_string(Pool().size()));
+    Pool().back()->inUse = true;
+    return Ref<RenderTexture>(Pool().back().get());
+}
+
+void RenderTexture::ReleaseTemporary(const Ref<RenderTexture>& rt) {
+    if (RenderTexture* t = rt.Get()) {
+        if (ActiveTarget() == t) ActiveTarget().Reset();
+        t->inUse = false;
+    }
+}
+
+int RenderTexture::TemporaryCount() {
+    int n = 0;
+    for (auto& rt : Pool()) n += rt->inUse ? 1 : 0;
+    return n;
+}
+
+void RenderTexture::ClearPool() {
+    auto& p = Pool();
+    p.erase(std::remove_if(p.begin(), p.end(), [](const std::unique_ptr<RenderTexture>& rt) { return !rt->inUse; }), p.end());
+}
+
+Ref<RenderTexture> RenderTexture::Active() { return ActiveTarget(); }
+void RenderTexture::SetActive(const Ref<RenderTexture>& rt) { ActiveTarget() = rt; }
+
+}  // namespace eng

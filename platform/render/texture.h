@@ -64,7 +64,7 @@ public:
         std::uint32_t handle = 0;    // GL texture name (0: not uploaded)
         std::uint32_t revision = 0;  // pixel revision last uploaded
         std::uint32_t context = 0;   // the GL context it belongs to
-    } gpu;
+    } mutable gpu;
 
 private:
     int width_ = 0, height_ = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// The GL 3.3 core context under the renderer: an SDL2 window, or an EGL surfaceless
+// context (Mesa's EGL_PLATFORM_SURFACELESS_MESA: no display, no window system).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace eng::gpu {
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    // Null and `error` set when the context cannot be made.
+    static std::unique_ptr<GlContext> CreateOffscreen(std::string& error);
+    static std::unique_ptr<GlContext> CreateWindow(int width, int height, const std::string& title, bool vsync, std::string& error);
+
+    virtual void MakeCurrent() = 0;
+    virtual void Present() {}                          // swap buffers (window)
+    virtual SDL_Window* Window() const { return nullptr; }
+    virtual void DrawableSize(int& w, int& h) const { w = h = 0; }  // window pixels
+    virtual void WindowSize(int& w, int& h) const { w = h = 0; }    // logical window size
+    std::uint32_t Serial() const { return serial_; }  // unique per context made
+
+protected:
+    GlContext();
+
+private:
+    std::uint32_t serial_;
+};
+
+}  // namespace eng::gpu

@@ -1,0 +1,155 @@
+// The built-in meshes: unit primitives and the low-poly soldier and catapult.
+#include <cmath>
+
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace eng::meshes {
+
+namespace {
+Matrix4 At(Vector3 p, Vector3 eulerDeg = Vector3(0), Vector3 scale = Vector3(1)) {
+    Matrix4 m = glm::translate(Matrix4(1), p);
+    m = m * glm::mat4_cast(math::Euler(eulerDeg));
+    return glm::scale(m, scale);
+}
+// Vertex colour with its tint mask: 1 takes the material colour, 0 keeps its own.
+Color Tinted(float shade) { return {shade, shade, shade, 1}; }
+Color Own(Color c) { return {c.r, c.g, c.b, 0}; }
+}  // namespace
+
+std::unique_ptr<Mesh> Box() {
+    MeshBuilder b;
+    b.Box({0, 0, 0}, {1, 1, 1});
+    return b.Build("Box");
+}
+
+std::unique_ptr<Mesh> Sphere() {
+    MeshBuilder b;
+    b.Sphere({0, 0, 0}, 0.5f, 20, 12);
+    return b.Build("Sphere");
+}
+
+std::unique_ptr<Mesh> Capsule() {
+    MeshBuilder b;
+    b.Capsule({0, 0, 0}, 0.5f, 2.0f, 20, 12);
+    return b.Build("Capsule");
+}
+
+std::unique_ptr<Mesh> Cylinder() {
+    MeshBuilder b;
+    b.Cylinder({0, 0, 0}, 0.5f, 2.0f, 20);
+    return b.Build("Cylinder");
+}
+
+std::unique_ptr<Mesh> Plane() {
+    MeshBuilder b;
+    // Facing +Y: a-b-c-d with cross(b - a, c - a) up.
+    b.Quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5});
+    auto m = b.Build("Plane");
+    m->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    return m;
+}
+
+std::unique_ptr<Mesh> Quad() {
+    MeshBuilder b;
+    // Facing -Z (towards a camera that looks along +Z).
+    b.Quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0});
+    auto m = b.Build("Quad");
+    m->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    return m;
+}
+
+std::unique_ptr<Mesh> Soldier() {
+    MeshBuilder b;
+    // Boots and legs.
+    b.SetColor(Own(palette::kDark));
+    b.Box({-0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+    b.Box({0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+    b.SetColor(Tinted(0.55f));
+    b.Box({-0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
+    b.Box({0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
+    // Torso: a coat that narrows to the shoulders, a belt, a backpack.
+    b.SetColor(Tinted(1.0f));
+    b.SetTransform(At({0, 0.7f, 0}, {0, 45, 0}));
+    b.Frustum({0, 0, 0}, 0.30f, 0.26f, 0.5f, 4);
+    b.SetTransform(Matrix4(1));
+    b.SetColor(Own(palette::kDark));
+    b.Box({0, 0.74f, 0}, {0.44f, 0.08f, 0.32f});
+    b.SetColor(Tinted(0.62f));
+    b.Box({0, 0.98f, -0.21f}, {0.32f, 0.34f, 0.14f});
+    // Arms reach forward to hold a gun; hands in skin colour.
+    b.SetColor(Tinted(0.85f));
+    b.SetTransform(At({-0.3f, 1.1f, 0.08f}, {-60, 0, 0}));
+    b.Box({0, -0.16f, 0}, {0.13f, 0.38f, 0.13f});
+    b.SetTransform(At({0.3f, 1.1f, 0.08f}, {-60, 0, 0}));
+    b.Box({0, -0.16f, 0}, {0.13f, 0.38f, 0.13f});
+    b.SetTransform(Matrix4(1));
+    b.SetColor(Own(palette::kSkin));
+    b.Box({-0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
+    b.Box({0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
+    // Head, big for readability at phone size, and a helmet in the side's colour.
+    b.Sphere({0, 1.44f, 0.02f}, 0.22f, 10, 7);
+    b.SetColor(Tinted(0.8f));
+    b.SetTransform(At({0, 1.5f, 0.0f}));
+    b.Frustum({0, 0, 0}, 0.27f, 0.16f, 0.2f, 8);
+    b.SetTransform(Matrix4(1));
+    b.Box({0, 1.52f, 0.2f}, {0.4f, 0.04f, 0.14f});
+    // Eyes.
+    b.SetColor(Own(palette::kDark));
+    b.Box({-0.08f, 1.45f, 0.22f}, {0.05f, 0.06f, 0.03f});
+    b.Box({0.08f, 1.45f, 0.22f}, {0.05f, 0.06f, 0.03f});
+    return b.Build("Soldier");
+}
+
+std::unique_ptr<Mesh> Catapult() {
+    MeshBuilder b;
+    // Two side beams, cross pieces, uprights holding the axle, and four wheels.
+    b.SetColor(Own(palette::kWood));
+    b.Box({-0.55f, 0.45f, 0}, {0.18f, 0.18f, 2.2f});
+    b.Box({0.55f, 0.45f, 0}, {0.18f, 0.18f, 2.2f});
+    b.Box({0, 0.45f, 0.9f}, {1.28f, 0.16f, 0.16f});
+    b.Box({0, 0.45f, -0.9f}, {1.28f, 0.16f, 0.16f});
+    b.Box({-0.55f, 0.95f, 0.1f}, {0.16f, 0.9f, 0.16f});
+    b.Box({0.55f, 0.95f, 0.1f}, {0.16f, 0.9f, 0.16f});
+    b.SetColor(Own({0.5f, 0.33f, 0.19f, 1}));
+    b.Box({0, 1.38f, 0.1f}, {1.3f, 0.12f, 0.12f});
+    // Stop bar the arm hits when it throws, in the side's colour.
+    b.SetColor(Tinted(1.0f));
+    b.Box({0, 1.2f, 0.55f}, {1.2f, 0.14f, 0.14f});
+    b.SetColor(Own(palette::kDark));
+    for (float x : {-0.72f, 0.72f})
+        for (float z : {-0.75f, 0.75f}) {
+            b.SetTransform(At({x, 0.33f, z}, {0, 0, 90}));
+            b.Cylinder({0, 0, 0}, 0.33f, 0.14f, 10);
+        }
+    b.SetTransform(Matrix4(1));
+    return b.Build("Catapult");
+}
+
+std::unique_ptr<Mesh> CatapultArm() {
+    MeshBuilder b;
+    // Pivot at the axle; the arm lies back along -Z and the bucket opens upwards.
+    b.SetColor(Own(palette::kWood));
+    b.Box({0, 0, -0.8f}, {0.16f, 0.14f, 1.7f});
+    b.SetColor(Own(palette::kDark));
+    b.Box({0, 0, 0}, {0.3f, 0.22f, 0.22f});
+    b.SetColor(Tinted(0.9f));
+    b.Box({0, 0.04f, -1.7f}, {0.5f, 0.06f, 0.5f});
+    b.Box({0, 0.14f, -1.94f}, {0.5f, 0.22f, 0.04f});
+    b.Box({0, 0.14f, -1.46f}, {0.5f, 0.22f, 0.04f});
+    b.Box({-0.24f, 0.14f, -1.7f}, {0.04f, 0.22f, 0.5f});
+    b.Box({0.24f, 0.14f, -1.7f}, {0.04f, 0.22f, 0.5f});
+    return b.Build("CatapultArm");
+}
+
+std::unique_ptr<Mesh> SquashSphere() {
+    auto m = Sphere();
+    m->SetName("SquashSphere");
+    BlendShape squash;
+    squash.name = "Squash";
+    for (const auto& p : m->positions) squash.deltaPositions.push_back({p.x * 0.4f, -p.y * 0.6f, p.z * 0.4f});
+    m->blendShapes.push_back(std::move(squash));
+    return m;
+}
+
+}  // namespace eng::meshes

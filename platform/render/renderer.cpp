@@ -1,0 +1,959 @@
+#include "platform/render/renderer.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/fs.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/gpu_release.h"
+#include "platform/render/renderers.h"
+#include "platform/render/shaders.h"
+#ifdef SF_RENDER_HAVE_INPUT
+#include "platform/input/input.h"
+#endif
+
+namespace eng {
+
+namespace {
+
+Renderer* g_current = nullptr;
+
+constexpr int kSceneKinds = 5;  // Lit, Unlit, Transparent, SpritesDefault, Shield
+
+int ProgramIndex(ShaderKind k) {
+    switch (k) {
+        case ShaderKind::Lit: return 0;
+        case ShaderKind::Unlit: return 1;
+        case ShaderKind::Transparent: return 2;
+        case ShaderKind::SpritesDefault:
+        case ShaderKind::Overlay: return 3;
+        case ShaderKind::Shield: return 4;
+    }
+    return 0;
+}
+
+struct MeshVertex {
+    float pos[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+struct InstanceData {
+    float model[16];
+    float color[4];
+    float st[4];
+    float params[4];
+};
+static_assert(sizeof(InstanceData) == 112);
+
+struct OverlayVertex {
+    float pos[2];
+    float uv[2];
+    float color[4];
+};
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+
+struct SceneUniforms {
+    GLint viewProj = -1, tex = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1;
+    GLint cameraPos = -1, fogColor = -1, fog = -1, time = -1;
+};
+
+// One thing to draw this pass; sorted, then merged into instanced batches.
+struct DrawItem {
+    const Mesh* mesh;
+    int program;
+    const Texture* texture;
+    bool twoSided;
+    float distance;
+    InstanceData inst;
+};
+
+struct LineDraw {
+    int program;
+    const Texture* texture;
+    GLint first;
+    GLsizei count;
+    InstanceData inst;
+};
+
+// Six planes of a view-projection matrix (Gribb-Hartmann), for sphere culling.
+struct Frustum {
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4& m) {
+        const Matrix4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (auto& p : planes) p /= glm::length(Vector3(p));
+    }
+    bool Sees(const Vector3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vector3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+void WriteInstance(InstanceData& d, const Matrix4& model, const Material* m) {
+    std::memcpy(d.model, &model[0][0], sizeof d.model);
+    Color c = m ? m->GetColor(Material::kColor) : Color::White();
+    d.color[0] = c.r; d.color[1] = c.g; d.color[2] = c.b; d.color[3] = c.a;
+    Vector2 off = m ? m->GetTextureOffset(Material::kMainTex) : Vector2(0);
+    Vector2 sc = m ? m->GetTextureScale(Material::kMainTex) : Vector2(1);
+    d.st[0] = sc.x; d.st[1] = sc.y; d.st[2] = off.x; d.st[3] = off.y;
+    d.params[0] = m ? m->GetFloat(Material::kAlpha) : 1.0f;
+    d.params[1] = d.params[2] = d.params[3] = 0;
+}
+
+GLuint Compile(GLenum type, const char* header, const char* body, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* parts[2] = {header, body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* header, const char* vs, const char* fs, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, header, vs, error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, header, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::unique_ptr<gpu::GlContext> context;
+    std::uint32_t serial = 0;
+
+    GLuint scene[kSceneKinds] = {};
+    SceneUniforms su[kSceneKinds];
+    GLuint overlayProgram = 0, skyProgram = 0;
+    GLint overlayScreen = -1, overlayTex = -1, skyTop = -1, skyBottom = -1;
+
+    GLuint instanceVbo = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint emptyVao = 0;
+    GLuint lineVao = 0, lineVbo = 0;
+    std::size_t lineCapacity = 0;
+    GLuint overlayVao = 0, overlayVbo = 0;
+    std::size_t overlayCapacity = 0;
+    std::unique_ptr<Texture> white;
+
+    // The screen: multisampled target resolved into a plain one (read back, shown).
+    int samples = 1;
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+
+    // Per-frame lists, kept warm.
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<InstanceData> instances;
+    std::vector<LineDraw> lines;
+    std::vector<MeshVertex> lineVerts;
+    std::vector<Camera*> cameras;
+    std::vector<OverlayQuad> overlay;
+    std::vector<OverlayVertex> overlayVerts;
+    std::vector<MeshVertex> uploadScratch;
+    std::vector<std::uint8_t> readScratch;
+    bool programSet[kSceneKinds] = {};
+
+    bool Init(const RenderConfig& config, std::string& error);
+    void Shutdown();
+    bool MakeScreen(int w, int h, int samples);
+    void EnsureMesh(const Mesh& m);
+    GLuint EnsureTexture(const Texture* t);
+    bool EnsureTarget(RenderTexture& rt);
+    void BindInstanceAttribs(GLuint vao, std::size_t firstInstance);
+    void DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);
+    void CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward);
+    void DrawOverlay(int w, int h, RenderStats& stats);
+    void Present(int w, int h);
+};
+
+bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
+    std::string header = "#version 330 core\n#define KIND 0\n";
+    for (int k = 0; k < kSceneKinds; ++k) {
+        header[sizeof("#version 330 core\n#define KIND ") - 1] = static_cast<char>('0' + k);
+        scene[k] = Link(header.c_str(), gpu::kSceneVertex, gpu::kSceneFragment, error);
+        if (!scene[k]) return false;
+        GLuint p = scene[k];
+        SceneUniforms& u = su[k];
+        u.viewProj = glGetUniformLocation(p, "uViewProj");
+        u.tex = glGetUniformLocation(p, "uTex");
+        u.lightDir = glGetUniformLocation(p, "uLightDir");
+        u.lightColor = glGetUniformLocation(p, "uLightColor");
+        u.ambientSky = glGetUniformLocation(p, "uAmbientSky");
+        u.ambientGround = glGetUniformLocation(p, "uAmbientGround");
+        u.cameraPos = glGetUniformLocation(p, "uCameraPos");
+        u.fogColor = glGetUniformLocation(p, "uFogColor");
+        u.fog = glGetUniformLocation(p, "uFog");
+        u.time = glGetUniformLocation(p, "uTime");
+    }
+    overlayProgram = Link("#version 330 core\n", gpu::kOverlayVertex, gpu::kOverlayFragment, error);
+    skyProgram = Link("#version 330 core\n", gpu::kSkyVertex, gpu::kSkyFragment, error);
+    if (!overlayProgram || !skyProgram) return false;
+    overlayScreen = glGetUniformLocation(overlayProgram, "uScreen");
+    overlayTex = glGetUniformLocation(overlayProgram, "uTex");
+    skyTop = glGetUniformLocation(skyProgram, "uTop");
+    skyBottom = glGetUniformLocation(skyProgram, "uBottom");
+
+    glGenBuffers(1, &instanceVbo);
+    glGenVertexArrays(1, &emptyVao);
+
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineVbo);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+
+    glGenVertexArrays(1, &overlayVao);
+    glGenBuffers(1, &overlayVbo);
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+    glBindVertexArray(0);
+
+    white = Texture::Solid(1, 1, Color::White());
+    white->SetName("White (renderer)");
+
+    // The winding rule of mesh.h seen through our view flip: front faces are clockwise.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!MakeScreen(config.width, config.height, config.samples)) {
+        error = "the screen target is incomplete";
+        return false;
+    }
+    opaque.reserve(1024);
+    transparent.reserve(256);
+    instances.reserve(1024);
+    return true;
+}
+
+bool Renderer::Impl::MakeScreen(int w, int h, int wantSamples) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::clamp(wantSamples, 1, std::max(1, static_cast<int>(maxSamples)));
+
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+
+    if (samples > 1) {
+        glGenFramebuffers(1, &msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, samples > 1 ? msFbo : fbo);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void Renderer::Impl::Shutdown() {
+    for (GLuint& p : scene) if (p) glDeleteProgram(p);
+    if (overlayProgram) glDeleteProgram(overlayProgram);
+    if (skyProgram) glDeleteProgram(skyProgram);
+    GLuint buffers[] = {instanceVbo, lineVbo, overlayVbo};
+    glDeleteBuffers(3, buffers);
+    GLuint vaos[] = {emptyVao, lineVao, overlayVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint fbos[] = {fbo, msFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[] = {depth, msColor, msDepth};
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &color);
+    white.reset();
+}
+
+void Renderer::Impl::EnsureMesh(const Mesh& m) {
+    Mesh::Gpu& g = m.gpu;
+    if (g.context != serial) g = {};  // handles of a dead context: start over
+    if (g.vao && g.revision == m.Revision()) return;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        g.context = serial;
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    } else {
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    }
+    const std::size_t n = m.positions.size();
+    uploadScratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        MeshVertex& v = uploadScratch[i];
+        const Vector3& p = m.positions[i];
+        const Vector3 nn = i < m.normals.size() ? m.normals[i] : Vector3(0, 1, 0);
+        const Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2(0);
+        const Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+        v.pos[0] = p.x; v.pos[1] = p.y; v.pos[2] = p.z;
+        v.normal[0] = nn.x; v.normal[1] = nn.y; v.normal[2] = nn.z;
+        v.uv[0] = uv.x; v.uv[1] = uv.y;
+        v.color[0] = Byte(c.r); v.color[1] = Byte(c.g); v.color[2] = Byte(c.b); v.color[3] = Byte(c.a);
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(MeshVertex)), uploadScratch.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    g.revision = m.Revision();
+}
+
+GLuint Renderer::Impl::EnsureTexture(const Texture* t) {
+    if (!t) t = white.get();
+    Texture::Gpu& g = t->gpu;
+    if (g.context != serial) g = {};
+    if (g.handle && g.revision == t->Revision()) return g.handle;
+    if (!g.handle) {
+        glGenTextures(1, &g.handle);
+        g.context = serial;
+    }
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    GLenum internal = GL_RGBA8, format = GL_RGBA;
+    if (t->Format() == TextureFormat::RGB24) internal = GL_RGB8, format = GL_RGB;
+    if (t->Format() == TextureFormat::Alpha8) {
+        internal = GL_R8, format = GL_RED;
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), t->Width(), t->Height(), 0, format, GL_UNSIGNED_BYTE,
+                 t->Pixels().empty() ? nullptr : t->Pixels().data());
+    const GLint filter = t->filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = t->wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.revision = t->Revision();
+    return g.handle;
+}
+
+bool Renderer::Impl::EnsureTarget(RenderTexture& rt) {
+    RenderTexture::Gpu& g = rt.gpu;
+    if (g.context == serial && g.fbo) return true;
+    g = {};
+    g.context = serial;
+    glGenFramebuffers(1, &g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glGenTextures(1, &g.color);
+    glBindTexture(GL_TEXTURE_2D, g.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.Width(), rt.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.color, 0);
+    if (rt.DepthBits() > 0) {
+        glGenRenderbuffers(1, &g.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, rt.DepthBits() > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, rt.Width(), rt.Height());
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+    }
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void Renderer::Impl::BindInstanceAttribs(GLuint vao, std::size_t firstInstance) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const std::size_t base = firstInstance * sizeof(InstanceData);
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, model) + i * 16));
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    const std::size_t tails[3] = {offsetof(InstanceData, color), offsetof(InstanceData, st), offsetof(InstanceData, params)};
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(8 + i);
+        glVertexAttribPointer(8 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + tails[i]));
+        glVertexAttribDivisor(8 + i, 1);
+    }
+}
+
+void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward) {
+    lines.clear();
+    lineVerts.clear();
+    for (LineRenderer* lr : LineRenderer::All()) {
+        const int n = lr->positionCount();
+        if (n < 2 || !(cam.cullingMask & (1 << lr->Owner().Layer()))) continue;
+        auto pts = lr->Positions();
+        Matrix4 xf = lr->useWorldSpace ? Matrix4(1) : lr->GetTransform().LocalToWorld();
+        auto world = [&](int i) { return Vector3(xf * Vector4(pts[static_cast<std::size_t>(i)], 1)); };
+        float total = 0;
+        for (int i = 1; i < n; ++i) total += glm::distance(world(i - 1), world(i));
+        const GLint first = static_cast<GLint>(lineVerts.size());
+        float along = 0;
+        for (int i = 0; i < n; ++i) {
+            Vector3 p = world(i);
+            if (i > 0) along += glm::distance(world(i - 1), p);
+            Vector3 tangent = world(std::min(i + 1, n - 1)) - world(std::max(i - 1, 0));
+            Vector3 toCamera = cam.orthographic ? -camForward : camPos - p;
+            Vector3 side = math::Normalize(glm::cross(tangent, toCamera));
+            float t = total > 0 ? along / total : 0;
+            float half = math::LerpUnclamped(lr->startWidth, lr->endWidth, t) * 0.5f;
+            Color c = lr->colorGradient.Evaluate(t);
+            for (int s = 0; s < 2; ++s) {
+                MeshVertex v{};
+                Vector3 q = p + side * (s == 0 ? -half : half);
+                v.pos[0] = q.x; v.pos[1] = q.y; v.pos[2] = q.z;
+                v.normal[0] = toCamera.x; v.normal[1] = toCamera.y; v.normal[2] = toCamera.z;
+                v.uv[0] = t; v.uv[1] = static_cast<float>(s);
+                v.color[0] = Byte(c.r); v.color[1] = Byte(c.g); v.color[2] = Byte(c.b); v.color[3] = Byte(c.a);
+                lineVerts.push_back(v);
+            }
+        }
+        const Material* m = lr->material.Get();
+        if (!m) m = Resources::Load<Material>("Sprites-Default").Get();
+        LineDraw d{};
+        d.program = ProgramIndex(m ? m->GetShader().kind : ShaderKind::SpritesDefault);
+        d.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
+        d.first = first;
+        d.count = static_cast<GLsizei>(lineVerts.size()) - first;
+        WriteInstance(d.inst, Matrix4(1), m);
+        lines.push_back(d);
+    }
+}
+
+void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats) {
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const Color bg = cam.backgroundColor;
+    switch (cam.clearFlags) {
+        case CameraClear::SolidColor:
+            glClearColor(bg.r, bg.g, bg.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::Gradient:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glUseProgram(skyProgram);
+            glUniform3f(skyTop, bg.r, bg.g, bg.b);
+            glUniform3f(skyBottom, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+            glDepthMask(GL_TRUE);
+            break;
+        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::Nothing: break;
+    }
+
+    const Matrix4 viewProj = cam.ViewProjection();
+    const Frustum frustum(viewProj);
+    const Transform& ct = cam.GetTransform();
+    const Vector3 camPos = ct.Position(), camFwd = ct.Forward();
+
+    // Gather.
+    opaque.clear();
+    transparent.clear();
+    for (MeshRenderer* r : MeshRenderer::All()) {
+        if (!(cam.cullingMask & (1 << r->Owner().Layer()))) continue;
+        const Mesh* mesh = r->MeshToDraw();
+        if (!mesh || mesh->indices.empty()) continue;
+        const Material* m = r->sharedMaterial().Get();
+        if (!m) m = Resources::Load<Material>("Default-Material").Get();
+        const Shader& shader = m ? m->GetShader() : *Shader::Find("Lit");
+        if (shader.kind == ShaderKind::Shield && m && m->GetFloat(Material::kAlpha) <= 0) continue;  // dissolved
+        const Matrix4 model = r->GetTransform().LocalToWorld();
+        const Bounds& lb = mesh->GetBounds();
+        const Vector3 center(model * Vector4(lb.center, 1));
+        const glm::mat3 a(model);
+        const float scale = std::max({glm::length(a[0]), glm::length(a[1]), glm::length(a[2])});
+        if (!frustum.Sees(center, glm::length(lb.extents) * scale)) continue;
+        DrawItem item;
+        item.mesh = mesh;
+        item.program = ProgramIndex(shader.kind);
+        item.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
+        item.twoSided = shader.twoSided;
+        item.distance = glm::dot(center - camPos, camFwd);
+        WriteInstance(item.inst, model, m);
+        (shader.transparent ? transparent : opaque).push_back(item);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& x, const DrawItem& y) {
+        if (x.program != y.program) return x.program < y.program;
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        if (x.texture != y.texture) return x.texture < y.texture;
+        return x.distance < y.distance;  // front to back inside a batch
+    });
+    std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
+    CollectLines(cam, camPos, camFwd);
+
+    // One upload of every instance of the pass: opaque, transparent, then lines.
+    instances.clear();
+    for (const auto& d : opaque) instances.push_back(d.inst);
+    for (const auto& d : transparent) instances.push_back(d.inst);
+    for (const auto& d : lines) instances.push_back(d.inst);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const std::size_t bytes = instances.size() * sizeof(InstanceData);
+    if (bytes > instanceCapacity) {
+        instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    if (!lineVerts.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        const std::size_t lb = lineVerts.size() * sizeof(MeshVertex);
+        if (lb > lineCapacity) {
+            lineCapacity = std::max(lb, lineCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lb), lineVerts.data());
+    }
+
+    // Per-pass uniforms, set on a program the first time the pass uses it.
+    const Light* light = Light::Main();
+    Vector3 lightDir = light ? light->GetTransform().Forward() : math::Normalize(Vector3(0.35f, -0.85f, 0.4f));
+    Color lc = light ? light->color : Color{1.0f, 0.96f, 0.90f, 1};
+    float li = light ? light->intensity : 1.0f;
+    Color sky = light ? light->ambientSky : Color{0.62f, 0.68f, 0.78f, 1};
+    Color ground = light ? light->ambientGround : Color{0.40f, 0.38f, 0.34f, 1};
+    const float now = Engine::Current() ? static_cast<float>(Time::Now()) : 0.0f;
+    std::fill(std::begin(programSet), std::end(programSet), false);
+    auto use = [&](int p) {
+        glUseProgram(scene[p]);
+        if (programSet[p]) return;
+        programSet[p] = true;
+        const SceneUniforms& u = su[p];
+        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform1i(u.tex, 0);
+        glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(u.lightColor, lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(u.ambientSky, sky.r, sky.g, sky.b);
+        glUniform3f(u.ambientGround, ground.r, ground.g, ground.b);
+        glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
+        glUniform3f(u.fogColor, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
+        glUniform2f(u.fog, cam.farClipPlane * 0.3f, cam.farClipPlane);
+        glUniform1f(u.time, now);
+    };
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawBatches = [&](const std::vector<DrawItem>& items, std::size_t instanceBase) {
+        std::size_t i = 0;
+        while (i < items.size()) {
+            const DrawItem& head = items[i];
+            std::size_t j = i + 1;
+            while (j < items.size() && items[j].program == head.program && items[j].mesh == head.mesh && items[j].texture == head.texture) ++j;
+            EnsureMesh(*head.mesh);
+            use(head.program);
+            glBindTexture(GL_TEXTURE_2D, EnsureTexture(head.texture));
+            if (head.twoSided) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+            BindInstanceAttribs(head.mesh->gpu.vao, instanceBase + i);
+            const auto count = static_cast<GLsizei>(j - i);
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(head.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, count);
+            ++stats.drawCalls;
+            stats.instances += count;
+            stats.triangles += static_cast<int>(head.mesh->TriangleCount()) * count;
+            i = j;
+        }
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    drawBatches(opaque, 0);
+
+    // Blended passes keep the target's alpha opaque so saved frames are too.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    const std::size_t lineBase = opaque.size() + transparent.size();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const LineDraw& d = lines[k];
+        use(d.program);
+        glBindTexture(GL_TEXTURE_2D, EnsureTexture(d.texture));
+        BindInstanceAttribs(lineVao, lineBase + k);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, d.first, d.count, 1);
+        ++stats.drawCalls;
+    }
+    drawBatches(transparent, opaque.size());
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
+    if (overlay.empty()) return;
+    overlayVerts.clear();
+    for (const OverlayQuad& q : overlay) {
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        for (int k : order) {
+            OverlayVertex v;
+            v.pos[0] = q.pos[k].x; v.pos[1] = q.pos[k].y;
+            v.uv[0] = q.uv[k].x; v.uv[1] = q.uv[k].y;
+            v.color[0] = q.color[k].r; v.color[1] = q.color[k].g; v.color[2] = q.color[k].b; v.color[3] = q.color[k].a;
+            overlayVerts.push_back(v);
+        }
+    }
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    const std::size_t bytes = overlayVerts.size() * sizeof(OverlayVertex);
+    if (bytes > overlayCapacity) {
+        overlayCapacity = std::max(bytes, overlayCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), overlayVerts.data());
+    glUseProgram(overlayProgram);
+    glUniform2f(overlayScreen, static_cast<float>(w), static_cast<float>(h));
+    glUniform1i(overlayTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    auto textureOf = [](const OverlayQuad& q) -> const Texture* { return dynamic_cast<const Texture*>(ObjectDB::Get(q.texture)); };
+    auto sameState = [](const OverlayQuad& a, const OverlayQuad& b) {
+        return a.texture == b.texture && a.clipped == b.clipped && (!a.clipped || a.clip == b.clip);
+    };
+    std::size_t i = 0;
+    while (i < overlay.size()) {
+        std::size_t j = i + 1;
+        while (j < overlay.size() && sameState(overlay[i], overlay[j])) ++j;
+        const OverlayQuad& q = overlay[i];
+        if (q.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            const int x0 = static_cast<int>(std::floor(q.clip.x)), y0 = static_cast<int>(std::floor(q.clip.y));
+            const int x1 = static_cast<int>(std::ceil(q.clip.XMax())), y1 = static_cast<int>(std::ceil(q.clip.YMax()));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, EnsureTexture(textureOf(q)));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((j - i) * 6));
+        ++stats.drawCalls;
+        i = j;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    overlay.clear();
+}
+
+void Renderer::Impl::Present(int w, int h) {
+    if (!context->Window()) return;
+    int dw = 0, dh = 0;
+    context->DrawableSize(dw, dh);
+    // Letterbox: the whole screen, as large as fits, centred.
+    const float s = std::min(static_cast<float>(dw) / static_cast<float>(w), static_cast<float>(dh) / static_cast<float>(h));
+    const int vw = static_cast<int>(std::lround(static_cast<float>(w) * s)), vh = static_cast<int>(std::lround(static_cast<float>(h) * s));
+    const int vx = (dw - vw) / 2, vy = (dh - vh) / 2;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, dw, dh);
+    glClearColor(0.05f, 0.05f, 0.07f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, w, h, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    context->Present();
+#ifdef SF_RENDER_HAVE_INPUT
+    int ww = 0, wh = 0;
+    context->WindowSize(ww, wh);
+    const float sl = std::min(static_cast<float>(ww) / static_cast<float>(w), static_cast<float>(wh) / static_cast<float>(h));
+    const float lw = static_cast<float>(w) * sl, lh = static_cast<float>(h) * sl;
+    Input::SetWindowViewport(static_cast<float>(ww), static_cast<float>(wh),
+                             Rect{(static_cast<float>(ww) - lw) * 0.5f, (static_cast<float>(wh) - lh) * 0.5f, lw, lh});
+#endif
+}
+
+// ---- Renderer ----
+
+Renderer::Renderer(const RenderConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
+    if (g_current) {
+        Log::Error("Renderer: one is already running");
+        return nullptr;
+    }
+    std::string error;
+    std::unique_ptr<gpu::GlContext> ctx =
+        config.mode == RenderConfig::Mode::Window
+            ? gpu::GlContext::CreateWindow(config.windowWidth, config.windowHeight, config.title, config.vsync, error)
+            : gpu::GlContext::CreateOffscreen(error);
+    if (!ctx) {
+        Log::Error(std::string(config.mode == RenderConfig::Mode::Window ? "Renderer: cannot open the window: " : "Renderer: no offscreen GL context: ") + error);
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> r(new Renderer(config));
+    r->config_.width = std::max(1, config.width);
+    r->config_.height = std::max(1, config.height);
+    r->impl_->context = std::move(ctx);
+    r->impl_->serial = r->impl_->context->Serial();
+    g_current = r.get();
+    if (!r->impl_->Init(r->config_, error)) {
+        Log::Error("Renderer: GL set-up failed: " + error);
+        return nullptr;  // the destructor releases what was made
+    }
+    if (Screen::Width() != r->config_.width || Screen::Height() != r->config_.height)
+        Screen::Set(r->config_.width, r->config_.height, Screen::Dpi(), Rect{0, 0, static_cast<float>(r->config_.width), static_cast<float>(r->config_.height)});
+    return r;
+}
+
+Renderer::~Renderer() {
+    if (impl_->context) {
+        impl_->context->MakeCurrent();
+        impl_->Shutdown();
+    }
+    impl_->context.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Renderer* Renderer::Current() { return g_current; }
+std::uint32_t Renderer::ContextSerial() const { return impl_->serial; }
+
+void Renderer::OnInputPoll() {
+    if (!impl_->context->Window()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) {
+            if (Engine* eng = Engine::Current()) eng->RequestQuit();
+            continue;
+        }
+#ifdef SF_RENDER_HAVE_INPUT
+        Input::FeedSdlEvent(e);
+#endif
+    }
+}
+
+void Renderer::OnRender() { RenderFrame(); }
+
+void Renderer::RenderFrame() {
+    Impl& m = *impl_;
+    stats_ = {};
+    const int w = config_.width, h = config_.height;
+    const GLuint screen = m.samples > 1 ? m.msFbo : m.fbo;
+    m.cameras.assign(Camera::All().begin(), Camera::All().end());
+    std::stable_sort(m.cameras.begin(), m.cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    bool drewScreen = false;
+    for (Camera* cam : m.cameras) {
+        if (RenderTexture* rt = cam->targetTexture.Get()) {
+            if (m.EnsureTarget(*rt)) m.DrawScene(*cam, rt->gpu.fbo, rt->Width(), rt->Height(), stats_);
+            continue;
+        }
+        m.DrawScene(*cam, screen, w, h, stats_);
+        drewScreen = true;
+    }
+    if (!drewScreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, screen);
+        glViewport(0, 0, w, h);
+        glClearColor(0.05f, 0.05f, 0.07f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    glViewport(0, 0, w, h);
+    m.DrawOverlay(w, h, stats_);
+    if (m.samples > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    m.Present(w, h);
+}
+
+bool Renderer::RenderCamera(Camera& cam) {
+    Impl& m = *impl_;
+    RenderStats stats;
+    if (RenderTexture* rt = cam.targetTexture.Get()) {
+        if (!m.EnsureTarget(*rt)) {
+            Log::Error("Camera.Render: the target texture cannot be drawn into");
+            return false;
+        }
+        m.DrawScene(cam, rt->gpu.fbo, rt->Width(), rt->Height(), stats);
+        return true;
+    }
+    const int w = config_.width, h = config_.height;
+    m.DrawScene(cam, m.samples > 1 ? m.msFbo : m.fbo, w, h, stats);
+    if (m.samples > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    return true;
+}
+
+bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba) {
+    const int w = config_.width, h = config_.height;
+    rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Renderer::SavePng(const std::filesystem::path& path) {
+    auto tex = Texture::Create(config_.width, config_.height, TextureFormat::RGBA32);
+    std::vector<std::uint8_t> pixels;
+    if (!ReadPixels(pixels)) {
+        Log::Error("Renderer: cannot read the screen for " + path.string());
+        return false;
+    }
+    tex->SetPixels(pixels.data());
+    std::vector<std::uint8_t> png = tex->EncodeToPng();
+    std::string error;
+    if (png.empty() || !fs::WriteAtomic(path, png, &error)) {
+        Log::Error("Renderer: cannot write " + path.string() + (error.empty() ? "" : ": " + error));
+        return false;
+    }
+    return true;
+}
+
+void Renderer::SubmitOverlay(const OverlayQuad* quads, std::size_t count) {
+    if (quads) impl_->overlay.insert(impl_->overlay.end(), quads, quads + count);
+}
+
+std::size_t Renderer::PendingOverlayQuads() const { return impl_->overlay.size(); }
+
+// ---- pixel reads into textures, GPU releases ----
+
+bool Texture::ReadPixels(const Rect& source, int destX, int destY) {
+    Renderer* r = Renderer::Current();
+    if (!r) {
+        Log::Error("Texture.ReadPixels: no renderer (headless)");
+        return false;
+    }
+    const int x = static_cast<int>(source.x), y = static_cast<int>(source.y);
+    const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
+    RenderTexture* active = RenderTexture::Active().Get();
+    const int tw = active ? active->Width() : r->Width(), th = active ? active->Height() : r->Height();
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > tw || y + h > th || destX < 0 || destY < 0 || destX + w > width_ || destY + h > height_) {
+        Log::Error("Texture.ReadPixels: the rect is outside the render target or the texture");
+        return false;
+    }
+    Renderer::Impl& m = r->Internal();
+    if (active && !m.EnsureTarget(*active)) {
+        Log::Error("Texture.ReadPixels: the active render texture cannot be read");
+        return false;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, active ? active->gpu.fbo : m.fbo);
+    const int bpp = BytesPerPixel(format_);
+    const GLenum format = format_ == TextureFormat::RGBA32 ? GL_RGBA : (format_ == TextureFormat::RGB24 ? GL_RGB : GL_ALPHA);
+    m.readScratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(bpp));
+    if (format_ == TextureFormat::Alpha8) {
+        // Core profiles cannot read GL_ALPHA: read RGBA and keep the alpha bytes.
+        std::vector<std::uint8_t> all(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
+        for (std::size_t i = 0; i < m.readScratch.size(); ++i) m.readScratch[i] = all[i * 4 + 3];
+    } else {
+        glReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, m.readScratch.data());
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        Log::Error("Texture.ReadPixels: the GPU refused the read");
+        return false;
+    }
+    SetPixels(destX, destY, w, h, m.readScratch.data());
+    return true;
+}
+
+namespace gpu {
+
+void ReleaseTexture(Texture::Gpu& g) {
+    Renderer* r = Renderer::Current();
+    if (r && g.handle && g.context == r->ContextSerial()) glDeleteTextures(1, &g.handle);
+    g = {};
+}
+
+void ReleaseRenderTexture(RenderTexture::Gpu& g) {
+    Renderer* r = Renderer::Current();
+    if (r && g.fbo && g.context == r->ContextSerial()) {
+        glDeleteFramebuffers(1, &g.fbo);
+        glDeleteTextures(1, &g.color);
+        if (g.depth) glDeleteRenderbuffers(1, &g.depth);
+    }
+    g = {};
+}
+
+void ReleaseMesh(Mesh::Gpu& g) {
+    Renderer* r = Renderer::Current();
+    if (r && g.vao && g.context == r->ContextSerial()) {
+        glDeleteVertexArrays(1, &g.vao);
+        GLuint b[2] = {g.vbo, g.ebo};
+        glDeleteBuffers(2, b);
+    }
+    g = {};
+}
+
+}  // namespace gpu
+
+}  // namespace eng
