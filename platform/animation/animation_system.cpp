@@ -1,36 +1,12 @@
 #include "platform/animation/animation_system.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/animation/animation.h"
 #include "platform/animation/animator.h"
 #include "platform/core/registry.h"
 
 namespace eng {
-
-namespace {
-AnimationSystem* g_current = nullptr;
-}  // namespace
-
-AnimationSystem::AnimationSystem() { g_current = this; }
-
-AnimationSystem::~AnimationSystem() {
-    if (g_current == this) g_current = nullptr;
-}
-
-AnimationSystem* AnimationSystem::Current() { return g_current; }
-
-AnimationSystem& AnimationSystem::Install(Engine& engine) {
-    if (auto* s = engine.GetSubsystem<AnimationSystem>()) {
-        g_current = s;
-        return *s;
-    }
-    auto owned = std::make_unique<AnimationSystem>();
-    AnimationSystem& ref = *owned;
-    engine.AddSubsystem(std::move(owned));
-    return ref;
-}
 
 void AnimationSystem::Add(Animator& a) { animators_.Add(a); }
 void AnimationSystem::Remove(Animator& a) { animators_.Remove(a); }

@@ -5,21 +5,16 @@
 #include <vector>
 
 #include "platform/animation/active_list.h"
-#include "platform/core/engine.h"
+#include "platform/animation/frame_system.h"
 
 namespace eng {
 
 class Animator;
 class Animation;
 
-class AnimationSystem final : public Subsystem {
+class AnimationSystem final : public FrameSystem<AnimationSystem> {
 public:
     static constexpr int kPriority = 20;  // after tweens (10), before particles (30)
-
-    AnimationSystem();
-    ~AnimationSystem() override;
-    static AnimationSystem* Current();
-    static AnimationSystem& Install(Engine& engine);  // adds it unless there; makes it current
 
     int Priority() const override { return kPriority; }
     void OnFrame() override;                 // game and unscaled frame time

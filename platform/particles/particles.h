@@ -2,20 +2,15 @@
 // Steps every active particle system once per frame, in frame step 6 after the
 // animators, in activation order.
 #include "platform/animation/active_list.h"
-#include "platform/core/engine.h"
+#include "platform/animation/frame_system.h"
 
 namespace eng {
 
 class ParticleSystem;
 
-class ParticleSystems final : public Subsystem {
+class ParticleSystems final : public FrameSystem<ParticleSystems> {
 public:
     static constexpr int kPriority = 30;  // after tweens (10) and animators (20)
-
-    ParticleSystems();
-    ~ParticleSystems() override;
-    static ParticleSystems* Current();
-    static ParticleSystems& Install(Engine& engine);  // adds it unless there; makes it current
 
     int Priority() const override { return kPriority; }
     void OnFrame() override;  // game and unscaled frame time
