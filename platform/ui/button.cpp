@@ -35,7 +35,8 @@ bool PersistentCall::Invoke() const {
         }
     }
     if (!m) {
-        Log::Warning("Persistent call: no method '" + method + "' on '" + t->Name() + "'");
+        const auto* c = dynamic_cast<const Component*>(t);
+        Log::Warning("Persistent call: no method '" + method + "' on '" + (c ? c->Name() : t->Name()) + "'");
         return false;
     }
     (*m)(*on, hasArgument ? std::optional<float>(argument) : std::nullopt);

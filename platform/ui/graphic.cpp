@@ -110,10 +110,12 @@ void Canvas::ActiveRoots(std::vector<Canvas*>& out) {
     std::erase_if(v, [](const Ref<Canvas>& c) { return c == nullptr; });
     for (auto& c : v)
         if (c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c.Get());
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
-        if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
-        return a->activation_ < b->activation_;
-    });
+    // Insertion sort: few canvases, stable, and no temporary buffer (this runs every frame).
+    auto before = [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder_ != b->sortingOrder_ ? a->sortingOrder_ < b->sortingOrder_ : a->activation_ < b->activation_;
+    };
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 void Canvas::OnActivated() {

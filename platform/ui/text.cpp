@@ -332,6 +332,8 @@ TextLabel::TextLabel() {
     text_.reserve(128);
     items_.reserve(128);
     advances_.reserve(128);
+    inkLeft_.reserve(128);
+    inkRight_.reserve(128);
     lines_.reserve(8);
 }
 
@@ -402,63 +404,93 @@ void TextLabel::Layout(float width, bool wrap) {
     pixelSize_ = std::clamp(static_cast<int>(std::lround(fontSize_ * scale_)), 1, 512);
     metrics_ = font ? font->GetMetrics(pixelSize_) : Font::Metrics{};
     const float inv = 1.0f / scale_;
+    // Per item: the pen advance, and the ink's extent around the pen (glyphs overhang a little).
     advances_.resize(items_.size());
+    inkLeft_.resize(items_.size());
+    inkRight_.resize(items_.size());
     for (std::size_t k = 0; k < items_.size(); ++k) {
         const TextItem& it = items_[k];
-        float adv = 0;
+        float adv = 0, l = 0, r = 0;
         if (it.kind == TextItem::Kind::Glyph && font) {
-            adv = font->GetGlyph(it.codepoint, pixelSize_).advance * inv;
+            const Font::Glyph& g = font->GetGlyph(it.codepoint, pixelSize_);
+            adv = g.advance * inv;
+            if (g.width > 0) {
+                l = std::min(0.0f, static_cast<float>(g.bearingX) * inv);
+                r = std::max(adv, static_cast<float>(g.bearingX + g.width) * inv);
+            }
         } else if (it.kind == TextItem::Kind::Sprite) {
-            const Sprite* s = it.sprite.Get();
+            const Sprite* sp = it.sprite.Get();
             float h = metrics_.ascender * inv;
-            adv = s && s->rect.height > 0 ? h * s->rect.width / s->rect.height : h;
+            adv = r = sp && sp->rect.height > 0 ? h * sp->rect.width / sp->rect.height : h;
         }
         advances_[k] = adv;
+        inkLeft_[k] = l;
+        inkRight_[k] = r;
     }
     lines_.clear();
+    // Ink extent of items [first, end) laid from pen 0.
+    auto measure = [&](Line& line) {
+        float pen = 0, lo = 0, hi = 0;
+        bool any = false;
+        for (int k = line.first; k < line.end; ++k) {
+            const auto ki = static_cast<std::size_t>(k);
+            if (inkRight_[ki] > inkLeft_[ki]) {
+                lo = any ? std::min(lo, pen + inkLeft_[ki]) : pen + inkLeft_[ki];
+                hi = any ? std::max(hi, pen + inkRight_[ki]) : pen + inkRight_[ki];
+                any = true;
+            }
+            pen += advances_[ki];
+        }
+        line.inkLeft = any ? lo : 0;
+        line.width = any ? hi - lo : 0;
+        lines_.push_back(line);
+    };
     Line line;
     int lastSpace = -1;
-    auto visibleWidth = [&](int first, int end) {
-        float w = 0, trimmed = 0;
-        for (int k = first; k < end; ++k) {
-            w += advances_[static_cast<std::size_t>(k)];
-            const TextItem& it = items_[static_cast<std::size_t>(k)];
-            if (!(it.kind == TextItem::Kind::Glyph && it.codepoint == ' ')) trimmed = w;
-        }
-        return trimmed;
-    };
+    float pen = 0, lineLeft = 0;
+    bool lineInk = false;
     const int n = static_cast<int>(items_.size());
-    float pen = 0;
     for (int k = 0; k < n; ++k) {
-        const TextItem& it = items_[static_cast<std::size_t>(k)];
+        const auto ki = static_cast<std::size_t>(k);
+        const TextItem& it = items_[ki];
         if (it.kind == TextItem::Kind::Newline) {
             line.end = k;
-            line.width = visibleWidth(line.first, line.end);
-            lines_.push_back(line);
-            line = Line{k + 1, k + 1, 0};
+            measure(line);
+            line = Line{k + 1, k + 1, 0, 0};
             pen = 0;
+            lineInk = false;
             lastSpace = -1;
             continue;
         }
-        const float adv = advances_[static_cast<std::size_t>(k)];
         const bool space = it.kind == TextItem::Kind::Glyph && it.codepoint == ' ';
-        if (wrap && !space && pen + adv > width + 0.01f && k > line.first) {
-            int breakAt = lastSpace >= line.first ? lastSpace : k;
+        const bool ink = inkRight_[ki] > inkLeft_[ki];
+        if (wrap && ink && lineInk && pen + inkRight_[ki] - lineLeft > width + 0.01f && k > line.first) {
+            const int breakAt = lastSpace >= line.first ? lastSpace : k;
             line.end = breakAt;
-            line.width = visibleWidth(line.first, line.end);
-            lines_.push_back(line);
-            int next = lastSpace >= line.first ? lastSpace + 1 : k;
-            line = Line{next, next, 0};
+            measure(line);
+            const int next = lastSpace >= line.first ? lastSpace + 1 : k;
+            line = Line{next, next, 0, 0};
             lastSpace = -1;
             pen = 0;
-            for (int j = next; j < k; ++j) pen += advances_[static_cast<std::size_t>(j)];
+            lineInk = false;
+            for (int j = next; j < k; ++j) {
+                const auto ji = static_cast<std::size_t>(j);
+                if (!lineInk && inkRight_[ji] > inkLeft_[ji]) {
+                    lineLeft = pen + inkLeft_[ji];
+                    lineInk = true;
+                }
+                pen += advances_[ji];
+            }
+        }
+        if (ink && !lineInk) {
+            lineLeft = pen + inkLeft_[ki];
+            lineInk = true;
         }
         if (space) lastSpace = k;
-        pen += adv;
+        pen += advances_[ki];
     }
     line.end = n;
-    line.width = visibleWidth(line.first, line.end);
-    lines_.push_back(line);
+    measure(line);
 }
 
 int TextLabel::LineCount() {
@@ -497,9 +529,10 @@ void TextLabel::OnPopulateMesh(VertexHelper& vh) {
     for (std::size_t li = 0; li < lines_.size(); ++li) {
         const Line& line = lines_[li];
         const float baseline = top - asc - static_cast<float>(li) * lineH;
-        float pen = r.x;
-        if (h == 1) pen = r.x + (r.width - line.width) * 0.5f;
-        else if (h == 2) pen = r.XMax() - line.width;
+        // The line's ink, not its advances, is what alignment fits into the rect.
+        float pen = r.x - line.inkLeft;
+        if (h == 1) pen = r.x + (r.width - line.width) * 0.5f - line.inkLeft;
+        else if (h == 2) pen = r.XMax() - line.width - line.inkLeft;
         for (int k = line.first; k < line.end; ++k) {
             const TextItem& it = items_[static_cast<std::size_t>(k)];
             const float adv = advances_[static_cast<std::size_t>(k)];

@@ -123,7 +123,8 @@ public:
 private:
     struct Line {
         int first = 0, end = 0;  // items [first, end)
-        float width = 0;
+        float width = 0;         // ink width
+        float inkLeft = 0;       // where the ink starts, from the pen's start
     };
     float PixelScale() const;
     void Layout(float width, bool wrap);
@@ -134,7 +135,7 @@ private:
     bool rich_ = true;
     Ref<Font> font_;
     std::vector<TextItem> items_;
-    std::vector<float> advances_;
+    std::vector<float> advances_, inkLeft_, inkRight_;
     std::vector<Line> lines_;
     bool parsed_ = false;
     int pixelSize_ = 0;
