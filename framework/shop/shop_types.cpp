@@ -5,6 +5,9 @@ namespace HalyardNamespace {
 void RegisterShopTypes() {
     eng::RegisterComponent<ShopModule>("ShopModule");
     eng::RegisterAsset<ShopConfiguration>("ShopConfiguration");
+    eng::RegisterAsset<CustomizationSceneObject>("CustomizationSceneObject");
+    eng::RegisterAsset<CustomizationMaterial>("CustomizationMaterial");
+    eng::RegisterAsset<CustomizationTexture>("CustomizationTexture");
 }
 
 }  // namespace HalyardNamespace

@@ -1,0 +1,870 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "platform/core/log.h"
+#include "platform/physics/bt_convert.h"
+
+namespace eng {
+
+namespace {
+PhysicsWorld* g_world = nullptr;
+constexpr float kFarRay = 1.0e5f;
+
+bool Live(const Component* c) { return c && c->IsActiveAndEnabled() && !c->IsDestroying(); }
+}  // namespace
+
+// ---- the Bullet world and the event tables ----
+
+namespace detail {
+
+struct WorldImpl {
+    enum Kind : std::uint8_t { kContact = 1, kTrigger = 2 };
+    enum EventType : std::uint8_t { kEnter, kStay, kExit, kTriggerEnter, kTriggerExit };
+
+    struct Pair {
+        std::uint64_t key = 0;
+        Ref<Collider> a, b;
+        std::uint8_t kind = 0;
+        int first = 0, count = 0;  // contact points, normals towards a
+        Vector3 relVel{0};          // a's velocity minus b's
+    };
+    struct Event {
+        EventType type;
+        Ref<Collider> self, other;
+        int first, count;
+        bool flip;  // the receiver is the pair's b side
+        Vector3 relVel;
+    };
+
+    explicit WorldImpl(PhysicsWorld& w)
+        : owner(w), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+        world.setForceUpdateAllAabbs(false);
+        world.getDispatchInfo().m_allowedCcdPenetration = 0.0f;
+        const auto n = static_cast<std::size_t>(std::max(64, w.Settings().expectedObjects));
+        colliders.reserve(n);
+        bodies.reserve(n);
+        current.reserve(n * 2);
+        previous.reserve(n * 2);
+        points.reserve(n * 8);
+        flipped.reserve(64);
+        events.reserve(n * 4);
+    }
+
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+
+    std::vector<Collider*> colliders;  // every collider in the world (standalone or body child)
+    std::vector<Rigidbody*> bodies;    // every body in the world
+    std::vector<Pair> current, previous;
+    std::vector<ContactPoint> points, flipped;
+    std::vector<Event> events;
+    std::uint64_t lastQueryFrame = ~0ull;
+    std::uint64_t lastSyncStep = ~0ull;
+
+    static Collider* Resolve(const btCollisionObject* o, int child) {
+        if (!o) return nullptr;
+        if (o->getUserIndex() == bt::kCollider) return static_cast<Collider*>(o->getUserPointer());
+        if (o->getUserIndex() == bt::kBody) {
+            auto* rb = static_cast<Rigidbody*>(o->getUserPointer());
+            if (rb->children_.empty()) return nullptr;
+            if (child < 0 || child >= static_cast<int>(rb->children_.size())) child = 0;
+            return rb->children_[static_cast<std::size_t>(child)];
+        }
+        return nullptr;
+    }
+
+    static const std::vector<Collider*>& Children(const Rigidbody* b) { return b->children_; }
+
+    static std::uint32_t LayerBitOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == bt::kCollider) return static_cast<Collider*>(o->getUserPointer())->LayerBit();
+        if (o->getUserIndex() == bt::kBody) return 1u << (static_cast<Rigidbody*>(o->getUserPointer())->Owner().Layer() & 31);
+        return 0;
+    }
+
+    // 0 static, 1 kinematic body, 2 dynamic body, 3 character.
+    static int BodyKind(const Collider* c) {
+        if (dynamic_cast<const CharacterController*>(c)) return 3;
+        const Rigidbody* rb = c->AttachedRigidbody();
+        if (!rb) return 0;
+        return rb->IsKinematic() ? 1 : 2;
+    }
+
+    // ---- membership ----
+
+    void AddCollider(Collider* c) {
+        c->slot_ = static_cast<int>(colliders.size());
+        colliders.push_back(c);
+        c->inWorld_ = true;
+    }
+    void DropCollider(Collider* c) {
+        if (c->slot_ < 0) return;
+        auto i = static_cast<std::size_t>(c->slot_);
+        // Keep the table in insertion order: deterministic sync and bake order.
+        colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
+        for (std::size_t k = i; k < colliders.size(); ++k) colliders[k]->slot_ = static_cast<int>(k);
+        c->slot_ = -1;
+        c->inWorld_ = false;
+    }
+    void DropBody(Rigidbody* b) {
+        if (b->slot_ < 0) return;
+        auto i = static_cast<std::size_t>(b->slot_);
+        bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(i));
+        for (std::size_t k = i; k < bodies.size(); ++k) bodies[k]->slot_ = static_cast<int>(k);
+        b->slot_ = -1;
+        b->inWorld_ = false;
+    }
+
+    void RemoveStandalone(Collider* c) {
+        if (c->object_) world.removeCollisionObject(c->object_.get());
+        c->object_.reset();
+        DropCollider(c);
+    }
+
+    void RemoveBody(Rigidbody* b) {
+        if (b->inWorld_ && b->body_) world.removeRigidBody(b->body_.get());
+        for (Collider* c : b->children_) {
+            DropCollider(c);
+            c->body_ = nullptr;
+        }
+        b->children_.clear();
+        if (b->compound_) {
+            while (b->compound_->getNumChildShapes() > 0) b->compound_->removeChildShapeByIndex(b->compound_->getNumChildShapes() - 1);
+        }
+        DropBody(b);
+    }
+
+    void AddStandalone(Collider* c) {
+        const bool character = dynamic_cast<CharacterController*>(c) != nullptr;
+        c->scale_ = c->GetTransform().LossyScale();
+        c->shape_ = c->MakeShape(false);
+        if (!c->shape_) return;
+        c->object_ = std::make_unique<btCollisionObject>();
+        btCollisionObject* o = c->object_.get();
+        o->setCollisionShape(c->shape_.get());
+        o->setUserPointer(c);
+        o->setUserIndex(bt::kCollider);
+        o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
+        int group = bt::kStatic, mask = bt::kDynamic | bt::kBodyTrigger;
+        int flags = btCollisionObject::CF_STATIC_OBJECT;
+        // Static objects never need their bounds refreshed by the step: they move only
+        // through our sync, which updates them itself.
+        o->setActivationState(ISLAND_SLEEPING);
+        if (c->IsTrigger()) {
+            if (c->AttachedRigidbody()) {
+                group = bt::kBodyTrigger;  // a trigger carried by a body also meets static colliders
+                mask = bt::kAll;
+            } else {
+                group = bt::kTrigger;
+                mask = bt::kDynamic | bt::kKinematic | bt::kCharacter | bt::kBodyTrigger;
+            }
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        } else if (character) {
+            group = bt::kCharacter;
+            mask = bt::kDynamic | bt::kTrigger | bt::kBodyTrigger;
+            flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+            o->forceActivationState(DISABLE_DEACTIVATION);
+        }
+        o->setCollisionFlags(flags);
+        world.addCollisionObject(o, group, mask);
+        c->syncedVersion_ = c->GetTransform().Version();
+        AddCollider(c);
+    }
+
+    void AddBody(Rigidbody* b, std::vector<Collider*>& shapes) {
+        if (!b->body_) {
+            b->compound_ = std::make_unique<btCompoundShape>(/*enableDynamicAabbTree*/ false, 4);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b->compound_.get());
+            b->body_ = std::make_unique<btRigidBody>(info);
+            b->body_->setUserPointer(b);
+            b->body_->setUserIndex(bt::kBody);
+        }
+        btRigidBody* body = b->body_.get();
+        btCompoundShape* compound = b->compound_.get();
+        const bool dynamic = !b->IsKinematic();
+        for (Collider* c : shapes) {
+            c->scale_ = c->GetTransform().LossyScale();
+            c->shape_ = c->MakeShape(dynamic);
+            if (!c->shape_) continue;
+            compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt::V(c->center_ * c->scale_)), c->shape_.get());
+            c->body_ = b;
+            b->children_.push_back(c);
+            AddCollider(c);
+        }
+        if (b->children_.empty()) return;  // a body without colliders does not simulate
+        compound->recalculateLocalAabb();
+        const Transform& t = b->GetTransform();
+        btTransform pose = bt::T(t.Position(), t.Rotation());
+        body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
+        int group, mask;
+        if (dynamic) {
+            btVector3 inertia(0, 0, 0);
+            const float m = std::max(b->mass_, 1e-4f);
+            compound->calculateLocalInertia(m, inertia);
+            body->setMassProps(m, inertia);
+            body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->forceActivationState(ACTIVE_TAG);
+            body->setDeactivationTime(0);
+            group = bt::kDynamic;
+            mask = bt::kAll;
+        } else {
+            body->setMassProps(0, btVector3(0, 0, 0));
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->forceActivationState(DISABLE_DEACTIVATION);
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            group = bt::kKinematic;
+            mask = bt::kDynamic | bt::kTrigger | bt::kBodyTrigger;
+        }
+        body->updateInertiaTensor();
+        body->setDamping(std::clamp(b->drag_, 0.0f, 1.0f), std::clamp(b->angularDrag_, 0.0f, 1.0f));
+        const PhysicsSettings& s = owner.Settings();
+        body->setSleepingThresholds(s.sleepLinear, s.sleepAngular);
+        world.addRigidBody(body, group, mask);
+        // addRigidBody applies the world gravity; a body that ignores gravity opts out.
+        if (b->useGravity_) {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(world.getGravity());
+        } else {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        b->syncedVersion_ = t.Version();
+        b->slot_ = static_cast<int>(bodies.size());
+        bodies.push_back(b);
+        b->inWorld_ = true;
+    }
+
+    // ---- transforms ----
+
+    void SyncStandalone(Collider* c) {
+        const Transform& t = c->GetTransform();
+        const std::uint32_t v = t.Version();
+        if (v == c->syncedVersion_) return;
+        c->syncedVersion_ = v;
+        Vector3 scale = t.LossyScale();
+        if (!math::Equal(scale, c->scale_)) {
+            owner.Refresh(c->Owner());  // rebuilds the shape at the new scale
+            return;
+        }
+        btCollisionObject* o = c->object_.get();
+        if (!o) return;
+        o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
+        world.updateSingleAabb(o);
+    }
+
+    void SyncBody(Rigidbody* b) {
+        btRigidBody* body = b->body_.get();
+        const Transform& t = b->GetTransform();
+        const std::uint32_t v = t.Version();
+        if (v != b->syncedVersion_) {
+            b->syncedVersion_ = v;
+            for (Collider* c : b->children_) {
+                if (!math::Equal(t.LossyScale(), c->scale_)) {
+                    owner.Refresh(b->Owner());
+                    return;
+                }
+            }
+            btTransform pose = bt::T(t.Position(), t.Rotation());
+            body->setWorldTransform(pose);
+            if (!b->IsKinematic()) {
+                // Moved by code: a teleport.
+                body->setInterpolationWorldTransform(pose);
+                body->activate(true);
+            }
+            world.updateSingleAabb(body);
+        }
+        if (b->IsKinematic()) return;
+        if (b->pendingDv_ != Vector3(0) || b->pendingDw_ != Vector3(0)) {
+            body->setLinearVelocity(body->getLinearVelocity() + bt::V(b->pendingDv_));
+            body->setAngularVelocity(body->getAngularVelocity() + bt::V(b->pendingDw_));
+            body->activate(true);
+        }
+        if (b->pendingForce_ != Vector3(0) || b->pendingTorque_ != Vector3(0)) {
+            body->applyCentralForce(bt::V(b->pendingForce_));
+            body->applyTorque(bt::V(b->pendingTorque_));
+            body->activate(true);
+        }
+        b->pendingDv_ = b->pendingDw_ = b->pendingForce_ = b->pendingTorque_ = Vector3(0);
+    }
+
+    void SyncAll() {
+        // Refresh may reorder the tables: walk by index and re-check.
+        for (std::size_t i = 0; i < bodies.size(); ++i) SyncBody(bodies[i]);
+        for (std::size_t i = 0; i < colliders.size(); ++i) {
+            Collider* c = colliders[i];
+            if (c->object_) SyncStandalone(c);
+        }
+    }
+
+    void WriteBack() {
+        for (Rigidbody* b : bodies) {
+            if (b->IsKinematic()) continue;
+            btRigidBody* body = b->body_.get();
+            if (!body->isActive()) continue;
+            const btTransform& pose = body->getWorldTransform();
+            Transform& t = b->GetTransform();
+            t.SetPositionAndRotation(bt::V(pose.getOrigin()), bt::Q(pose.getRotation()));
+            b->syncedVersion_ = t.Version();
+        }
+    }
+
+    // ---- events ----
+
+    static Vector3 VelocityOf(const Collider* c) {
+        const Rigidbody* rb = c->AttachedRigidbody();
+        return rb ? rb->Velocity() : Vector3(0);
+    }
+
+    void Collect() {
+        current.clear();
+        points.clear();
+        const float slop = owner.Settings().contactSlop;
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int np = m->getNumContacts();
+            if (np == 0) continue;
+            int touching = -1;
+            for (int k = 0; k < np; ++k)
+                if (m->getContactPoint(k).getDistance() < slop) { touching = k; break; }
+            if (touching < 0) continue;
+            const btManifoldPoint& p0 = m->getContactPoint(touching);
+            Collider* c0 = Resolve(m->getBody0(), p0.m_index0);
+            Collider* c1 = Resolve(m->getBody1(), p0.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const int k0 = BodyKind(c0), k1 = BodyKind(c1);
+            std::uint8_t kind = 0;
+            if (c0->IsTrigger() || c1->IsTrigger()) {
+                if (k0 != 0 || k1 != 0) kind = kTrigger;
+            } else if (k0 == 2 || k1 == 2) {
+                kind = kContact;
+            }
+            if (!kind) continue;
+            const bool swap = c1->Id().index < c0->Id().index;
+            Collider* a = swap ? c1 : c0;
+            Collider* b = swap ? c0 : c1;
+            Pair pair;
+            pair.key = (std::uint64_t(a->Id().index) << 32) | b->Id().index;
+            pair.a = Ref<Collider>(a);
+            pair.b = Ref<Collider>(b);
+            pair.kind = kind;
+            pair.first = static_cast<int>(points.size());
+            if (kind == kContact) {
+                for (int k = 0; k < np; ++k) {
+                    const btManifoldPoint& p = m->getContactPoint(k);
+                    if (p.getDistance() >= slop) continue;
+                    ContactPoint cp;
+                    cp.point = bt::V((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                    // Bullet's normal points from body 1 towards body 0.
+                    Vector3 nrm = bt::V(p.m_normalWorldOnB);
+                    cp.normal = swap ? -nrm : nrm;
+                    cp.separation = p.getDistance();
+                    points.push_back(cp);
+                }
+                pair.relVel = VelocityOf(a) - VelocityOf(b);
+            }
+            pair.count = static_cast<int>(points.size()) - pair.first;
+            current.push_back(pair);
+        }
+        std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) {
+            return x.key < y.key || (x.key == y.key && x.first < y.first);
+        });
+        // One pair may show up in several manifolds (compound children): keep the first.
+        current.erase(std::unique(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                      current.end());
+
+        events.clear();
+        std::size_t i = 0, j = 0;
+        auto both = [&](EventType t, const Pair& p) {
+            events.push_back(Event{t, p.a, p.b, p.first, p.count, false, p.relVel});
+            events.push_back(Event{t, p.b, p.a, p.first, p.count, true, -p.relVel});
+        };
+        auto enter = [&](const Pair& p) { both(p.kind == kContact ? kEnter : kTriggerEnter, p); };
+        auto exit = [&](const Pair& p) {
+            Pair q = p;
+            q.count = 0;
+            both(p.kind == kContact ? kExit : kTriggerExit, q);
+        };
+        while (i < current.size() || j < previous.size()) {
+            if (j >= previous.size() || (i < current.size() && current[i].key < previous[j].key)) {
+                enter(current[i++]);
+            } else if (i >= current.size() || previous[j].key < current[i].key) {
+                exit(previous[j++]);
+            } else {
+                const Pair& c = current[i];
+                const Pair& p = previous[j];
+                if (c.kind != p.kind) {
+                    exit(p);
+                    enter(c);
+                } else if (c.kind == kContact) {
+                    both(kStay, c);
+                }
+                ++i;
+                ++j;
+            }
+        }
+        previous.swap(current);
+    }
+
+    void Dispatch() {
+        for (std::size_t e = 0; e < events.size(); ++e) {
+            const Event ev = events[e];
+            Collider* self = ev.self.Get();
+            Collider* other = ev.other.Get();
+            if (!self || !other) continue;
+            SceneObject& obj = self->Owner();
+            if (!obj.ActiveInHierarchy() || obj.IsDestroying()) continue;
+            Collision col;
+            col.collider = ev.other;
+            col.thisCollider = ev.self;
+            col.rigidbody = Ref<Rigidbody>(other->AttachedRigidbody());
+            col.relativeVelocity = ev.relVel;
+            if (ev.count > 0) {
+                if (ev.flip) {
+                    flipped.clear();
+                    for (int k = 0; k < ev.count; ++k) {
+                        ContactPoint cp = points[static_cast<std::size_t>(ev.first + k)];
+                        cp.normal = -cp.normal;
+                        flipped.push_back(cp);
+                    }
+                    col.contacts = flipped.data();
+                } else {
+                    col.contacts = points.data() + ev.first;
+                }
+                col.contactCount = ev.count;
+            }
+            // Handlers may add components: walk by index.
+            for (std::size_t k = 0; k < obj.ComponentCount(); ++k) {
+                if (!obj.ActiveInHierarchy()) break;
+                Component* comp = obj.ComponentAt(k);
+                if (comp->IsDestroying()) continue;
+                Collider* again = ev.other.Get();
+                if (!again) break;
+                switch (ev.type) {
+                    case kEnter: comp->OnContactEnter(col); break;
+                    case kStay: comp->OnContactStay(col); break;
+                    case kExit: comp->OnContactExit(col); break;
+                    case kTriggerEnter: comp->OnTriggerEnter(*again); break;
+                    case kTriggerExit: comp->OnTriggerExit(*again); break;
+                }
+            }
+        }
+        events.clear();
+    }
+
+    void QuerySync() {
+        const std::uint64_t frame = Time::Frame();
+        if (frame != lastQueryFrame || owner.StepCount() != lastSyncStep) {
+            lastQueryFrame = frame;
+            lastSyncStep = owner.StepCount();
+            SyncAll();
+        }
+    }
+};
+
+}  // namespace detail
+
+using detail::WorldImpl;
+
+// ---- ray and overlap callbacks ----
+
+namespace {
+
+struct RayFilter {
+    std::uint32_t mask;
+    Vector3 origin;
+    bool Accepts(const btBroadphaseProxy* proxy) const {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return (WorldImpl::LayerBitOf(o) & mask) != 0;
+    }
+    // The collider hit, or none when the ray started inside it.
+    Collider* Hit(const btCollisionWorld::LocalRayResult& r) const {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+        Collider* c = WorldImpl::Resolve(r.m_collisionObject, child);
+        if (!c || (c->LayerBit() & mask) == 0) return nullptr;
+        if (c->ContainsPoint(origin)) return nullptr;
+        return c;
+    }
+};
+
+Vector3 WorldNormal(const btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) {
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return math::Normalize(bt::V(n));
+}
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    RayFilter filter;
+    Collider* hit = nullptr;
+    Vector3 normal{0};
+    explicit ClosestRay(RayFilter f) : filter(f) { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        Collider* c = filter.Hit(r);
+        if (!c) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit = c;
+        normal = WorldNormal(r, normalInWorldSpace);
+        return r.m_hitFraction;
+    }
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    RayFilter filter;
+    std::vector<RaycastHit>* out;
+    Vector3 dir;
+    float length;
+    AllRay(RayFilter f, std::vector<RaycastHit>* o, Vector3 d, float len) : filter(f), out(o), dir(d), length(len) {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = filter.Hit(r);
+        if (!c) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        RaycastHit h;
+        h.distance = r.m_hitFraction * length;
+        h.point = filter.origin + dir * h.distance;
+        h.normal = WorldNormal(r, normalInWorldSpace);
+        h.collider = Ref<Collider>(c);
+        // A body's compound may report several children: keep the nearest per collider.
+        for (auto& e : *out) {
+            if (e.collider.Raw() == c) {
+                if (h.distance < e.distance) e = h;
+                return m_closestHitFraction;
+            }
+        }
+        out->push_back(h);
+        return m_closestHitFraction;
+    }
+};
+
+struct SphereQuery : btBroadphaseAabbCallback {
+    Vector3 center;
+    float radius;
+    std::uint32_t mask;
+    std::vector<Ref<Collider>>* out;
+    void Test(Collider* c) {
+        if ((c->LayerBit() & mask) == 0) return;
+        if (c->OverlapsSphere(center, radius)) out->push_back(Ref<Collider>(c));
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == bt::kCollider) {
+            Test(static_cast<Collider*>(o->getUserPointer()));
+        } else if (o->getUserIndex() == bt::kBody) {
+            for (Collider* c : WorldImpl::Children(static_cast<Rigidbody*>(o->getUserPointer()))) Test(c);
+        }
+        return true;
+    }
+};
+
+// Twelve outward-facing (counter-clockwise) triangles of the box [mn, mx].
+template <class F>
+void BoxTriangles(const btVector3& mn, const btVector3& mx, F&& emit) {
+    btVector3 p[8];
+    for (int k = 0; k < 8; ++k) p[k] = btVector3((k & 1) ? mx.x() : mn.x(), (k & 2) ? mx.y() : mn.y(), (k & 4) ? mx.z() : mn.z());
+    static const int faces[12][3] = {{0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}, {0, 1, 5}, {0, 5, 4},
+                                     {2, 6, 7}, {2, 7, 3}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
+    for (auto& f : faces) {
+        btVector3 tri[3] = {p[f[0]], p[f[1]], p[f[2]]};
+        emit(tri);
+    }
+}
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* self;
+    btVector3 dir;
+    SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* me)
+        : ClosestConvexResultCallback(from, to), self(me), dir((to - from).normalized()) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != self && (proxy->m_collisionFilterGroup & bt::kStatic) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // Surfaces we slide along or move away from do not stop the sweep.
+        if (n.dot(dir) > -1e-3f) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, true);
+    }
+};
+
+}  // namespace
+
+// ---- PhysicsWorld ----
+
+PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings) {
+    gDeactivationTime = settings_.sleepTime;
+    impl_ = std::make_unique<WorldImpl>(*this);
+    impl_->world.setGravity(bt::V(settings_.gravity));
+    g_world = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components outlive us only at shutdown: unhook them so they do not call back.
+    auto bodies = impl_->bodies;
+    for (Rigidbody* b : bodies) impl_->RemoveBody(b);
+    auto colliders = impl_->colliders;
+    for (Collider* c : colliders) impl_->RemoveStandalone(c);
+    impl_->previous.clear();
+    if (g_world == this) g_world = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Current() { return g_world; }
+
+int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+
+Vector3 PhysicsWorld::Gravity() const { return bt::V(impl_->world.getGravity()); }
+
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    impl_->world.setGravity(bt::V(g));  // bodies that opt out keep their zero gravity
+    settings_.gravity = g;
+}
+
+void PhysicsWorld::OnFixedStep(float dt) {
+    WorldImpl& w = *impl_;
+    w.SyncAll();
+    w.world.stepSimulation(dt, 0, dt);
+    w.WriteBack();
+    ++steps_;
+    w.lastSyncStep = steps_;
+    w.lastQueryFrame = Time::Frame();
+    w.Collect();
+    w.Dispatch();
+}
+
+void PhysicsWorld::OnSceneUnloading(Scene&) {}
+
+void PhysicsWorld::SyncTransforms() {
+    impl_->SyncAll();
+    impl_->lastQueryFrame = Time::Frame();
+    impl_->lastSyncStep = steps_;
+}
+
+void PhysicsWorld::Refresh(SceneObject& o) {
+    WorldImpl& w = *impl_;
+    Rigidbody* body = o.GetComponent<Rigidbody>();
+    // Take everything of this object out of the world ...
+    if (body && (body->inWorld_ || !body->children_.empty())) w.RemoveBody(body);
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        if (c && c->inWorld_) {
+            if (c->body_) c->body_ = nullptr;
+            w.RemoveStandalone(c);
+        }
+    }
+    // ... and put back what is live, in component order.
+    const bool bodyLive = Live(body);
+    std::vector<Collider*> shapes;
+    for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
+        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        if (!Live(c)) continue;
+        if (bodyLive && !c->IsTrigger() && !dynamic_cast<CharacterController*>(c)) shapes.push_back(c);
+        else w.AddStandalone(c);
+    }
+    if (bodyLive) w.AddBody(body, shapes);
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+    // The body leaves with all of its children; it comes back at its object's next refresh.
+    if (Rigidbody* b = c.body_) impl_->RemoveBody(b);
+    if (c.inWorld_ || c.object_) impl_->RemoveStandalone(&c);
+}
+
+void PhysicsWorld::Remove(Rigidbody& b) { impl_->RemoveBody(&b); }
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t mask) {
+    impl_->QuerySync();
+    const float len = std::min(maxDistance, kFarRay);
+    if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return false;
+    btVector3 from = bt::V(ray.origin), to = bt::V(ray.origin + ray.direction * len);
+    ClosestRay cb(RayFilter{mask, ray.origin});
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hit) return false;
+    hit.distance = cb.m_closestHitFraction * len;
+    hit.point = ray.origin + ray.direction * hit.distance;
+    hit.normal = cb.normal;
+    hit.collider = Ref<Collider>(cb.hit);
+    return true;
+}
+
+int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t mask) {
+    out.clear();
+    impl_->QuerySync();
+    const float len = std::min(maxDistance, kFarRay);
+    if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return 0;
+    AllRay cb(RayFilter{mask, ray.origin}, &out, ray.direction, len);
+    impl_->world.rayTest(bt::V(ray.origin), bt::V(ray.origin + ray.direction * len), cb);
+    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return static_cast<int>(out.size());
+}
+
+int PhysicsWorld::OverlapSphere(const Vector3& c, float r, std::vector<Ref<Collider>>& out, std::uint32_t mask) {
+    out.clear();
+    impl_->QuerySync();
+    if (!(r >= 0)) return 0;
+    SphereQuery q;
+    q.center = c;
+    q.radius = r;
+    q.mask = mask;
+    q.out = &out;
+    impl_->broadphase.aabbTest(bt::V(c - Vector3(r)), bt::V(c + Vector3(r)), q);
+    return static_cast<int>(out.size());
+}
+
+bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, Vector3& moved, bool& grounded) {
+    moved = Vector3(0);
+    grounded = false;
+    btCollisionObject* self = cc.object_.get();
+    auto* shape = dynamic_cast<btConvexShape*>(cc.shape_.get());
+    if (!self || !shape) {
+        moved = delta;
+        return false;
+    }
+    impl_->QuerySync();
+    const float skin = std::max(cc.SkinWidth(), 1e-4f);
+    const btQuaternion rot = btQuaternion::getIdentity();
+    Vector3 pos = cc.WorldCenter();
+    Vector3 remaining = delta;
+    bool hitAny = false;
+    for (int iter = 0; iter < 4; ++iter) {
+        const float len = math::Magnitude(remaining);
+        if (len < 1e-6f) break;
+        Vector3 target = pos + remaining;
+        SweepCallback cb(bt::V(pos), bt::V(target), self);
+        impl_->world.convexSweepTest(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(target)), cb, 0.0f);
+        if (!cb.hasHit()) {
+            pos = target;
+            break;
+        }
+        hitAny = true;
+        Vector3 n = math::Normalize(bt::V(cb.m_hitNormalWorld));
+        if (n.y > 0.7f) grounded = true;
+        // Stop at the surface and stand off it by the skin along its normal, so no
+        // travel along the surface is lost.
+        pos += remaining * cb.m_closestHitFraction + n * skin;
+        remaining = remaining * (1.0f - cb.m_closestHitFraction);
+        remaining -= n * glm::dot(remaining, n);  // slide along the surface
+    }
+    if (!grounded) {
+        // Standing on something just below counts as grounded.
+        Vector3 down = pos - Vector3(0, skin * 2.0f + 0.02f, 0);
+        SweepCallback cb(bt::V(pos), bt::V(down), self);
+        impl_->world.convexSweepTest(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(down)), cb, 0.0f);
+        grounded = cb.hasHit() && cb.m_hitNormalWorld.y() > 0.7f;
+    }
+    moved = pos - cc.WorldCenter();
+    Transform& t = cc.GetTransform();
+    t.SetPosition(t.Position() + moved);
+    self->setWorldTransform(btTransform(rot, bt::V(cc.WorldCenter())));
+    impl_->world.updateSingleAabb(self);
+    cc.syncedVersion_ = t.Version();
+    return hitAny;
+}
+
+void PhysicsWorld::CollectStaticColliders(std::vector<const Collider*>& out, std::uint32_t layerMask) const {
+    for (const Collider* c : impl_->colliders) {
+        if (c->IsTrigger() || c->body_ || dynamic_cast<const CharacterController*>(c)) continue;
+        if (c->AttachedRigidbody()) continue;
+        if ((c->LayerBit() & layerMask) == 0) continue;
+        out.push_back(c);
+    }
+}
+
+void PhysicsWorld::CollectStaticGeometry(std::vector<float>& vertices, std::vector<int>& triangles,
+                                         std::uint32_t layerMask) const {
+    std::vector<const Collider*> list;
+    CollectStaticColliders(list, layerMask);
+    struct Collector : btTriangleCallback {
+        std::vector<float>* v;
+        std::vector<int>* t;
+        btTransform pose;
+        void processTriangle(btVector3* tri, int, int) override {
+            const int base = static_cast<int>(v->size() / 3);
+            for (int k = 0; k < 3; ++k) {
+                btVector3 w = pose * tri[k];
+                v->push_back(w.x());
+                v->push_back(w.y());
+                v->push_back(w.z());
+            }
+            t->push_back(base);
+            t->push_back(base + 1);
+            t->push_back(base + 2);
+        }
+    };
+    for (const Collider* c : list) {
+        const btCollisionObject* o = c->object_.get();
+        if (!o) continue;
+        const btCollisionShape* s = o->getCollisionShape();
+        Collector col;
+        col.v = &vertices;
+        col.t = &triangles;
+        col.pose = o->getWorldTransform();
+        if (s->isConcave()) {
+            btVector3 big(1e30f, 1e30f, 1e30f);
+            static_cast<const btConcaveShape*>(s)->processAllTriangles(&col, -big, big);
+        } else if (auto* box = dynamic_cast<const btBoxShape*>(s)) {
+            btVector3 h = box->getHalfExtentsWithMargin();
+            BoxTriangles(-h, h, [&](btVector3* tri) { col.processTriangle(tri, 0, 0); });
+        } else {
+            // Spheres and capsules: the box around them is enough for a walkable-surface bake.
+            btVector3 mn, mx;
+            s->getAabb(btTransform::getIdentity(), mn, mx);
+            BoxTriangles(mn, mx, [&](btVector3* tri) { col.processTriangle(tri, 0, 0); });
+        }
+    }
+}
+
+// ---- facade ----
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
+    return g_world && g_world->Raycast(ray, hit, maxDistance, layerMask);
+}
+int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t layerMask) {
+    if (!g_world) {
+        out.clear();
+        return 0;
+    }
+    return g_world->RaycastAll(ray, out, maxDistance, layerMask);
+}
+bool Physics::Linecast(const Vector3& a, const Vector3& b, RaycastHit& hit, std::uint32_t layerMask) {
+    Vector3 d = b - a;
+    float len = math::Magnitude(d);
+    if (len < 1e-6f) return false;
+    return Raycast(Ray(a, d / len), hit, len, layerMask);
+}
+int Physics::OverlapSphere(const Vector3& center, float radius, std::vector<Ref<Collider>>& out, std::uint32_t layerMask) {
+    if (!g_world) {
+        out.clear();
+        return 0;
+    }
+    return g_world->OverlapSphere(center, radius, out, layerMask);
+}
+Vector3 Physics::Gravity() { return g_world ? g_world->Gravity() : Vector3(0, -9.81f, 0); }
+void Physics::SetGravity(const Vector3& g) { if (g_world) g_world->SetGravity(g); }
+void Physics::SyncTransforms() { if (g_world) g_world->SyncTransforms(); }
+
+SceneObject* Collision::OtherObject() const {
+    Collider* c = collider.Get();
+    return c ? &c->Owner() : nullptr;
+}
+
+SceneObject* RaycastHit::Object() const {
+    Collider* c = collider.Get();
+    return c ? &c->Owner() : nullptr;
+}
+
+}  // namespace eng
