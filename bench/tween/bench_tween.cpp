@@ -1,0 +1,104 @@
+// Tween stepping: live tweens per frame, and tweens started and finished every frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/tween/tweens.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+void Report(benchmark::State& state, double ns, std::uint64_t allocs, std::uint64_t frames, double perFrameItems) {
+    const double f = frames ? static_cast<double>(frames) : 1.0;
+    state.counters["ns_per_tween"] = ns / (f * perFrameItems);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
+}
+
+// N endless float tweens in a world of their own: the cost of one step per tween.
+void LiveFloatTweens(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    eng::TweenWorld world(static_cast<std::size_t>(n));
+    eng::TweenWorld::SetCurrent(&world);
+    std::vector<float> values(static_cast<std::size_t>(n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        float* v = &values[static_cast<std::size_t>(i)];
+        eng::Tween::To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 1.0f + 0.001f * static_cast<float>(i))
+            .SetLoops(-1, eng::LoopType::Yoyo);
+    }
+    world.Update(1.0f / 60, 1.0f / 60);
+    double ns = 0;
+    std::uint64_t allocs = 0, frames = 0;
+    for (auto _ : state) {
+        sftest::AllocationScope scope;
+        auto t0 = std::chrono::steady_clock::now();
+        world.Update(1.0f / 60, 1.0f / 60);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += scope.Count();
+        ++frames;
+    }
+    benchmark::DoNotOptimize(values.data());
+    Report(state, ns, allocs, frames, n);
+    eng::TweenWorld::SetCurrent(nullptr);
+}
+
+// N transforms each spinning with a rotation tween, stepped by a whole engine frame.
+void TransformSpins(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    sftest::TestEngine e;
+    eng::RegisterTweenTypes();
+    for (int i = 0; i < n; ++i) {
+        eng::SceneObject* o = e->CreateObject("Spinner");
+        eng::Tween::Rotate(o->GetTransform(), eng::Vector3(0, 360, 0), 8, eng::RotateMode::Beyond360)
+            .SetEase(eng::Ease::Linear)
+            .SetLoops(-1);
+    }
+    e.Frames(3);
+    double ns = 0;
+    std::uint64_t allocs = 0, frames = 0;
+    for (auto _ : state) {
+        sftest::AllocationScope scope;
+        auto t0 = std::chrono::steady_clock::now();
+        e->Tick(1.0f / 60);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += scope.Count();
+        ++frames;
+    }
+    Report(state, ns, allocs, frames, n);
+}
+
+// The launcher pattern: a new short rotation tween every frame on one target, never
+// killed, so about 30 are live at a time; slots are recycled once the pool is warm.
+void AimChurn(benchmark::State& state) {
+    eng::TweenWorld world(64);
+    eng::TweenWorld::SetCurrent(&world);
+    eng::Quaternion rot = eng::math::Identity();
+    float yaw = 0;
+    auto frame = [&] {
+        yaw -= 0.5f;
+        eng::Tween::Rotation([&rot] { return rot; }, [&rot](const eng::Quaternion& q) { rot = q; }, eng::Vector3(0, yaw, 0), 0.5f);
+        world.Update(1.0f / 60, 1.0f / 60);
+    };
+    for (int i = 0; i < 120; ++i) frame();  // warm: the pool has grown to its high-water mark
+    double ns = 0;
+    std::uint64_t allocs = 0, frames = 0;
+    for (auto _ : state) {
+        sftest::AllocationScope scope;
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += scope.Count();
+        ++frames;
+    }
+    benchmark::DoNotOptimize(rot);
+    Report(state, ns, allocs, frames, static_cast<double>(world.ActiveCount()));
+    eng::TweenWorld::SetCurrent(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(LiveFloatTweens)->Name("Tween/Live")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TransformSpins)->Name("Tween/TransformSpins")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AimChurn)->Name("Tween/AimChurn")->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
