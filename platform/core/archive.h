@@ -12,8 +12,8 @@
 // that point inside the cloned hierarchy) and dumps state for debugging.
 // Supported field types: bool, integers, float, double, std::string, Vector2/3/4,
 // Quaternion (Euler degrees in data), Color, enums (by name or number), Ref<T>, nested
-// structs with a `Fields(Archive&)` member, std::vector of any of these, Gradient,
-// AnimationCurve and the persistent calls of scene data (PersistentCall, PersistentEvent).
+// structs with a `Fields(Archive&)` member, std::vector of any of these, Gradient and
+// AnimationCurve.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +71,15 @@ struct EnumNames {
         return none;
     }
 };
+
+// An enum value as text: its name, or its number when it lies outside the names.
+template <class E>
+std::string EnumToString(E v) {
+    const auto& names = EnumNames<E>::Get();
+    auto n = static_cast<long long>(v);
+    if (n >= 0 && static_cast<std::size_t>(n) < names.size()) return std::string(names[static_cast<std::size_t>(n)]);
+    return std::to_string(n);
+}
 
 // Resolution of a referenced object into a field of type T: see reflect.h.
 template <class T>

@@ -46,6 +46,7 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> createComponent;
     std::function<std::unique_ptr<Asset>()> createAsset;
     std::unordered_map<std::string, BoundMethod> methods;
+    std::vector<TypeInfo*> companions;  // added with this type when missing on the object
 };
 
 class TypeRegistry {
@@ -96,6 +97,15 @@ TypeInfo& RegisterAsset(std::string name) {
     return info;
 }
 
+// Adding a T to an object also adds a Companion first, unless the object has one.
+template <class T, class Companion>
+void RequireComponent() {
+    auto& list = EnsureType<T>().companions;
+    TypeInfo* c = &EnsureType<Companion>();
+    for (auto* e : list) if (e == c) return;
+    list.push_back(c);
+}
+
 namespace detail {
 template <class M> struct MethodTraits;
 template <class C> struct MethodTraits<void (C::*)()> { using Class = C; static constexpr int arity = 0; };
@@ -123,7 +133,7 @@ void RegisterMethod(std::string name) {
 template <class T>
 T* SceneObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>);
-    EnsureType<T>();
+    AddCompanions(EnsureType<T>());
     auto c = std::unique_ptr<T>(new T());
     T* raw = c.get();
     AttachComponent(std::move(c));

@@ -254,10 +254,20 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
         Log::Error("Cannot add component of type " + type.name + " to " + Name());
         return nullptr;
     }
+    AddCompanions(type);
     auto c = type.createComponent();
     Component* raw = c.get();
     AttachComponent(std::move(c));
     return raw;
+}
+
+void SceneObject::AddCompanions(const TypeInfo& type) {
+    for (TypeInfo* companion : type.companions) {
+        bool has = false;
+        for (auto& c : components_)
+            if (!c->destroying_ && &c->Type() == companion) has = true;
+        if (!has) AddComponent(*companion);
+    }
 }
 
 void SceneObject::AttachComponent(std::unique_ptr<Component> c) {

@@ -207,6 +207,7 @@ private:
     friend class detail::Builder;
     friend class detail::Cloner;
     void AttachComponent(std::unique_ptr<Component> c);
+    void AddCompanions(const TypeInfo& type);  // required companions that are missing
     void SetActiveInHierarchy(bool v);
     void RecomputeActive();
 

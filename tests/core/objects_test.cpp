@@ -152,3 +152,38 @@ TEST(Random, IsReproducibleForASeedAndKeepsItsRanges) {
     EXPECT_TRUE(sawLow && sawHigh);
     EXPECT_EQ(Random::Range(3, 3), 3);
 }
+
+namespace {
+struct Line : Component {};
+struct Thrower : Component {};
+}  // namespace
+
+TEST(Components, ARequiredCompanionIsAddedWithItsDependentOnce) {
+    sftest::TestEngine e;
+    RequireComponent<Thrower, Line>();
+    SceneObject* o = e->CreateObject("Launcher");
+    o->AddComponent<Thrower>();
+    ASSERT_NE(o->GetComponent<Line>(), nullptr);
+    SceneObject* p = e->CreateObject("HasOne");
+    p->AddComponent<Line>();
+    p->AddComponent<Thrower>();
+    std::vector<Line*> lines;
+    p->GetComponents(lines);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+namespace {
+enum class Kind { Gun, Spear };
+}
+template <>
+struct eng::EnumNames<Kind> {
+    static const std::vector<std::string_view>& Get() {
+        static const std::vector<std::string_view> n{"Gun", "Spear"};
+        return n;
+    }
+};
+
+TEST(Enums, ReadAsTheirNameOrTheirNumberOutsideTheNames) {
+    EXPECT_EQ(EnumToString(Kind::Spear), "Spear");
+    EXPECT_EQ(EnumToString(static_cast<Kind>(7)), "7");
+}
