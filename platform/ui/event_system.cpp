@@ -234,6 +234,7 @@ void EventSystem::Process() {
 
 UiSystem::UiSystem() {
     quads_.reserve(1024);
+    overlay_.reserve(1024);
     Input::SetPointerOverUiTest(&IsPointerOverUi);
 }
 
@@ -256,6 +257,25 @@ void UiSystem::OnInputPoll() {
 void UiSystem::OnRender() {
     RefreshLayout();
     BuildDrawList(quads_);
+    if (!Overlay::Drawing()) return;
+    ToOverlay(quads_, overlay_);
+    Overlay::Submit(overlay_);
+}
+
+void UiSystem::ToOverlay(const std::vector<UiQuad>& quads, std::vector<OverlayQuad>& out) {
+    out.resize(quads.size());
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const UiQuad& q = quads[i];
+        OverlayQuad& o = out[i];
+        for (int k = 0; k < 4; ++k) {
+            o.pos[k] = q.pos[k];
+            o.uv[k] = q.uv[k];
+            o.color[k] = q.color[k];
+        }
+        o.texture = q.texture;
+        o.clipped = q.clipped;
+        o.clip = q.clip;
+    }
 }
 
 void UiSystem::OnSceneUnloading(Scene&) {

@@ -21,6 +21,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/render/overlay.h"
 #include "platform/ui/graphic.h"
 
 namespace eng::ui {
@@ -132,7 +133,8 @@ private:
 // The pointer-over-UI test for any pointer, without an event system.
 bool IsPointerOverUi(int pointerId);
 
-// The UI in the frame: pointer events in the input step, the draw list in the render step.
+// The UI in the frame: pointer events in the input step; in the render step (before the
+// renderer's own) the draw list goes to the renderer's overlay.
 class UiSystem final : public Subsystem {
 public:
     UiSystem();
@@ -147,9 +149,12 @@ public:
     // The overlay quads of every active canvas in draw order, in screen pixels.
     static void BuildDrawList(std::vector<UiQuad>& out);
     const std::vector<UiQuad>& LastDrawList() const { return quads_; }
+    // The draw list as the renderer's overlay quads.
+    static void ToOverlay(const std::vector<UiQuad>& quads, std::vector<OverlayQuad>& out);
 
 private:
     std::vector<UiQuad> quads_;
+    std::vector<OverlayQuad> overlay_;
 };
 
 }  // namespace eng::ui

@@ -4,10 +4,9 @@
 
 namespace eng::ui {
 
-std::unique_ptr<Sprite> Sprite::Create(Ref<Asset> texture, Vector2 textureSize, Rect rect, Vector2 pivot, float ppu, Edges border) {
+std::unique_ptr<Sprite> Sprite::Create(Texture* texture, Rect rect, Vector2 pivot, float ppu, Edges border) {
     auto s = std::make_unique<Sprite>();
-    s->texture = texture;
-    s->textureSize = textureSize;
+    s->texture = Ref<Texture>(texture);
     s->rect = rect;
     s->pivot = pivot;
     s->pixelsPerUnit = ppu;
@@ -15,12 +14,19 @@ std::unique_ptr<Sprite> Sprite::Create(Ref<Asset> texture, Vector2 textureSize, 
     return s;
 }
 
+Vector2 Sprite::TextureSize() const {
+    const Texture* t = texture.Get();
+    return t ? Vector2(static_cast<float>(t->Width()), static_cast<float>(t->Height())) : Vector2(0);
+}
+
 Edges Sprite::OuterUV() const {
+    const Vector2 textureSize = TextureSize();
     if (textureSize.x <= 0 || textureSize.y <= 0) return {0, 0, 1, 1};
     return {rect.x / textureSize.x, rect.y / textureSize.y, rect.XMax() / textureSize.x, rect.YMax() / textureSize.y};
 }
 
 Edges Sprite::InnerUV() const {
+    const Vector2 textureSize = TextureSize();
     if (textureSize.x <= 0 || textureSize.y <= 0) {
         float w = rect.width > 0 ? rect.width : 1, h = rect.height > 0 ? rect.height : 1;
         return {border.left / w, border.bottom / h, 1 - border.right / w, 1 - border.top / h};
@@ -39,7 +45,6 @@ void EdgesField(Archive& ar, const char* name, Edges& e) {
 
 void Sprite::Fields(Archive& ar) {
     Field(ar, "texture", texture);
-    Field(ar, "textureSize", textureSize);
     Vector4 r(rect.x, rect.y, rect.width, rect.height);
     Field(ar, "rect", r);
     if (ar.Reading()) rect = {r.x, r.y, r.z, r.w};

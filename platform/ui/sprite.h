@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/resources.h"
+#include "platform/render/texture.h"
 
 namespace eng::ui {
 
@@ -18,21 +19,21 @@ struct Edges {
 
 class Sprite final : public Asset {
 public:
-    // The texture asset (owned by the renderer's loaders; none = plain white) and its size
-    // in pixels, which the texture coordinates are measured against.
-    Ref<Asset> texture;
-    Vector2 textureSize{0};
+    // The texture (none = plain white); texture coordinates are measured against its size.
+    Ref<Texture> texture;
     Rect rect{0, 0, 100, 100};      // in texture pixels
     Edges border;                   // nine-slice borders in sprite pixels
     Edges padding;                  // transparent margins in sprite pixels
     Vector2 pivot{0.5f};            // normalised
     float pixelsPerUnit = 100;
 
-    static std::unique_ptr<Sprite> Create(Ref<Asset> texture, Vector2 textureSize, Rect rect, Vector2 pivot = Vector2(0.5f),
-                                          float pixelsPerUnit = 100, Edges border = {});
+    static std::unique_ptr<Sprite> Create(Texture* texture, Rect rect, Vector2 pivot = Vector2(0.5f), float pixelsPerUnit = 100,
+                                          Edges border = {});
+    // The texture's size in pixels, (0, 0) without one.
+    Vector2 TextureSize() const;
 
     // Texture coordinates: outer covers the rect, inner stops at the borders. Without a
-    // texture size the sprite spans the whole texture.
+    // texture the sprite spans the whole (white) texture.
     Edges OuterUV() const;
     Edges InnerUV() const;
     // The border extent: the smallest size that keeps the corners whole.

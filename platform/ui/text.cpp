@@ -46,11 +46,9 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
     }
     std::unique_ptr<Font> f(new Font());
     f->face_ = face;
-    f->atlas_ = std::make_unique<FontAtlas>();
-    f->atlas_->pixels_.assign(static_cast<std::size_t>(FontAtlas::kSize) * FontAtlas::kSize, 0);
+    f->atlas_ = Texture::Create(kAtlasSize, kAtlasSize, TextureFormat::Alpha8);
     f->atlas_->SetName(path + " atlas");
     f->SetName(path);
-    // Pre-warm what counters and labels use all the time.
     return f;
 }
 
@@ -104,29 +102,29 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int px) {
         g.bearingY = slot->bitmap_top;
         g.advance = static_cast<float>(slot->advance.x) / 64.0f;
         g.valid = true;
-        FontAtlas& a = *atlas_;
         if (g.width > 0 && g.height > 0) {
             // Shelf packing with a one-texel gutter.
-            if (a.penX_ + g.width + 1 > FontAtlas::kSize) {
-                a.penX_ = 1;
-                a.penY_ += a.rowHeight_ + 1;
-                a.rowHeight_ = 0;
+            if (penX_ + g.width + 1 > kAtlasSize) {
+                penX_ = 1;
+                penY_ += rowHeight_ + 1;
+                rowHeight_ = 0;
             }
-            if (a.penY_ + g.height + 1 > FontAtlas::kSize || g.width + 2 > FontAtlas::kSize) {
+            if (penY_ + g.height + 1 > kAtlasSize || g.width + 2 > kAtlasSize) {
                 Log::Warning("Font atlas full: glyph dropped");
                 g.width = g.height = 0;
             } else {
-                g.atlasX = a.penX_;
-                g.atlasY = a.penY_;
-                // Bitmap row 0 is the glyph's top: it goes to the highest atlas row.
+                g.atlasX = penX_;
+                g.atlasY = penY_;
+                // Bitmap row 0 is the glyph's top; the texture wants its bottom row first.
+                scratch_.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
                 for (int row = 0; row < g.height; ++row) {
                     const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-                    std::uint8_t* dst = a.pixels_.data() + static_cast<std::size_t>(g.atlasY + g.height - 1 - row) * FontAtlas::kSize + static_cast<std::size_t>(g.atlasX);
-                    std::memcpy(dst, src, static_cast<std::size_t>(g.width));
+                    std::memcpy(scratch_.data() + static_cast<std::size_t>(g.height - 1 - row) * static_cast<std::size_t>(g.width), src,
+                                static_cast<std::size_t>(g.width));
                 }
-                a.penX_ += g.width + 1;
-                a.rowHeight_ = std::max(a.rowHeight_, g.height);
-                ++a.version_;
+                atlas_->SetPixels(g.atlasX, g.atlasY, g.width, g.height, scratch_.data());
+                penX_ += g.width + 1;
+                rowHeight_ = std::max(rowHeight_, g.height);
             }
         }
     }
@@ -523,7 +521,7 @@ void TextLabel::OnPopulateMesh(VertexHelper& vh) {
     if (v == 1) top = r.y + r.height * 0.5f + blockH * 0.5f;
     else if (v == 2) top = r.y + blockH;
     const ObjectId atlas = font->AtlasId();
-    const float atlasSize = static_cast<float>(FontAtlas::kSize);
+    const float atlasSize = static_cast<float>(Font::kAtlasSize);
     bool glyphRun = true;
     vh.SetTexture(atlas, UiTextureKind::Alpha);
     for (std::size_t li = 0; li < lines_.size(); ++li) {

@@ -2,8 +2,8 @@
 // Text labels on FreeType: size, alignment, colour, word wrapping, rich text with
 // <color=#rrggbb(aa)> ... </color> and inline <sprite="Asset" index=N> tags.
 //
-// Glyphs are rasterised on first use into one coverage atlas per font (a texture asset
-// the renderer uploads; row 0 is v = 0, glyphs are stored upright for v pointing up).
+// Glyphs are rasterised on first use into one coverage atlas per font (an Alpha8 texture
+// the renderer uploads; bottom row first, so glyphs stand upright with v pointing up).
 // Setting text from a character buffer copies into the label's reserved storage: once a
 // label has held text of that length and its glyphs exist, updating it allocates nothing.
 #include <cstdint>
@@ -13,27 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/texture.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/sprite.h"
 
 namespace eng::ui {
-
-// The coverage texture of a font (one byte per texel).
-class FontAtlas final : public Asset {
-public:
-    static constexpr int kSize = 2048;
-    int Width() const { return kSize; }
-    int Height() const { return kSize; }
-    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
-    // Bumped whenever glyphs are added: the renderer re-uploads when it changes.
-    std::uint32_t Version() const { return version_; }
-
-private:
-    friend class Font;
-    std::vector<std::uint8_t> pixels_;
-    std::uint32_t version_ = 0;
-    int penX_ = 1, penY_ = 1, rowHeight_ = 0;
-};
 
 class Font final : public Asset {
 public:
@@ -56,7 +40,8 @@ public:
 
     const Glyph& GetGlyph(char32_t codepoint, int pixelSize);
     Metrics GetMetrics(int pixelSize);
-    FontAtlas& Atlas() { return *atlas_; }
+    static constexpr int kAtlasSize = 2048;
+    Texture& Atlas() { return *atlas_; }
     ObjectId AtlasId() const { return atlas_->Id(); }
 
 private:
@@ -64,7 +49,9 @@ private:
     bool SetSize(int pixelSize);
     void* face_ = nullptr;  // FT_Face
     int currentSize_ = 0;
-    std::unique_ptr<FontAtlas> atlas_;
+    std::unique_ptr<Texture> atlas_;
+    int penX_ = 1, penY_ = 1, rowHeight_ = 0;   // shelf packer
+    std::vector<std::uint8_t> scratch_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::unordered_map<int, Metrics> metrics_;
 };

@@ -24,7 +24,6 @@ void RegisterUiTypes() {
     RegisterAsset<Sprite>("Sprite");
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
-    RegisterAsset<FontAtlas>("FontAtlas");
     RegisterMethod<&Button::Press>("Press");
 }
 

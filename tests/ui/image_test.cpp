@@ -99,8 +99,8 @@ TEST_F(UiTest, FilledImagesCoverTheirFractionOfTheRectForEveryMethod) {
 
 TEST_F(UiTest, ANineSliceImageKeepsItsCornersAtEverySize) {
     SceneObject* canvas = MakeCanvas();
-    Asset texture;   // any texture asset: only its identity reaches the quads
-    auto sprite = Sprite::Create(Ref<Asset>(&texture), {128, 128}, Rect{0, 0, 64, 64}, {0.5f, 0.5f}, 100, Edges{16, 12, 16, 20});
+    auto texture = Texture::Create(128, 128);
+    auto sprite = Sprite::Create(texture.get(), Rect{0, 0, 64, 64}, {0.5f, 0.5f}, 100, Edges{16, 12, 16, 20});
     Image* img = MakeGraphic(canvas, "Panel", {0, 0, 10, 10});
     img->SetSprite(sprite.get());
     img->SetType(ImageType::Sliced);
@@ -117,7 +117,7 @@ TEST_F(UiTest, ANineSliceImageKeepsItsCornersAtEverySize) {
         EXPECT_EQ(q[8].Bounds(), (Rect{size.x - 16, size.y - 20, 16, 20}));
         EXPECT_FLOAT_EQ(q[0].uv[2].x, 16.0f / 128) << "corner texels are the border texels";
         EXPECT_FLOAT_EQ(q[8].uv[0].y, 44.0f / 128);
-        EXPECT_EQ(q[0].texture, texture.Id());
+        EXPECT_EQ(q[0].texture, texture->Id());
         EXPECT_NEAR(TotalArea(q), size.x * size.y, 0.5f);
     }
     // Narrower than its borders: the borders meet in the middle, scaled down together.
@@ -134,7 +134,7 @@ TEST_F(UiTest, ANineSliceImageKeepsItsCornersAtEverySize) {
 
 TEST_F(UiTest, APreservedAspectImageFitsItsSpriteInsideTheRect) {
     SceneObject* canvas = MakeCanvas();
-    auto sprite = Sprite::Create({}, {0, 0}, Rect{0, 0, 100, 50});
+    auto sprite = Sprite::Create(nullptr, Rect{0, 0, 100, 50});
     Image* img = MakeGraphic(canvas, "Icon", {0, 0, 200, 200});
     img->SetSprite(sprite.get());
     img->SetPreserveAspect(true);

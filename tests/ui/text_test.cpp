@@ -76,9 +76,9 @@ TEST_F(UiTest, AlignmentMovesTheTextAndColourTagsReachTheQuads) {
 }
 
 TEST_F(UiTest, AnInlineSpriteTagDrawsTheNamedSpriteAssetWithItsTexture) {
-    Asset texture;
+    auto texture = Texture::Create(64, 64);
     auto coin = std::make_unique<TextSpriteAsset>();
-    auto sprite = Sprite::Create(Ref<Asset>(&texture), {64, 64}, Rect{0, 0, 64, 64});
+    auto sprite = Sprite::Create(texture.get(), Rect{0, 0, 64, 64});
     coin->sprites.push_back(Ref<Sprite>(sprite.get()));
     Resources::Add("Coin", std::move(coin));
     SceneObject* canvas = MakeCanvas();
@@ -86,7 +86,7 @@ TEST_F(UiTest, AnInlineSpriteTagDrawsTheNamedSpriteAssetWithItsTexture) {
     label->SetText("+25 <sprite=\"Coin\" index=0>");
     std::vector<UiQuad> q = Quads();
     ASSERT_EQ(q.size(), 4u);   // '+', '2', '5', the coin (the space draws nothing)
-    EXPECT_EQ(q[3].texture, texture.Id());
+    EXPECT_EQ(q[3].texture, texture->Id());
     EXPECT_EQ(q[3].textureKind, UiTextureKind::Rgba);
     EXPECT_NEAR(q[3].Bounds().width, q[3].Bounds().height, 1e-3f) << "a square sprite stays square";
     EXPECT_EQ(q[0].texture, label->GetFont()->AtlasId());
