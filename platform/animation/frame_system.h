@@ -10,7 +10,7 @@ namespace eng {
 template <class T>
 class FrameSystem : public Subsystem {
 public:
-    static T* Current() { return current_; }
+    static T* Current() { return static_cast<T*>(current_); }
     // Adds T to the engine unless it is there; either way it becomes current.
     static T& Install(Engine& engine) {
         if (T* s = engine.GetSubsystem<T>()) {
@@ -24,13 +24,13 @@ public:
     }
 
 protected:
-    FrameSystem() { current_ = static_cast<T*>(this); }
+    FrameSystem() { current_ = this; }  // not cast: T is not built yet
     ~FrameSystem() override {
-        if (current_ == static_cast<T*>(this)) current_ = nullptr;
+        if (current_ == this) current_ = nullptr;
     }
 
 private:
-    static inline T* current_ = nullptr;
+    static inline FrameSystem* current_ = nullptr;
 };
 
 }  // namespace eng
