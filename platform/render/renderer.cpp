@@ -117,6 +117,18 @@ void WriteInstance(InstanceData& d, const Matrix4& model, const Material* m) {
     d.params[1] = d.params[2] = d.params[3] = 0;
 }
 
+// Vertex attributes 0-3 of the bound VAO from the bound buffer of MeshVertex.
+void MeshVertexAttribs() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+}
+
 GLuint Compile(GLenum type, const char* header, const char* body, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* parts[2] = {header, body};
@@ -244,14 +256,7 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     glGenBuffers(1, &lineVbo);
     glBindVertexArray(lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    MeshVertexAttribs();
 
     glGenVertexArrays(1, &overlayVao);
     glGenBuffers(1, &overlayVbo);
@@ -349,14 +354,7 @@ void Renderer::Impl::EnsureMesh(const Mesh& m) {
         g.context = serial;
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, pos)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+        MeshVertexAttribs();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     } else {
         glBindVertexArray(g.vao);
@@ -853,6 +851,8 @@ bool Renderer::RenderCamera(Camera& cam) {
     }
     return true;
 }
+
+void Renderer::Finish() { glFinish(); }
 
 bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba) {
     const int w = config_.width, h = config_.height;

@@ -66,6 +66,8 @@ public:
     void RenderFrame();
     // Draws one camera into its target (its texture, or the screen). False headless.
     bool RenderCamera(Camera& camera);
+    // Waits until the GPU has finished every command (timing).
+    void Finish();
 
     // The screen's pixels, RGBA8, bottom row first (the last frame drawn).
     bool ReadPixels(std::vector<std::uint8_t>& rgba);

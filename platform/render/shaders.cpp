@@ -105,14 +105,14 @@ void main() {
 #elif KIND == 4
     // Energy shield: "Alpha" dissolves it through a noise threshold; 0 leaves nothing.
     float alpha = vParams.x;
-    float noise = Noise(vLocal * 3.1 + vec3(0.0, uTime * 0.15, 0.0)) * 0.75 + Noise(vLocal * 9.0) * 0.25;
+    float noise = Noise(vWorld * 1.3 + vec3(0.0, uTime * 0.15, 0.0)) * 0.75 + Noise(vWorld * 4.0) * 0.25;
     if (alpha <= 0.0 || noise > alpha) discard;
     float edge = alpha < 1.0 ? smoothstep(alpha - 0.12, alpha, noise) : 0.0;
     vec3 v = normalize(uCameraPos - vWorld);
     float fresnel = pow(1.0 - abs(dot(n, v)), 2.0);
     float bands = 0.5 + 0.5 * sin(vWorld.y * 9.0 - uTime * 2.5);
-    vec3 c = vTint.rgb * (0.55 + 0.6 * fresnel + 0.12 * bands) + vec3(1.0) * edge * 0.8;
-    float a = clamp(vTint.a * (0.30 + 0.45 * fresnel + 0.08 * bands) + edge * 0.7, 0.0, 1.0);
+    vec3 c = vTint.rgb * (0.8 + 0.5 * fresnel + 0.15 * bands) + vec3(1.0) * edge * 0.8;
+    float a = clamp(vTint.a * (0.42 + 0.45 * fresnel + 0.10 * bands) + edge * 0.7, 0.0, 1.0);
     oColor = vec4(c * tex.rgb, a * tex.a);
 #endif
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
+#include "platform/render/demo_scene.h"
 #include "tests/render/render_fixture.h"
 
 using namespace eng;
@@ -7,6 +9,9 @@ using sftest::RenderPixels;
 
 namespace {
 bool Reddish(Color c) { return c.r > 0.35f && c.r > c.g * 1.6f && c.r > c.b * 1.6f; }
+bool Bluish(Color c) { return c.b > 0.35f && c.b > c.r * 1.4f && c.b > c.g * 1.1f; }
+bool Same(Color a, Color b) { return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f; }
+std::string Show(Color c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
 }  // namespace
 
 TEST_F(RenderPixels, ARedBoxInFrontOfTheCameraCoversTheCentrePixel) {
@@ -14,6 +19,194 @@ TEST_F(RenderPixels, ARedBoxInFrontOfTheCameraCoversTheCentrePixel) {
     AddMesh("Box", "Red", {0, 0, 0});
     Draw();
     Keep("red_box");
-    EXPECT_TRUE(Reddish(Centre())) << Centre().r << " " << Centre().g << " " << Centre().b;
+    EXPECT_TRUE(Reddish(Centre())) << Show(Centre());
     EXPECT_FALSE(Reddish(Pixel(2, 2))) << "the corner shows the background";
+}
+
+TEST_F(RenderPixels, AWorldPointLandsOnTheScreenPixelCountedFromTheBottomLeft) {
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    // A small box put where pixel (20, 40) looks at depth 6: drawn there, in read-back rows
+    // that also start at the bottom.
+    Vector3 at = cam->ScreenToWorldPoint({20.5f, 40.5f, 6});
+    AddMesh("Box", "Red", at, Vector3(0.2f));
+    Draw();
+    EXPECT_TRUE(Reddish(Pixel(20, 40))) << Show(Pixel(20, 40));
+    EXPECT_FALSE(Reddish(Pixel(20, 240 - 1 - 40))) << "not mirrored top to bottom";
+    EXPECT_FALSE(Reddish(Pixel(108 - 1 - 20, 40))) << "not mirrored left to right";
+}
+
+TEST_F(RenderPixels, TheNearerSurfaceWinsWhateverTheDrawOrder) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    AddMesh("Box", "Red", {0, 0, 2});   // behind, same batch kind, added first
+    AddMesh("Box", "Blue", {0, 0, 0});
+    AddMesh("Sphere", "Red", {0, 0, 3});
+    Draw();
+    EXPECT_TRUE(Bluish(Centre())) << Show(Centre());
+}
+
+TEST_F(RenderPixels, BackFacesAreCulledSoACameraInsideABoxSeesThrough) {
+    Camera* cam = AddCamera({0, 0, 0}, {0, 0, 1});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    AddMesh("Box", "Red", {0, 0, 0}, Vector3(4));
+    Draw();
+    EXPECT_TRUE(Same(Centre(), Color::Black())) << Show(Centre());
+}
+
+// The shield's "Alpha": 1 is the whole field, 0 draws nothing, between dissolves part of it.
+TEST_F(RenderPixels, TheShieldShaderDissolvesWithItsAlphaProperty) {
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    MeshRenderer* shield = AddMesh("Box", "ShieldBlue", {0, 0, 0}, {3, 6, 0.1f});
+    Material* m = shield->GetMaterial();
+    auto changed = [&] {
+        int n = 0;
+        for (int y = 60; y < 180; y += 3)
+            for (int x = 20; x < 88; x += 3) n += Same(Pixel(x, y), Color::Black()) ? 0 : 1;
+        return n;
+    };
+    const int total = ((180 - 60 + 2) / 3) * ((88 - 20 + 2) / 3);
+    m->SetFloat("Alpha", 1);
+    Draw();
+    Keep("shield_alpha_1");
+    EXPECT_EQ(changed(), total);
+    EXPECT_TRUE(Bluish(Centre())) << Show(Centre());
+    m->SetFloat("Alpha", 0.5f);
+    Draw();
+    Keep("shield_alpha_half");
+    const int half = changed();
+    EXPECT_GT(half, total / 10);
+    EXPECT_LT(half, total * 9 / 10);
+    m->SetFloat("Alpha", 0);
+    Draw();
+    EXPECT_EQ(changed(), 0);
+}
+
+TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
+    AddCamera({0, 0, -6}, {0, 0, 0});
+    MeshRenderer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
+    AddMesh("Box", "Red", {1.2f, 0, 0});
+    left->GetMaterial()->SetColor(palette::kPlayerBlue);
+    Draw();
+    Vector3 l = Camera::Main()->WorldToScreenPoint({-1.2f, 0, -0.5f}), r = Camera::Main()->WorldToScreenPoint({1.2f, 0, -0.5f});
+    EXPECT_TRUE(Bluish(Pixel(static_cast<int>(l.x), static_cast<int>(l.y))));
+    EXPECT_TRUE(Reddish(Pixel(static_cast<int>(r.x), static_cast<int>(r.y))));
+}
+
+TEST_F(RenderPixels, DisabledRenderersAndCulledLayersDrawNothing) {
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    MeshRenderer* box = AddMesh("Box", "Red", {0, 0, 0});
+    box->SetEnabled(false);
+    Draw();
+    EXPECT_FALSE(Reddish(Centre()));
+    box->SetEnabled(true);
+    box->Owner().SetLayer(5);
+    cam->cullingMask = ~(1 << 5);
+    Draw();
+    EXPECT_FALSE(Reddish(Centre()));
+    cam->cullingMask = -1;
+    Draw();
+    EXPECT_TRUE(Reddish(Centre()));
+}
+
+TEST_F(RenderPixels, ALineIsACameraFacingRibbonWithItsGradientAndWidths) {
+    Camera* cam = AddCamera({0, 6, -6}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    auto* line = e->CreateObject("Arc")->AddComponent<LineRenderer>();
+    line->startWidth = line->endWidth = 0.4f;
+    line->colorGradient.SetKeys({{Color::Red(), 0}, {Color::Red(), 1}}, {{1, 0}, {1, 1}});
+    const Vector3 pts[4] = {{-3, 0, 0}, {0, 0, 0}, {3, 0, 0}, {99, 99, 99}};
+    line->SetPositionCount(3);
+    line->SetPositions(pts);
+    Draw();
+    Keep("line");
+    EXPECT_TRUE(Reddish(Centre())) << Show(Centre());
+    Vector3 above = cam->WorldToScreenPoint({0, 0.6f, 0});
+    EXPECT_FALSE(Reddish(Pixel(54, static_cast<int>(above.y)))) << "the ribbon is about 0.4 wide";
+    line->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Same(Centre(), Color::Black()));
+}
+
+TEST_F(RenderPixels, OverlayQuadsDrawOverTheSceneInsideTheirClipRect) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    AddMesh("Box", "Red", {0, 0, 0}, Vector3(3));
+    OverlayQuad q = OverlayQuad::FromRect({10, 10, 88, 220}, {0, 0, 1, 1});
+    q.ClipTo({0, 100, 108, 40});  // only rows 100..139
+    Overlay::Submit(&q, 1);
+    EXPECT_EQ(Overlay::Pending(), 1u);
+    Draw();
+    EXPECT_EQ(Overlay::Pending(), 0u) << "drawn once, then gone";
+    EXPECT_TRUE(Bluish(Pixel(54, 120)));
+    EXPECT_TRUE(Reddish(Pixel(54, 95))) << "below the clip the scene shows";
+    EXPECT_FALSE(Bluish(Pixel(54, 141)));
+    Draw();
+    EXPECT_TRUE(Reddish(Centre())) << "not submitted again: not drawn again";
+}
+
+TEST_F(RenderPixels, OverlayTexturesSampleRgbaAndCoverageAtlases) {
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    auto rgba = Texture::Solid(2, 2, {0, 1, 0, 1});
+    auto glyphs = Texture::Create(2, 1, TextureFormat::Alpha8);
+    const std::uint8_t cover[2] = {0, 255};
+    glyphs->SetPixels(cover);
+    glyphs->filter = FilterMode::Point;
+    OverlayQuad quads[2] = {OverlayQuad::FromRect({0, 0, 54, 240}, Color::White(), rgba->Id()),
+                            OverlayQuad::FromRect({54, 0, 54, 240}, Color::Red(), glyphs->Id())};
+    Overlay::Submit(quads);
+    Draw();
+    EXPECT_TRUE(Same(Pixel(20, 120), {0, 1, 0, 1})) << Show(Pixel(20, 120));
+    EXPECT_TRUE(Same(Pixel(60, 120), Color::Black())) << "coverage 0 on the glyph's left texel";
+    EXPECT_TRUE(Same(Pixel(100, 120), Color::Red())) << "coverage 1 tinted by the vertex colour";
+}
+
+TEST_F(RenderPixels, ACameraRendersOnceIntoATemporaryTargetThatPixelReadsTake) {
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    AddMesh("Box", "Red", {0, 0, 0});
+    Ref<RenderTexture> rt = RenderTexture::GetTemporary(108, 240, 24);
+    Ref<RenderTexture> previous = RenderTexture::Active();
+    cam->targetTexture = rt;
+    RenderTexture::SetActive(rt);
+    ASSERT_TRUE(cam->Render());
+    auto shot = Texture::Create(108, 240, TextureFormat::RGB24);
+    ASSERT_TRUE(shot->ReadPixels({0, 0, 108, 240}, 0, 0));
+    shot->Apply();
+    EXPECT_TRUE(Reddish(shot->GetPixel(54, 120)));
+    EXPECT_FALSE(shot->EncodeToPng().empty());
+    cam->targetTexture = Ref<RenderTexture>();
+    RenderTexture::SetActive(previous);
+    RenderTexture::ReleaseTemporary(rt);
+    EXPECT_EQ(RenderTexture::TemporaryCount(), 0);
+    // A read outside the target fails and says so.
+    LogCapture log;
+    EXPECT_FALSE(shot->ReadPixels({0, 0, 500, 500}, 0, 0));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST_F(RenderPixels, ABlendShapeWeightChangesTheDrawnShape) {
+    Camera* cam = AddCamera({0, 0, -3}, {0, 0, 0});
+    auto* blob = e->CreateObject("Blob")->AddComponent<SkinnedMeshRenderer>();
+    blob->mesh = Resources::Load<Mesh>("SquashSphere");
+    blob->SetSharedMaterial(Resources::Load<Material>("Red"));
+    const int top = static_cast<int>(cam->WorldToScreenPoint({0, 0.4f, -0.1f}).y);
+    Draw();
+    EXPECT_TRUE(Reddish(Pixel(54, top)));
+    blob->SetBlendShapeWeight(0, 100);  // squashed to 0.4 of its height
+    Draw();
+    EXPECT_FALSE(Reddish(Pixel(54, top)));
+    EXPECT_TRUE(Reddish(Centre()));
+}
+
+// 200 soldiers a side, each with a gun, in the showcase arena.
+TEST_F(RenderPixels, ABattleOfTwoHundredASideDrawsInAtMostFortyCalls) {
+    demo::BuildBattle(200);
+    Draw();
+    EXPECT_LE(renderer->DrawCalls(), 40);
+    EXPECT_GE(renderer->Stats().instances, 800);
 }

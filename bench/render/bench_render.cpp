@@ -1,0 +1,85 @@
+// Offscreen frame time of a 200-a-side battle at phone resolution (1080 x 2400) on this
+// machine's GL (Mesa llvmpipe here), and the draw calls each frame takes.
+//
+//   bench_render                      the benchmarks
+//   bench_render --png PATH [--per-side N] [--width W --height H]   one frame as a PNG
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/render/demo_scene.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+struct Stage {
+    sftest::TestEngine engine;
+    eng::Renderer* renderer = nullptr;
+    Stage(int width, int height, int samples, int perSide) {
+        eng::Screen::Set(width, height, 420, eng::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
+        eng::RegisterRenderAssets();
+        eng::RenderConfig cfg;
+        cfg.width = width;
+        cfg.height = height;
+        cfg.samples = samples;
+        auto r = eng::Renderer::Create(cfg);
+        if (!r) return;
+        renderer = r.get();
+        engine->AddSubsystem(std::move(r));
+        eng::demo::BuildBattle(perSide);
+    }
+};
+
+void BM_BattleFrame(benchmark::State& state) {
+    const int perSide = static_cast<int>(state.range(0));
+    const int samples = static_cast<int>(state.range(1));
+    Stage stage(1080, 2400, samples, perSide);
+    if (!stage.renderer) {
+        state.SkipWithError("no EGL device for offscreen rendering");
+        return;
+    }
+    stage.renderer->RenderFrame();  // warm: uploads, pools
+    stage.renderer->Finish();
+    for (auto _ : state) {
+        stage.renderer->RenderFrame();
+        stage.renderer->Finish();
+    }
+    const eng::RenderStats& s = stage.renderer->Stats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = s.triangles;
+    state.counters["soldiers"] = perSide * 2;
+}
+BENCHMARK(BM_BattleFrame)->ArgNames({"per_side", "msaa"})->Args({200, 4})->Args({200, 1})->Args({50, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int WritePng(int argc, char** argv) {
+    std::string path;
+    int perSide = 24, width = 1080, height = 2400;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--png")) path = argv[i + 1];
+        if (!std::strcmp(argv[i], "--per-side")) perSide = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--height")) height = std::atoi(argv[i + 1]);
+    }
+    Stage stage(width, height, 4, perSide);
+    if (!stage.renderer) return 1;
+    stage.renderer->RenderFrame();
+    std::printf("draw calls: %d\n", stage.renderer->DrawCalls());
+    return stage.renderer->SavePng(path) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--png")) return WritePng(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
