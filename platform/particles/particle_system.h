@@ -103,7 +103,7 @@ public:
     bool IsPaused() const { return state_ == State::Paused; }
     bool IsStopped() const { return state_ == State::Stopped; }
     bool IsEmitting() const { return state_ == State::Playing; }
-    float Time() const { return time_; }
+    float PlaybackTime() const { return time_; }  // seconds into the current lap
     int ParticleCount() const { return static_cast<int>(count_); }
     int Capacity() const { return static_cast<int>(particles_.size()); }
 

@@ -9,6 +9,7 @@
 #include "platform/core/loader.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/resources.h"
 #include "tests/support/test_engine.h"
 
 using namespace eng;
@@ -329,6 +330,20 @@ TEST_F(AnimatorTest, AnAnimatorBlueprintClonesWithItsControllerAndFreshState) {
     EXPECT_TRUE(a->controller == Ref<AnimatorController>(controller));
     EXPECT_TRUE(a->GetCurrentStateInfo(0).IsName("Idle"));
     EXPECT_EQ(a->GetInteger("AttackType"), -1);
+}
+
+TEST_F(AnimatorTest, ABlueprintNamesItsControllerByAssetName) {
+    Resources::Add("PodController", Loader::AssetFromJson(kSoldier, "PodController.json"));
+    auto blueprint = Loader::ObjectFromJson(R"({"name": "Pod", "components": [
+        {"type": "Animator", "controller": "@PodController", "speed": 2, "updateMode": "UnscaledTime"}]})", "Pod.json");
+    ASSERT_NE(blueprint, nullptr);
+    SceneObject* pod = Instantiate(*blueprint);
+    auto* a = pod->GetComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->updateMode, AnimatorUpdateMode::UnscaledTime);
+    EXPECT_FLOAT_EQ(a->speed, 2.0f);
+    EXPECT_TRUE(a->GetCurrentStateInfo(0).IsName("Idle"));
+    EXPECT_FLOAT_EQ(a->GetCurrentStateInfo(0).length, 2.0f);
 }
 
 }  // namespace

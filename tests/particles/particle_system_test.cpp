@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/core/loader.h"
 #include "platform/core/log.h"
 #include "platform/particles/particle_system.h"
 #include "platform/particles/particles.h"
@@ -114,27 +115,27 @@ TEST_F(ParticlesTest, PlayAfterStopRestartsAtZeroAndPlayWhilePlayingKeepsGoing) 
     ParticleSystem* ps = Make([](ParticleSystem& p) { p.duration = 10; });
     Frames(5);
     ps->Play();
-    EXPECT_NEAR(ps->Time(), 0.5f, 1e-4f);
+    EXPECT_NEAR(ps->PlaybackTime(), 0.5f, 1e-4f);
     ps->Stop();
     ps->Play();
-    EXPECT_FLOAT_EQ(ps->Time(), 0.0f);
+    EXPECT_FLOAT_EQ(ps->PlaybackTime(), 0.0f);
 }
 
 TEST_F(ParticlesTest, SimulateZeroRewindsClearsAndPausesUntilPlay) {
     ParticleSystem* ps = Make([](ParticleSystem& p) { p.duration = 10; });
     Frames(5);
     ps->Simulate(0);
-    EXPECT_FLOAT_EQ(ps->Time(), 0.0f);
+    EXPECT_FLOAT_EQ(ps->PlaybackTime(), 0.0f);
     EXPECT_EQ(ps->ParticleCount(), 0);
     EXPECT_TRUE(ps->IsPaused());
     Frames(2);
     EXPECT_EQ(ps->ParticleCount(), 0);
     ps->Play();
     Frames(1);
-    EXPECT_NEAR(ps->Time(), 0.1f, 1e-4f);
+    EXPECT_NEAR(ps->PlaybackTime(), 0.1f, 1e-4f);
     EXPECT_GT(ps->ParticleCount(), 0);
     ps->Simulate(0.5f);
-    EXPECT_NEAR(ps->Time(), 0.5f, 1e-4f);
+    EXPECT_NEAR(ps->PlaybackTime(), 0.5f, 1e-4f);
     EXPECT_NEAR(ps->ParticleCount(), 50, 1);
 }
 
@@ -193,7 +194,7 @@ TEST_F(ParticlesTest, DeactivatingStopsAndClearsAndActivatingPlaysAgainFromZero)
     EXPECT_FALSE(ps->IsAlive());
     ps->Owner().SetActive(true);
     EXPECT_TRUE(ps->IsPlaying());
-    EXPECT_FLOAT_EQ(ps->Time(), 0.0f);
+    EXPECT_FLOAT_EQ(ps->PlaybackTime(), 0.0f);
     EXPECT_EQ(ParticleSystems::Current()->Count(), 1u);
 }
 
@@ -206,6 +207,24 @@ TEST_F(ParticlesTest, ColourOverLifetimeTintsParticlesAsTheyAge) {
     ps->Emit(1);
     Frames(5);
     EXPECT_NEAR(ps->Particles()[0].color.a, 0.5f, 1e-3f);
+}
+
+TEST_F(ParticlesTest, AnImpactBlueprintPlaysItsBurstWhenCloned) {
+    auto blueprint = Loader::ObjectFromJson(R"({"name": "Impact", "components": [
+        {"type": "ParticleSystem", "looping": false, "duration": 0.5, "emissionRate": 0, "startLifetime": 0.3,
+         "bursts": [{"time": 0, "count": 12}], "shape": "Sphere", "startColor": "#ff0000",
+         "simulationSpace": "World", "maxParticles": 16}]})", "Impact.json");
+    ASSERT_NE(blueprint, nullptr);
+    SceneObject* impact = Instantiate(*blueprint, Vector3(5, 0, 0), math::Identity());
+    auto* ps = impact->GetComponent<ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->Capacity(), 16);
+    Frames(1);
+    ASSERT_EQ(ps->ParticleCount(), 12);
+    EXPECT_EQ(ps->Particles()[0].color, Color::Red());
+    EXPECT_NEAR(ps->WorldPosition(ps->Particles()[0]).x, 5.0f, 1.5f);
+    Frames(6);
+    EXPECT_FALSE(ps->IsAlive());
 }
 
 }  // namespace
