@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/core/loader.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "tests/ui/ui_fixture.h"
@@ -224,4 +225,37 @@ TEST_F(EventTest, DraggingAScrollViewTakesThePointerFromAButtonInsideIt) {
     e.Frames(6);
     EXPECT_EQ(itemClicks, 0);
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 200.0f / 600.0f, 1e-3f);
+}
+
+TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
+    RegisterComponent<Counter>("UiTestCounter");
+    RegisterMethod<&Counter::Bump>("Bump");
+    std::unique_ptr<SceneObject> root = Loader::ObjectFromJson(R"({
+        "name": "Hud",
+        "components": [{"type": "RectTransform"}, {"type": "Canvas", "m_SortingOrder": 3}],
+        "children": [
+            {"id": "ctl", "name": "Controller", "components": [{"type": "UiTestCounter"}]},
+            {"name": "Continue",
+             "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                 "anchoredPosition": [600, 1200], "sizeDelta": [200, 100]},
+                {"type": "Image", "m_Color": "#3366ff"},
+                {"type": "Button", "onClick": [{"target": "#ctl", "method": "Bump"}]}]}
+        ]})", "hud.json");
+    ASSERT_NE(root, nullptr);
+    SceneObject* hud = root.get();
+    e->AdoptRoot(std::move(root), e->ActiveScene());
+    Counter* counter = hud->GetTransform().Find("Controller")->Owner().GetComponent<Counter>();
+    ASSERT_NE(counter, nullptr);
+    Tap({650, 1250}, {650, 1250});
+    EXPECT_EQ(counter->calls, 1);
+    EXPECT_EQ(clicks, 0);
+
+    // A clone's binding points at the clone's own controller.
+    SceneObject* copy = e->Clone(*hud);
+    copy->GetComponent<Canvas>()->SetSortingOrder(9);
+    Counter* copyCounter = copy->GetTransform().Find("Controller")->Owner().GetComponent<Counter>();
+    Tap({650, 1250}, {650, 1250});
+    EXPECT_EQ(copyCounter->calls, 1);
+    EXPECT_EQ(counter->calls, 1);
 }
