@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/tween/tweens.h"
@@ -10,9 +11,21 @@
 
 namespace {
 
-void Report(benchmark::State& state, double ns, std::uint64_t allocs, std::uint64_t frames, double perFrameItems) {
+// Times `frame` per iteration; reports ns per tween and heap allocations per frame.
+template <class Frame>
+void Measure(benchmark::State& state, Frame&& frame, const std::function<double()>& tweens) {
+    double ns = 0;
+    std::uint64_t allocs = 0, frames = 0;
+    for (auto _ : state) {
+        sftest::AllocationScope scope;
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += scope.Count();
+        ++frames;
+    }
     const double f = frames ? static_cast<double>(frames) : 1.0;
-    state.counters["ns_per_tween"] = ns / (f * perFrameItems);
+    state.counters["ns_per_tween"] = ns / (f * tweens());
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
 }
 
@@ -28,18 +41,8 @@ void LiveFloatTweens(benchmark::State& state) {
             .SetLoops(-1, eng::LoopType::Yoyo);
     }
     world.Update(1.0f / 60, 1.0f / 60);
-    double ns = 0;
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        world.Update(1.0f / 60, 1.0f / 60);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
+    Measure(state, [&] { world.Update(1.0f / 60, 1.0f / 60); }, [n] { return static_cast<double>(n); });
     benchmark::DoNotOptimize(values.data());
-    Report(state, ns, allocs, frames, n);
     eng::TweenWorld::SetCurrent(nullptr);
 }
 
@@ -55,17 +58,7 @@ void TransformSpins(benchmark::State& state) {
             .SetLoops(-1);
     }
     e.Frames(3);
-    double ns = 0;
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        e->Tick(1.0f / 60);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
-    Report(state, ns, allocs, frames, n);
+    Measure(state, [&] { e->Tick(1.0f / 60); }, [n] { return static_cast<double>(n); });
 }
 
 // The launcher pattern: a new short rotation tween every frame on one target, never
@@ -81,18 +74,8 @@ void AimChurn(benchmark::State& state) {
         world.Update(1.0f / 60, 1.0f / 60);
     };
     for (int i = 0; i < 120; ++i) frame();  // warm: the pool has grown to its high-water mark
-    double ns = 0;
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        frame();
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
+    Measure(state, frame, [&world] { return static_cast<double>(world.ActiveCount()); });
     benchmark::DoNotOptimize(rot);
-    Report(state, ns, allocs, frames, static_cast<double>(world.ActiveCount()));
     eng::TweenWorld::SetCurrent(nullptr);
 }
 
