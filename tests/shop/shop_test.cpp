@@ -14,6 +14,7 @@
 #include "framework/gallery/gallery_save_data.h"
 #include "framework/shop/shop_module.h"
 #include "platform/core/log.h"
+#include "platform/render/material.h"
 #include "tests/support/test_engine.h"
 
 namespace HalyardNamespace {
@@ -332,6 +333,7 @@ TEST(ShopData, TheShippedConfigurationLoadsWithFreeDefaultsAndUniqueIds) {
     const char* assets = std::getenv("SHIELDFALL_ASSETS");
     ASSERT_NE(assets, nullptr);
     sftest::TestEngine engine(1, {}, assets);
+    eng::RegisterRenderAssets();
     eng::LogCapture log;
     ShopConfiguration* c = eng::Resources::Load<ShopConfiguration>("ShopConfiguration").Get();
     ASSERT_NE(c, nullptr);
@@ -346,6 +348,13 @@ TEST(ShopData, TheShippedConfigurationLoadsWithFreeDefaultsAndUniqueIds) {
             ASSERT_TRUE(item) << tab.Category;
             EXPECT_GT(item->Price(), 0) << item->ID();
             EXPECT_TRUE(ids.insert(item->ID()).second) << item->ID();
+            // What the item puts on a soldier is there too.
+            if (auto* hat = dynamic_cast<CustomizationSceneObject*>(item.Get())) {
+                EXPECT_NE(hat->Blueprint(), nullptr) << item->ID();
+            }
+            if (auto* look = dynamic_cast<CustomizationMaterial*>(item.Get())) {
+                EXPECT_NE(look->Material(), nullptr) << item->ID();
+            }
         }
     }
     EXPECT_EQ(c->VideoAdForCoinsRemoteKey(), "shop_reward");
