@@ -121,7 +121,7 @@ void ParticleSystem::Restart() {
 
 void ParticleSystem::Play(bool withChildren) {
     ForTree(withChildren, [](ParticleSystem& ps) {
-        if (ps.state_ == State::Playing) return;
+        if (ps.state_ == State::Playing || !ps.IsActiveAndEnabled()) return;
         if (ps.state_ == State::Stopped) ps.Restart();
         ps.state_ = State::Playing;
     });
@@ -146,6 +146,7 @@ void ParticleSystem::Clear(bool withChildren) {
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
     ForTree(withChildren, [t, restart](ParticleSystem& ps) {
+        if (!ps.IsActiveAndEnabled()) return;
         if (restart) {
             ps.Restart();
             ps.count_ = 0;
@@ -166,12 +167,15 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
 }
 
 void ParticleSystem::Emit(int n) {
+    if (!IsActiveAndEnabled()) return;  // nothing would ever age them
     EnsureBuffer();
     for (int i = 0; i < n && count_ < particles_.size(); ++i) EmitOne();
 }
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
-    return AnyInTree(withChildren, [](const ParticleSystem& ps) { return ps.state_ != State::Stopped || ps.count_ > 0; });
+    return AnyInTree(withChildren, [](const ParticleSystem& ps) {
+        return ps.IsActiveAndEnabled() && (ps.state_ != State::Stopped || ps.count_ > 0);
+    });
 }
 
 // ---- simulation ----

@@ -19,6 +19,7 @@
 //     scales either. The transform's local scale scales positions, speeds and sizes.
 //   - The particle buffer (`maxParticles`) is allocated once; nothing is allocated per frame.
 //   - withChildren: the same call on every particle system below this object too.
+//   - Systems on inactive objects do not play, emit or simulate, and are never alive.
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -163,6 +163,14 @@ TEST_F(ParticlesTest, ChildEmittersFollowOnlyWhenAskedTo) {
     root->Stop(true);
     Frames(1);
     EXPECT_FALSE(root->IsAlive(true));
+    // A child switched off is neither played nor counted as alive.
+    child->Owner().SetActive(false);
+    root->Play(true);
+    child->Emit(3);
+    EXPECT_FALSE(child->IsPlaying());
+    EXPECT_EQ(child->ParticleCount(), 0);
+    root->Stop(true, ParticleStopBehavior::StopEmittingAndClear);
+    EXPECT_FALSE(root->IsAlive(true));
 }
 
 TEST_F(ParticlesTest, GravityModifierPullsAndLocalScaleScalesTheEffect) {
