@@ -2,7 +2,8 @@
 // machine's GL (Mesa llvmpipe here), and the draw calls each frame takes.
 //
 //   bench_render                      the benchmarks
-//   bench_render --png PATH [--per-side N] [--width W --height H]   one frame as a PNG
+//   bench_render --png PATH [--per-side N] [--width W --height H] [--eye X,Y,Z --look X,Y,Z]
+//                                     one frame of the showcase battle as a PNG
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace {
 struct Stage {
     sftest::TestEngine engine;
     eng::Renderer* renderer = nullptr;
+    eng::demo::DemoBattle battle;
     Stage(int width, int height, int samples, int perSide) {
         eng::Screen::Set(width, height, 420, eng::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
         eng::RegisterRenderAssets();
@@ -31,7 +33,7 @@ struct Stage {
         if (!r) return;
         renderer = r.get();
         engine->AddSubsystem(std::move(r));
-        eng::demo::BuildBattle(perSide);
+        battle = eng::demo::BuildBattle(perSide);
     }
 };
 
@@ -60,7 +62,11 @@ BENCHMARK(BM_BattleFrame)->ArgNames({"per_side", "msaa"})->Args({200, 4})->Args(
 int WritePng(int argc, char** argv) {
     std::string path;
     int perSide = 24, width = 1080, height = 2400;
+    bool moveEye = false;
+    eng::Vector3 eye(0), look(0);
     for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--eye")) moveEye = std::sscanf(argv[i + 1], "%f,%f,%f", &eye.x, &eye.y, &eye.z) == 3;
+        if (!std::strcmp(argv[i], "--look")) std::sscanf(argv[i + 1], "%f,%f,%f", &look.x, &look.y, &look.z);
         if (!std::strcmp(argv[i], "--png")) path = argv[i + 1];
         if (!std::strcmp(argv[i], "--per-side")) perSide = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[i + 1]);
@@ -68,6 +74,10 @@ int WritePng(int argc, char** argv) {
     }
     Stage stage(width, height, 4, perSide);
     if (!stage.renderer) return 1;
+    if (moveEye) {
+        stage.battle.camera->GetTransform().SetPosition(eye);
+        stage.battle.camera->GetTransform().LookAt(look);
+    }
     stage.renderer->RenderFrame();
     std::printf("draw calls: %d\n", stage.renderer->DrawCalls());
     return stage.renderer->SavePng(path) ? 0 : 1;

@@ -71,6 +71,7 @@ void RegisterRenderAssets() {
     Resources::Add("Blue", MakeMaterial("Lit", palette::kPlayerBlue));
     Resources::Add("Red", MakeMaterial("Lit", palette::kEnemyRed));
     Resources::Add("Ground", MakeMaterial("Lit", palette::kGround));
+    Resources::Add("Land", MakeMaterial("Lit", {palette::kGround.r * 0.8f, palette::kGround.g * 0.85f, palette::kGround.b * 0.75f, 1}));
     Resources::Add("Wood", MakeMaterial("Lit", palette::kWood));
     Resources::Add("Dark", MakeMaterial("Lit", palette::kDark));
     Resources::Add("Water", MakeMaterial("Transparent", {palette::kWater.r, palette::kWater.g, palette::kWater.b, 0.8f}));

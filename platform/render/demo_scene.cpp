@@ -35,9 +35,10 @@ void Army(int count, bool player, Lcg& rng) {
         const int row = i / perRow, col = i % perRow;
         float x = -5.5f + spacingX * (static_cast<float>(col) + 0.5f) + rng.Range(-0.12f, 0.12f);
         float depth = 1.2f + static_cast<float>(row) * 0.9f + rng.Range(-0.15f, 0.15f);
-        float z = player ? 4.0f - depth : 6.0f + depth;
+        float z = player ? 3.2f - depth : 6.8f + depth;
         float yaw = (player ? 0.0f : 180.0f) + rng.Range(-20.0f, 20.0f);
         MeshRenderer* s = Place(player ? "Soldier (Alliance)" : "Soldier (Enemy)", "Soldier", player ? "Blue" : "Red", {x, 0, z}, Vector3(1), {0, yaw, 0});
+        s->shadowRadius = 0.42f;
         Place("Gun", "Box", "Dark", {0, 1.0f, 0.5f}, {0.1f, 0.12f, 0.55f}, Vector3(0), &s->GetTransform());
     }
 }
@@ -45,6 +46,7 @@ void Army(int count, bool player, Lcg& rng) {
 void Catapult(bool player) {
     const float z = player ? -7.2f : 17.2f;
     MeshRenderer* base = Place(player ? "Catapult (Alliance)" : "Catapult (Enemy)", "Catapult", player ? "Blue" : "Red", {0, 0, z}, Vector3(1), {0, player ? 0.0f : 180.0f, 0});
+    base->shadowRadius = 1.5f;
     Place("CatapultArm", "CatapultArm", player ? "Blue" : "Red", {0, 1.38f, 0.1f}, Vector3(1), {-25, 0, 0}, &base->GetTransform());
     // The next capsule waits in the bucket.
     Place("Capsule", "Capsule", player ? "Blue" : "Red", {0, 1.85f, -1.55f}, Vector3(0.32f), {90, 0, 0}, &base->GetTransform());
@@ -58,8 +60,8 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
 
     SceneObject* camObj = CreateObject("Main Camera");
     camObj->SetTag("MainCamera");
-    camObj->GetTransform().SetPosition({0, 17.5f, -18.5f});
-    camObj->GetTransform().LookAt({0, 0, 4.5f});
+    camObj->GetTransform().SetPosition({0, 21.0f, -17.0f});
+    camObj->GetTransform().LookAt({0, 0, 5.0f});
     out.camera = camObj->AddComponent<Camera>();
     out.camera->fieldOfView = 58;
     out.camera->farClipPlane = 120;
@@ -70,6 +72,9 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
 
     // Arena: grass, a darker rim, the water strip across the middle, the back wall.
     Place("Ground", "Box", "Ground", {0, -0.25f, 5}, {13, 0.5f, 34});
+    // Land around the arena, a shade darker, out to the horizon.
+    MeshRenderer* land = Place("Land", "Plane", "Ground", {0, -0.3f, 40}, {30, 1, 20});
+    land->SetMaterial(Resources::Load<Material>("Land"));
     Place("Rim L", "Box", "Wood", {-6.8f, 0.1f, 5}, {0.6f, 0.5f, 34});
     Place("Rim R", "Box", "Wood", {6.8f, 0.1f, 5}, {0.6f, 0.5f, 34});
     Place("Water", "Box", "Water", {0, 0.02f, 5}, {13, 0.06f, 1.6f});
@@ -77,12 +82,18 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
 
     out.playerShield = Place("PlayerShield", "Box", "ShieldBlue", {0, 1.6f, -4.6f}, {12.6f, 3.2f, 0.12f});
     out.enemyShield = Place("EnemyShield", "Box", "ShieldRed", {0, 1.6f, 14.6f}, {12.6f, 3.2f, 0.12f});
+    // Emitter posts at both ends of each shield.
+    for (float z : {-4.6f, 14.6f})
+        for (float x : {-6.6f, 6.6f}) {
+            Place("Shield post", "Box", "Dark", {x, 1.7f, z}, {0.35f, 3.4f, 0.35f});
+            Place("Shield post cap", "Sphere", z < 0 ? "Blue" : "Red", {x, 3.55f, z}, Vector3(0.45f));
+        }
     Catapult(true);
     Catapult(false);
 
     // Weapons lying in the arena.
-    Place("Weapon crate", "Box", "Wood", {-3.5f, 0.3f, 5.0f}, {0.7f, 0.6f, 0.7f}, {0, 20, 0});
-    Place("Weapon crate", "Box", "Wood", {3.8f, 0.3f, 9.0f}, {0.7f, 0.6f, 0.7f}, {0, -15, 0});
+    Place("Weapon crate", "Box", "Wood", {-3.5f, 0.3f, 4.3f}, {0.7f, 0.6f, 0.7f}, {0, 20, 0})->shadowRadius = 0.6f;
+    Place("Weapon crate", "Box", "Wood", {3.8f, 0.3f, 5.8f}, {0.7f, 0.6f, 0.7f}, {0, -15, 0})->shadowRadius = 0.6f;
 
     Army(perSide, true, rng);
     Army(perSide, false, rng);

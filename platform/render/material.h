@@ -122,7 +122,7 @@ private:
 namespace palette {
 inline constexpr Color kPlayerBlue{0.20f, 0.48f, 0.92f, 1};
 inline constexpr Color kEnemyRed{0.90f, 0.24f, 0.22f, 1};
-inline constexpr Color kGround{0.55f, 0.74f, 0.42f, 1};
+inline constexpr Color kGround{0.50f, 0.70f, 0.40f, 1};
 inline constexpr Color kSkin{0.96f, 0.78f, 0.62f, 1};
 inline constexpr Color kDark{0.18f, 0.19f, 0.22f, 1};
 inline constexpr Color kWood{0.62f, 0.42f, 0.24f, 1};

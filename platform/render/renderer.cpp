@@ -198,7 +198,9 @@ struct Renderer::Impl {
     GLuint fbo = 0, color = 0, depth = 0;
 
     // Per-frame lists, kept warm.
-    std::vector<DrawItem> opaque, transparent;
+    std::vector<DrawItem> opaque, transparent, shadows;
+    std::unique_ptr<Mesh> shadowQuad;
+    std::unique_ptr<Texture> shadowTexture;
     std::vector<InstanceData> instances;
     std::vector<LineDraw> lines;
     std::vector<MeshVertex> lineVerts;
@@ -272,6 +274,23 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
 
     white = Texture::Solid(1, 1, Color::White());
     white->SetName("White (renderer)");
+    {
+        // Contact shadows: a flat quad facing up and a soft round coverage texture.
+        MeshBuilder b;
+        b.SetColor(Color::Black());
+        b.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
+        shadowQuad = b.Build("Shadow");
+        shadowQuad->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+        constexpr int kSize = 32;
+        shadowTexture = Texture::Create(kSize, kSize, TextureFormat::Alpha8);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float t = math::Clamp01((r - 0.35f) / 0.65f);
+                shadowTexture->SetPixel(x, y, {0, 0, 0, 0.42f * (1 - t * t * (3 - 2 * t))});
+            }
+    }
 
     // The winding rule of mesh.h seen through our view flip: front faces are clockwise.
     glFrontFace(GL_CW);
@@ -341,6 +360,8 @@ void Renderer::Impl::Shutdown() {
     glDeleteRenderbuffers(3, rbs);
     glDeleteTextures(1, &color);
     white.reset();
+    shadowQuad.reset();
+    shadowTexture.reset();
 }
 
 void Renderer::Impl::EnsureMesh(const Mesh& m) {
@@ -526,6 +547,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     // Gather.
     opaque.clear();
     transparent.clear();
+    shadows.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!(cam.cullingMask & (1 << r->Owner().Layer()))) continue;
         const Mesh* mesh = r->MeshToDraw();
@@ -535,6 +557,22 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         const Shader& shader = m ? m->GetShader() : *Shader::Find("Lit");
         if (shader.kind == ShaderKind::Shield && m && m->GetFloat(Material::kAlpha) <= 0) continue;  // dissolved
         const Matrix4 model = r->GetTransform().LocalToWorld();
+        if (r->shadowRadius > 0) {
+            const Vector3 p(model[3]);
+            const float d = r->shadowRadius * 2;
+            if (frustum.Sees(p, r->shadowRadius)) {
+                DrawItem sh;
+                sh.mesh = shadowQuad.get();
+                sh.program = ProgramIndex(ShaderKind::SpritesDefault);
+                sh.texture = shadowTexture.get();
+                sh.twoSided = true;
+                sh.distance = 0;
+                const Matrix4 flat = glm::scale(glm::translate(Matrix4(1), p + Vector3(0, 0.02f, 0)), Vector3(d, 1, d));
+                WriteInstance(sh.inst, flat, nullptr);
+                sh.inst.color[0] = sh.inst.color[1] = sh.inst.color[2] = 0;
+                shadows.push_back(sh);
+            }
+        }
         const Bounds& lb = mesh->GetBounds();
         const Vector3 center(model * Vector4(lb.center, 1));
         const glm::mat3 a(model);
@@ -563,6 +601,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     for (const auto& d : opaque) instances.push_back(d.inst);
     for (const auto& d : transparent) instances.push_back(d.inst);
     for (const auto& d : lines) instances.push_back(d.inst);
+    for (const auto& d : shadows) instances.push_back(d.inst);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const std::size_t bytes = instances.size() * sizeof(InstanceData);
     if (bytes > instanceCapacity) {
@@ -582,11 +621,11 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
 
     // Per-pass uniforms, set on a program the first time the pass uses it.
     const Light* light = Light::Main();
-    Vector3 lightDir = light ? light->GetTransform().Forward() : math::Normalize(Vector3(0.35f, -0.85f, 0.4f));
-    Color lc = light ? light->color : Color{1.0f, 0.96f, 0.90f, 1};
+    Vector3 lightDir = light ? light->GetTransform().Forward() : math::Normalize(lighting::kSunDirection);
+    Color lc = light ? light->color : lighting::kSun;
     float li = light ? light->intensity : 1.0f;
-    Color sky = light ? light->ambientSky : Color{0.62f, 0.68f, 0.78f, 1};
-    Color ground = light ? light->ambientGround : Color{0.40f, 0.38f, 0.34f, 1};
+    Color sky = light ? light->ambientSky : lighting::kAmbientSky;
+    Color ground = light ? light->ambientGround : lighting::kAmbientGround;
     const float now = Engine::Current() ? static_cast<float>(Time::Now()) : 0.0f;
     std::fill(std::begin(programSet), std::end(programSet), false);
     auto use = [&](int p) {
@@ -640,6 +679,11 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     const std::size_t lineBase = opaque.size() + transparent.size();
+    // Shadows lie on the ground: pulled towards the camera in depth so they never z-fight it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2, -2);
+    drawBatches(shadows, lineBase + lines.size());
+    glDisable(GL_POLYGON_OFFSET_FILL);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const LineDraw& d = lines[k];
         use(d.program);

@@ -93,6 +93,7 @@ Bounds MeshRenderer::WorldBounds() const {
 
 void MeshRenderer::Fields(Archive& ar) {
     Field(ar, "mesh", mesh);
+    Field(ar, "shadowRadius", shadowRadius);
     Ref<Material> single = sharedMaterial();
     Ref<Material> before = single;
     Field(ar, "material", single);

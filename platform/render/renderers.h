@@ -5,7 +5,7 @@
 //
 // Data fields:
 //   MeshRenderer        "mesh": "@Box", "materials": ["@Blue"] (or "material": "@Blue"),
-//                       "enabled"; the object's layer is tested against the camera's mask.
+//                       "shadowRadius"; the object's layer is tested against the camera's mask.
 //   SkinnedMeshRenderer the same plus "blendShapeWeights": [0, 100, ...] (0..100 each)
 //   LineRenderer        "positionCount", "positions", "startWidth", "endWidth",
 //                       "colorGradient", "material", "useWorldSpace"
@@ -21,6 +21,15 @@
 
 namespace eng {
 
+// Default light of a scene without a Light, and the defaults of a new one: a warm sun and
+// a cool sky, soft enough that the sides' colours stay true.
+namespace lighting {
+inline constexpr Color kSun{1.0f, 0.96f, 0.90f, 1};
+inline constexpr Color kAmbientSky{0.50f, 0.55f, 0.63f, 1};
+inline constexpr Color kAmbientGround{0.33f, 0.31f, 0.28f, 1};
+inline constexpr Vector3 kSunDirection{0.35f, -0.85f, 0.4f};  // the way the light travels
+}  // namespace lighting
+
 // Shared base of the mesh renderers: the mesh, the shared materials and the renderer's
 // own instances.
 class MeshRenderer : public Component {
@@ -29,6 +38,9 @@ public:
     ~MeshRenderer() override;
 
     Ref<Mesh> mesh;
+    // Radius of the soft round shadow drawn on the ground under the object's origin
+    // (0: none). Cheap contact shadows that keep crowds readable.
+    float shadowRadius = 0;
 
     // Shared materials: the assets themselves (one per submesh; we draw the first).
     Ref<Material> sharedMaterial() const { return materials_.empty() ? Ref<Material>() : materials_[0]; }
@@ -118,10 +130,10 @@ private:
 // The scene's directional light (shining along its forward axis) and ambient light.
 class Light final : public Component {
 public:
-    Color color{1.0f, 0.96f, 0.90f, 1};
+    Color color = lighting::kSun;
     float intensity = 1.0f;
-    Color ambientSky{0.62f, 0.68f, 0.78f, 1};     // ambient from above
-    Color ambientGround{0.40f, 0.38f, 0.34f, 1};  // ambient from below
+    Color ambientSky = lighting::kAmbientSky;        // ambient from above
+    Color ambientGround = lighting::kAmbientGround;  // ambient from below
 
     ~Light() override;
     static Light* Main();  // the first active and enabled light
