@@ -101,7 +101,6 @@ void Button::RefreshTree(SceneObject& root) {
 }
 
 void Button::Press() {
-    if (!IsActiveAndEnabled()) return;
     for (const PersistentCall& c : onClickCalls) c.Invoke();
     onClick.Invoke();
 }

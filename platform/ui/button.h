@@ -54,6 +54,7 @@ public:
     ColorBlock colors;
 
     // Fires the click as if the button had been clicked (persistent calls, then listeners).
+    // Pointer clicks check interactability; this call does not.
     void Press();
 
     void OnPointerDown(PointerEventData& e) override;

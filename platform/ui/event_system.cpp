@@ -31,10 +31,14 @@ bool HitTest(Graphic& g, const detail::WalkState& st, Vector2 p) {
 }
 
 template <class F>
-void WalkRoots(F& visit) {
+void WalkRoots(F& visit, bool raycasting) {
     auto& roots = Scratch().roots;
     Canvas::ActiveRoots(roots);
-    for (Canvas* c : roots) detail::Walk(c->Owner(), detail::WalkState{}, visit);
+    for (Canvas* c : roots) {
+        if (raycasting)
+            if (const GraphicRaycaster* r = c->GetComponent<GraphicRaycaster>(); r && !r->Enabled()) continue;
+        detail::Walk(c->Owner(), detail::WalkState{}, visit);
+    }
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ RaycastResult UiRaycaster::Raycast(Vector2 p) {
         best.screenPosition = p;
         best.depth = d;
     };
-    WalkRoots(visit);
+    WalkRoots(visit, true);
     return best;
 }
 
@@ -62,7 +66,7 @@ void UiRaycaster::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
         if (!HitTest(g, st, p)) return;
         out.push_back({Ref<Graphic>(&g), Ref<SceneObject>(&g.Owner()), p, d});
     };
-    WalkRoots(visit);
+    WalkRoots(visit, true);
     std::reverse(out.begin(), out.end());
 }
 
@@ -350,7 +354,7 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
             emit(ix[i], ix[i + 1], ix[i + 2], ix[i + 2]);
         }
     };
-    WalkRoots(visit);
+    WalkRoots(visit, false);
 }
 
 Rect UiQuad::Bounds() const { return BoundsOf(pos, 4); }

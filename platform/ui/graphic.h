@@ -151,6 +151,10 @@ private:
     bool ignoreParentGroups_ = false;
 };
 
+// Marks a canvas as raycast. Canvases without one are raycast too; a disabled one turns
+// raycasts off for its canvas (scene data from other tools carries it).
+class GraphicRaycaster final : public Component {};
+
 // Clips its children to the rectangle of the graphic on the same object.
 class Mask final : public Component {
 public:

@@ -12,6 +12,7 @@ void RegisterUiTypes() {
     RegisterComponent<Canvas>("Canvas");
     RegisterComponent<CanvasScaler>("CanvasScaler");
     RegisterComponent<CanvasGroup>("CanvasGroup");
+    RegisterComponent<GraphicRaycaster>("GraphicRaycaster");
     RegisterComponent<Mask>("Mask");
     RegisterComponent<RectMask2D>("RectMask2D");
     RegisterComponent<Image>("Image");

@@ -3,6 +3,7 @@
 #include "platform/core/loader.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace uitest;
@@ -111,6 +112,8 @@ TEST_F(EventTest, ANonInteractableButtonIgnoresClicksAndShowsItsDisabledColour) 
     EXPECT_FALSE(button->IsInteractable());
     Tap({200, 150}, {200, 150});
     EXPECT_EQ(clicks, 1);
+    button->Press();   // code that fires the click itself is not refused
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(EventTest, PointerUpReachesThePressedObjectWhenReleasedElsewhere) {
@@ -203,6 +206,9 @@ TEST_F(EventTest, AMaskStopsRaycastsOutsideItsRectangle) {
     UiRaycaster::RaycastAll({150, 150}, all);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].object.Get(), &button->Owner());
+    // A canvas whose raycaster is switched off is not hit at all.
+    canvas->AddComponent<GraphicRaycaster>()->SetEnabled(false);
+    EXPECT_FALSE(UiRaycaster::Raycast({150, 150}).Valid());
 }
 
 TEST_F(EventTest, DraggingAScrollViewTakesThePointerFromAButtonInsideIt) {
@@ -258,4 +264,34 @@ TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
     Tap({650, 1250}, {650, 1250});
     EXPECT_EQ(copyCounter->calls, 1);
     EXPECT_EQ(counter->calls, 1);
+}
+
+TEST_F(EventTest, PointerHandlingLayoutAndTheDrawListAllocateNothingOnceWarm) {
+    TextLabel* label = MakeGraphic<TextLabel>(canvas, "Coins", {600, 2200, 400, 100});
+    label->SetText("1234");
+    SceneObject* grid = MakeRect(canvas, "Grid", {0, 1000, 1080, 600});
+    grid->AddComponent<GridLayoutGroup>()->SetCellSize({200, 200});
+    for (int i = 0; i < 6; ++i) MakeGraphic(grid, "Cell", {0, 0, 1, 1});
+    MakeGraphic(canvas, "Cooldown", {100, 400, 200, 200})->SetType(ImageType::Filled);
+    std::vector<UiQuad> q;
+    q.reserve(256);
+    auto frame = [&](std::uint64_t f) {
+        Input::Poll(f, static_cast<double>(f) / 60.0);
+        UiSystem::RefreshLayout();
+        EventSystem::Current()->Process();
+        UiSystem::BuildDrawList(q);
+    };
+    auto gesture = [&](std::uint64_t start) {
+        Input::Script().Drag(0, {150, 150}, {200, 160}, start, 4);   // a press and release on the button
+        Input::Script().Drag(1, {900, 1300}, {100, 1300}, start, 4); // a drag across the grid
+    };
+    gesture(1000);
+    for (std::uint64_t f = 1000; f < 1008; ++f) frame(f);
+    ASSERT_EQ(clicks, 1);
+    gesture(2000);
+    sftest::AllocationScope scope;
+    for (std::uint64_t f = 2000; f < 2008; ++f) frame(f);
+    EXPECT_EQ(scope.Count(), 0u);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_GT(q.size(), 8u);
 }
