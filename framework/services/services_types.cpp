@@ -1,14 +1,27 @@
+#include "framework/host/host_hooks.h"
 #include "framework/services/ads_module.h"
 #include "framework/services/analytics_module.h"
 #include "framework/services/audio_module.h"
+#include "platform/audio/audio.h"
+#include "platform/core/registry.h"
+#include "platform/sdk/haptics.h"
+#include "platform/sdk/sdk.h"
 
 namespace HalyardNamespace {
 
 void RegisterServicesTypes() {
     eng::RegisterComponent<AnalyticsModule>("AnalyticsModule");
     eng::RegisterComponent<AdsModule>("AdsModule");
+    eng::RegisterComponent<BannerBackground>("BannerBackground");
     eng::RegisterComponent<AudioModule>("AudioModule");
     eng::RegisterAsset<AdsConfiguration>("AdsConfiguration");
+    eng::RegisterAudio();
+    sdk::RegisterTypes();
+    // The host starts the haptic engine and reads its stored flag once.
+    HostHooks::initializeHaptics = [] {
+        sdk::Haptics::Initialize();
+        (void)sdk::Haptics::VibrationEnabled();
+    };
 }
 
 }  // namespace HalyardNamespace

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace sdk {
@@ -35,13 +36,22 @@ std::string FormatEventLine(std::string_view time, std::string_view event, const
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-JsonLinesSink::JsonLinesSink(std::filesystem::path file) : file_(std::move(file)) {}
+JsonLinesSink::JsonLinesSink(std::filesystem::path file) : followDataFolder_(file.empty()), file_(std::move(file)) {}
 
 JsonLinesSink::~JsonLinesSink() {
     if (out_) std::fclose(out_);
 }
 
 bool JsonLinesSink::Open() {
+    if (followDataFolder_) {
+        std::filesystem::path now = eng::Application::DataPath() / "analytics.jsonl";
+        if (now != file_) {
+            if (out_) std::fclose(out_);
+            out_ = nullptr;
+            failed_ = false;
+            file_ = std::move(now);
+        }
+    }
     if (out_) return true;
     if (failed_) return false;
     std::error_code ec;

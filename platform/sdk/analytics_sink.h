@@ -28,7 +28,8 @@ public:
 
 class JsonLinesSink final : public AnalyticsSink {
 public:
-    explicit JsonLinesSink(std::filesystem::path file);
+    // An empty path follows the data folder: "analytics.jsonl" in the engine's current one.
+    explicit JsonLinesSink(std::filesystem::path file = {});
     ~JsonLinesSink() override;
     JsonLinesSink(const JsonLinesSink&) = delete;
     JsonLinesSink& operator=(const JsonLinesSink&) = delete;
@@ -37,6 +38,7 @@ public:
 
 private:
     bool Open();
+    bool followDataFolder_;
     std::filesystem::path file_;
     std::FILE* out_ = nullptr;
     bool failed_ = false;  // one error line, then events are dropped

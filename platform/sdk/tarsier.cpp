@@ -17,7 +17,7 @@ Tarsier::Tarsier(TarsierOptions options) : sink_(std::move(options.sink)), netwo
 Tarsier::~Tarsier() = default;
 
 AnalyticsSink& Tarsier::EnsureSink() {
-    if (!sink_) sink_ = std::make_shared<JsonLinesSink>(eng::Application::DataPath() / "analytics.jsonl");
+    if (!sink_) sink_ = std::make_shared<JsonLinesSink>();  // follows the data folder
     return *sink_;
 }
 

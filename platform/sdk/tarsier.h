@@ -55,7 +55,7 @@ public:
     void ShowRewarded(const std::shared_ptr<ShowRequest>& request, std::int32_t level) override;
 
     SimulatedAdNetwork& Network() { return network_; }
-    AnalyticsSink& Sink() { return *sink_; }
+    AnalyticsSink& Sink() { return EnsureSink(); }
     // Main thread, once a frame: writes the network's queued log lines.
     void FlushLog();
 
