@@ -12,6 +12,7 @@ namespace eng {
 void AnimationClip::Fields(Archive& ar) {
     Field(ar, "name", name);
     ClipTrack::Fields(ar);
+    Field(ar, "speed", speed);
     Field(ar, "wrapMode", wrapMode);
 }
 
@@ -32,6 +33,7 @@ void Animation::EnsureInit() {
         std::stable_sort(c.events.begin(), c.events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
         states_[i].name = c.name;
         states_[i].length = c.length;
+        states_[i].speed = c.speed;
         bindings_[i].assign(c.curves.size(), CurveBinding{});
     }
 }

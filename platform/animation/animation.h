@@ -34,6 +34,7 @@ template <> struct EnumNames<WrapMode> {
 
 struct AnimationClip : ClipTrack {
     std::string name;
+    float speed = 1;  // the clip state's starting speed
     WrapMode wrapMode = WrapMode::Once;
     void Fields(Archive& ar);
 };

@@ -24,6 +24,7 @@ const char* kPanel = R"({"name": "Panel", "components": [
     {"name": "Show", "length": 0.5, "curves": [{"component": "Transform", "property": "localScale.x",
        "curve": {"keys": [{"time": 0, "value": 0, "outTangent": 2}, {"time": 0.5, "value": 1, "inTangent": 2}]}}]},
     {"name": "Hide", "length": 1},
+    {"name": "Fast", "length": 1, "speed": 2},
     {"name": "Pulse", "length": 0.4, "wrapMode": "Loop", "events": [{"time": 0.1, "function": "Tick"}]},
     {"name": "Hold", "length": 0.5, "wrapMode": "ClampForever"},
     {"name": "Swing", "length": 0.5, "wrapMode": "PingPong", "curves": [{"component": "Transform", "property": "localPosition.x",
@@ -78,6 +79,10 @@ TEST_F(AnimationTest, StateSpeedLengthAndNormalizedTimeSteerTheClip) {
     Frames(2);
     EXPECT_NEAR(s->NormalizedTime(), 0.8f, 1e-4f);
     Frames(1);
+    EXPECT_FALSE(anim->IsPlaying());
+    anim->Play("Fast");
+    EXPECT_FLOAT_EQ(anim->GetState("Fast")->speed, 2.0f) << "a clip's data speed starts its state";
+    Frames(6);
     EXPECT_FALSE(anim->IsPlaying());
 }
 
