@@ -85,9 +85,10 @@ bool IsPointerOverUi(int pointerId) {
 // ---- event system ----
 
 namespace {
-Ref<EventSystem>& CurrentRef() {
-    static Ref<EventSystem> r;
-    return r;
+// Active event systems in activation order; the last one is current.
+std::vector<Ref<EventSystem>>& Systems() {
+    static std::vector<Ref<EventSystem>> v;
+    return v;
 }
 
 template <class H, class Fn>
@@ -101,12 +102,17 @@ void Send(SceneObject* o, Fn&& fn) {
 }
 }  // namespace
 
-EventSystem* EventSystem::Current() { return CurrentRef().Get(); }
+EventSystem* EventSystem::Current() {
+    auto& v = Systems();
+    while (!v.empty() && v.back() == nullptr) v.pop_back();
+    return v.empty() ? nullptr : v.back().Get();
+}
 
-void EventSystem::OnActivated() { CurrentRef() = Ref<EventSystem>(this); }
+void EventSystem::OnActivated() { Systems().push_back(Ref<EventSystem>(this)); }
 
 void EventSystem::OnDeactivated() {
-    if (CurrentRef().Raw() == this) CurrentRef() = Ref<EventSystem>();
+    std::erase_if(Systems(), [this](const Ref<EventSystem>& r) { return r == nullptr || r.Raw() == this; });
+    ResetPointers();
 }
 
 void EventSystem::Fields(Archive& ar) { Field(ar, "m_DragThreshold", pixelDragThreshold); }

@@ -98,6 +98,7 @@ public:
 
 class EventSystem final : public Component {
 public:
+    // The most recently activated event system that is still active (null when none).
     static EventSystem* Current();
     static constexpr int kNullPointerId = -98754;
 

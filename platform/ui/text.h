@@ -102,7 +102,10 @@ public:
     Vector2 PreferredSize();
 
     void OnPopulateMesh(VertexHelper& vh) override;
-    ObjectId MainTexture() const override { return GetFont()->AtlasId(); }
+    ObjectId MainTexture() const override {
+        Font* f = GetFont();
+        return f ? f->AtlasId() : ObjectId{};
+    }
     UiTextureKind TextureKind() const override { return UiTextureKind::Alpha; }
     void SetVerticesDirty() override;
     void Fields(Archive& ar) override;

@@ -295,3 +295,18 @@ TEST_F(EventTest, PointerHandlingLayoutAndTheDrawListAllocateNothingOnceWarm) {
     EXPECT_EQ(clicks, 2);
     EXPECT_GT(q.size(), 8u);
 }
+
+TEST_F(EventTest, TheCurrentEventSystemIsTheLatestActiveOne) {
+    EventSystem* first = EventSystem::Current();
+    ASSERT_NE(first, nullptr);
+    SceneObject* second = e->CreateObject("Persistent EventSystem");
+    EventSystem* es2 = second->AddComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::Current(), es2);
+    second->SetActive(false);
+    EXPECT_EQ(EventSystem::Current(), first);
+    first->Owner().SetActive(false);
+    EXPECT_EQ(EventSystem::Current(), nullptr);
+    Tap({200, 150}, {200, 150});
+    EXPECT_EQ(clicks, 0) << "no event system, no clicks";
+    EXPECT_TRUE(Input::IsPointerOverUi(-1)) << "the pointer-over-UI test needs none";
+}
