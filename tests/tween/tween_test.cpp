@@ -97,11 +97,14 @@ protected:
 };
 
 TEST_F(TweenTest, FloatTweenUsesOutQuadByDefaultAndEndsExactlyOnItsEndValue) {
-    FloatTween(10, 1);
+    int completed = 0;
+    FloatTween(10, 1).OnComplete([&] { ++completed; });
     world.Update(0.5f, 0.5f);
     EXPECT_NEAR(value, 7.5f, 1e-5f);
+    EXPECT_EQ(completed, 0);
     world.Update(0.5f, 0.5f);
     EXPECT_FLOAT_EQ(value, 10.0f);
+    EXPECT_EQ(completed, 1);
     EXPECT_EQ(world.ActiveCount(), 0u);
     int w = writes;
     world.Update(0.5f, 0.5f);
