@@ -41,6 +41,7 @@ struct State {
     bool mouseTouchFrame = false;   // the left button's state this frame came from a touch
     int mouseFinger = 0;
     bool simulateMouse = true;
+    std::optional<bool> editor;
     Input::PointerOverUiTest overUi = nullptr;
     ScriptedInput script;
     State() {
@@ -214,6 +215,9 @@ bool Input::AnyTouchBegan() {
         if (t.phase == TouchPhase::Began) return true;
     return false;
 }
+
+bool Input::IsEditor() { return S().editor.value_or(Application::IsEditor()); }
+void Input::SetEditor(std::optional<bool> forced) { S().editor = forced; }
 
 bool Input::MouseFromTouch() { return S().mouseTouchFrame; }
 bool Input::SimulateMouseWithTouches() { return S().simulateMouse; }

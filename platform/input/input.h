@@ -13,6 +13,7 @@
 // The first touch can act as the mouse's left button (on by default), so code on the
 // mouse path (the desktop "editor" path) also works with touches and scripted input.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -87,8 +88,10 @@ public:
     static bool MouseFromTouch();
 
     // ---- switches ----
-    // The desktop ("editor") path reads the mouse; the device path reads touches.
-    static bool IsEditor() { return Application::IsEditor(); }
+    // The desktop ("editor") path reads the mouse; the device path reads touches. Follows
+    // Application::IsEditor() unless a test or tool forces one path (SetEditor).
+    static bool IsEditor();
+    static void SetEditor(std::optional<bool> forced);
     static bool SimulateMouseWithTouches();
     static void SetSimulateMouseWithTouches(bool on);
 

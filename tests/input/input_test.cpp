@@ -237,3 +237,13 @@ TEST_F(InputTest, ThePointerOverUiTestAnswersFalseUntilOneIsInstalled) {
     EXPECT_FALSE(Input::IsPointerOverUi(-1));
     Input::SetPointerOverUiTest(nullptr);
 }
+
+TEST_F(InputTest, TheEditorSwitchFollowsTheApplicationUnlessForced) {
+    EXPECT_EQ(Input::IsEditor(), Application::IsEditor());
+    Input::SetEditor(false);
+    EXPECT_FALSE(Input::IsEditor());
+    Input::SetEditor(true);
+    EXPECT_TRUE(Input::IsEditor());
+    Input::SetEditor(std::nullopt);
+    EXPECT_EQ(Input::IsEditor(), Application::IsEditor());
+}
