@@ -11,6 +11,10 @@
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "platform/tween/tween.h"
+#include "platform/tween/tweens.h"
+
+#include <cmath>
 #include "tests/support/test_engine.h"
 
 using namespace HalyardNamespace;
@@ -136,4 +140,37 @@ TEST(SingletonBehaviour, TheNextSceneInstanceTakesOverAfterTheOldOneIsDestroyed)
     EXPECT_EQ(Probe::Instance(), nullptr);
     Probe* next = e->CreateObject("B")->AddComponent<Probe>();
     EXPECT_EQ(Probe::Instance(), next);
+}
+
+namespace {
+struct HoldJob final : IAnimationJob {
+    float* value = nullptr;
+    eng::Ref<eng::SceneObject> target;
+    bool Execute(float dt) override {
+        if (std::isinf(dt)) *value = 1;
+        return !std::isinf(dt);
+    }
+    bool CheckAnimatedObject(const void* o) const override { return o == target.Raw(); }
+    bool IsValid() const override { return target != nullptr; }
+    void Clear() override { target.Reset(); }
+};
+}  // namespace
+
+TEST(Halyard, LevelClosedCompletesEveryAnimationJobAndKillsEveryTween) {
+    Host h(MakeAssets(kMinimalHost));
+    eng::Tweens::Install(*h.engine);
+    h.engine->Tick(0.016f);
+    float done = 0, tweened = 0;
+    auto& job = AnimationSystem<HoldJob>::NewAnimation();
+    job.value = &done;
+    job.target = eng::Ref<eng::SceneObject>(h.engine->CreateObject("Faded"));
+    eng::Tween::To([&] { return tweened; }, [&](float v) { tweened = v; }, 10.0f, 1.0f);
+    h.engine->Tick(0.1f);
+    float mid = tweened;
+    EXPECT_GT(mid, 0.0f);
+    SingletonBehaviour<>::TriggerLevelClosed();
+    EXPECT_EQ(done, 1.0f);
+    EXPECT_EQ(AnimationSystem<HoldJob>::Get()->RunningCount(), 0u);
+    h.engine->Tick(0.1f);
+    EXPECT_EQ(tweened, mid) << "killed without completing";
 }
