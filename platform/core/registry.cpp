@@ -53,11 +53,11 @@ const BoundMethod* TypeRegistry::FindMethod(const Object& target, std::string_vi
     // Walk registered types: the target's own type first, then any registered base.
     TypeInfo* own = Find(std::type_index(typeid(target)));
     if (own) {
-        auto it = own->methods.find(std::string(method));
+        auto it = own->methods.find(method);
         if (it != own->methods.end()) return &it->second;  // declared on this very type
     }
     for (auto& [type, info] : T().byType) {
-        auto it = info->methods.find(std::string(method));
+        auto it = info->methods.find(method);
         if (it != info->methods.end() && it->second.accepts(target)) return &it->second;
     }
     return nullptr;
