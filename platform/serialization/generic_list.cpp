@@ -86,9 +86,11 @@ ObjectId ListBuilder::AddList(std::string_view elementType, TypeInfo itemsType, 
 }
 
 ObjectId ListBuilder::String(const std::string& s) {
-    auto [it, fresh] = strings_.emplace(s, 0);
-    if (fresh) it->second = doc_.AddString(s);
-    return it->second;
+    if (auto it = strings_.find(s); it != strings_.end()) return it->second;
+    const ObjectId id = doc_.AddString(s);
+    // Keyed by the document's own copy, which stays put while the document lives.
+    strings_.emplace(std::string_view(doc_.FindString(id)->value), id);
+    return id;
 }
 
 ObjectId ListBuilder::Strings(const std::vector<std::string>& items) {

@@ -36,7 +36,7 @@ private:
     ObjectId AddList(std::string_view elementType, TypeInfo itemsType, ObjectId items, std::int32_t size);
     Document& doc_;
     std::shared_ptr<const ClassInfo> stringInfo_, int32Info_;
-    std::unordered_map<std::string, ObjectId> strings_;  // equal strings are written once
+    std::unordered_map<std::string_view, ObjectId> strings_;  // equal strings are written once
     ObjectId emptyStrings_ = 0;
     ObjectId emptyInt32s_ = 0;
 };

@@ -9,6 +9,7 @@
 // all (never half of one) with one line saying what and where.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -175,7 +176,7 @@ public:
     ObjectId root = 0;
     std::int32_t headerId = -1;
     std::map<std::int32_t, std::string> libraries;  // library id -> assembly name
-    std::map<ObjectId, Object> objects;
+    std::unordered_map<ObjectId, Object> objects;  // by id; the writer walks from the root
 
     const Object* Find(ObjectId id) const;
     const ClassObject* FindClass(ObjectId id) const;

@@ -108,8 +108,7 @@ const StringObject* Document::StringOf(const Value& v) const {
 
 // A document that was read carries ids of its own: never hand out one of them again.
 std::int32_t Document::TakeId() {
-    if (!objects.empty() && objects.rbegin()->first >= next_id_) next_id_ = objects.rbegin()->first + 1;
-    if (!libraries.empty() && libraries.rbegin()->first >= next_id_) next_id_ = libraries.rbegin()->first + 1;
+    while (objects.contains(next_id_) || libraries.contains(next_id_)) ++next_id_;
     return next_id_++;
 }
 

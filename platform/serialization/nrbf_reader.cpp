@@ -1,6 +1,7 @@
 // MS-NRBF reader. Records are parsed into a Document in one pass; references are checked
 // once the whole stream is in, so forward references are fine. Any fault unwinds through
 // one internal exception type and Read answers no document at all.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ public:
     Parser(std::span<const std::uint8_t> bytes, const ReadLimits& limits) : b_(bytes), limits_(limits) {}
 
     Document Run() {
+        doc_.objects.reserve(std::min<std::size_t>(b_.size() / 16, limits_.maxObjects));
         if (U8() != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader))
             Fail("not a serialization stream (no header record)");
         doc_.root = I32();

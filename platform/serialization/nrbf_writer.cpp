@@ -40,6 +40,7 @@ public:
     explicit GraphWriter(const Document& doc) : doc_(doc) {
         ids_.reserve(doc.objects.size() + doc.libraries.size());
         written_.reserve(doc.objects.size());
+        w_.Bytes().reserve(64 + 24 * doc.objects.size());
     }
 
     std::vector<std::uint8_t> Run() {
