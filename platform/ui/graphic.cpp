@@ -36,7 +36,7 @@ const VertexHelper& Graphic::Mesh() {
     RectTransform* rt = GetRectTransform();
     Vector2 size = rt ? rt->Size() : Vector2(0);
     Vector2 pivot = rt ? rt->Pivot() : Vector2(0);
-    if (dirty_ || size != meshSize_ || pivot != meshPivot_) {
+    if (dirty_ || size != meshSize_ || pivot != meshPivot_ || MeshStale()) {
         mesh_.Clear();
         OnPopulateMesh(mesh_);
         meshSize_ = size;

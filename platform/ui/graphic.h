@@ -60,6 +60,8 @@ public:
     void OnActivated() override { SetAllDirty(); }
 
 protected:
+    // True when the mesh must be rebuilt for a reason the base cannot see (text: the canvas scale).
+    virtual bool MeshStale() const { return false; }
     Color color_ = Color::White();
     Color tint_ = Color::White();
     bool raycastTarget_ = true;

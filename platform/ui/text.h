@@ -110,6 +110,9 @@ public:
     void SetVerticesDirty() override;
     void Fields(Archive& ar) override;
 
+protected:
+    bool MeshStale() const override { return PixelScale() != scale_; }
+
 private:
     struct Line {
         int first = 0, end = 0;  // items [first, end)

@@ -119,3 +119,20 @@ TEST_F(UiTest, SettingTextFromACharacterBufferReadsTheRangeAndAllocatesNothingOn
     EXPECT_EQ(label->Text(), "9876543210");
     EXPECT_EQ(q.size(), 10u);
 }
+
+TEST_F(UiTest, TextIsRasterisedAtTheCanvasScaleAndReLaidWhenTheScaleChanges) {
+    SceneObject* canvas = MakeCanvas();
+    auto* scaler = canvas->AddComponent<CanvasScaler>();
+    TextLabel* label = MakeGraphic<TextLabel>(canvas, "Label", {0, 0, 500, 100});
+    label->SetText("H");
+    std::vector<UiQuad> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    const float h1 = q[0].Bounds().height;
+    scaler->scaleFactor = 2;   // the same label, twice as many pixels
+    q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_NEAR(q[0].Bounds().height, 2 * h1, 2.0f);
+    // The glyph's texels match its pixels: the atlas holds it at the doubled size.
+    const float texels = (q[0].uv[1].y - q[0].uv[0].y) * Font::kAtlasSize;
+    EXPECT_NEAR(texels, q[0].Bounds().height, 0.5f);
+}
