@@ -38,7 +38,7 @@ struct BoundMethod {
 };
 
 // Lets maps keyed by std::string be searched with a string_view, without a copy.
-struct StringHash {
+struct TransparentStringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
@@ -51,7 +51,7 @@ struct TypeInfo {
     int order = 0;
     std::function<std::unique_ptr<Component>()> createComponent;
     std::function<std::unique_ptr<Asset>()> createAsset;
-    std::unordered_map<std::string, BoundMethod, StringHash, std::equal_to<>> methods;
+    std::unordered_map<std::string, BoundMethod, TransparentStringHash, std::equal_to<>> methods;
     std::vector<TypeInfo*> companions;  // added with this type when missing on the object
 };
 
