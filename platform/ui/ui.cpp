@@ -26,6 +26,8 @@ void RegisterUiTypes() {
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
     RegisterMethod<&Button::Press>("Press");
+    // Fonts in the assets folder load by file name ("@DejaVuSans" for DejaVuSans.ttf).
+    Resources::RegisterLoader(".ttf", [](const std::filesystem::path& p) -> std::unique_ptr<Asset> { return Font::Load(p.string()); });
 }
 
 void Install(Engine& engine) {

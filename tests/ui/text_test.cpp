@@ -1,3 +1,4 @@
+#include "platform/core/log.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -135,4 +136,15 @@ TEST_F(UiTest, TextIsRasterisedAtTheCanvasScaleAndReLaidWhenTheScaleChanges) {
     // The glyph's texels match its pixels: the atlas holds it at the doubled size.
     const float texels = (q[0].uv[1].y - q[0].uv[0].y) * Font::kAtlasSize;
     EXPECT_NEAR(texels, q[0].Bounds().height, 0.5f);
+}
+
+TEST(Fonts, AMissingFontFileLogsOneErrorAndLoadsNothing) {
+    LogCapture log;
+    EXPECT_EQ(Font::Load("/no/such/font.ttf"), nullptr);
+    EXPECT_TRUE(log.Contains("Font could not be loaded: /no/such/font.ttf"));
+    ASSERT_NE(Font::Default(), nullptr);
+    const Font::Glyph& g = Font::Default()->GetGlyph(U'A', 32);
+    EXPECT_TRUE(g.valid);
+    EXPECT_GT(g.width, 10);
+    EXPECT_EQ(&Font::Default()->GetGlyph(U'A', 32), &g) << "glyphs are cached";
 }
