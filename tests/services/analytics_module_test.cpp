@@ -215,41 +215,12 @@ TEST_F(AnalyticsFixture, ARemoteValueIsFetchedOncePerRunEvenWhenTheSourceChanges
     EXPECT_EQ(module->GetRemoteIntValue("shop_reward", 0), 750);
 }
 
-namespace {
-// A publisher SDK whose start-up throws; it still records the calls it gets.
-struct ThrowingPublisher final : sdk::PublisherSdk {
-    int levelStarted = 0;
-    void Initialize() override { throw std::runtime_error("no network"); }
-    void LevelStarted(const sdk::LevelValue&, const sdk::LevelValue&) override { ++levelStarted; }
-    void LevelFailed(const sdk::LevelValue&, const sdk::LevelValue&) override { throw std::runtime_error("failed to send"); }
-    void LevelCompleted(const sdk::LevelValue&, const sdk::LevelValue&) override {}
-    void LevelSkipped(const sdk::LevelValue&, const sdk::LevelValue&) override {}
-    void TutorialCompleted(const sdk::LevelValue&) override {}
-    void TutorialCompleted(const sdk::ParamDict&) override {}
-    void UpgradePurchased(std::string_view, std::int32_t, std::int32_t) override {}
-    void ContentUnlocked(std::string_view, std::int32_t) override {}
-    void ContentUnlocked(const sdk::ParamDict&) override {}
-    void LogEvent(std::string_view) override {}
-    void LogEvent(std::string_view, const sdk::ParamDict&) override {}
-    std::shared_ptr<sdk::ShowRequest> CreateShowRequest() override { throw std::runtime_error("no ads"); }
-    void CreateBanner(sdk::BannerPosition) override {}
-    void DestroyBanner() override {}
-    bool IsBannerCreated() override { return false; }
-    void ShowBanner(const std::shared_ptr<sdk::ShowRequest>&) override {}
-    void HideBanner() override {}
-    bool IsInterstitialReady() override { return false; }
-    void ShowInterstitial(const std::shared_ptr<sdk::ShowRequest>&, std::int32_t) override {}
-    bool IsRewardedReady() override { return false; }
-    void ShowRewarded(const std::shared_ptr<sdk::ShowRequest>&, std::int32_t) override {}
-};
-}  // namespace
-
 TEST(AnalyticsStartUp, AnSdkThatThrowsIsLoggedAndRemoteValuesStayDefaultsForTheRun) {
     sftest::TestEngine engine;
     auto remote = sftest::TempDir("remote") / "remote_config.json";
     eng::fs::WriteAtomic(remote, R"({"shop_reward": "750"})");
-    auto publisher = std::make_unique<ThrowingPublisher>();
-    ThrowingPublisher* fake = publisher.get();
+    auto publisher = std::make_unique<svc::ThrowingPublisher>();
+    svc::ThrowingPublisher* fake = publisher.get();
     auto mediation = std::make_unique<sdk::LocalMediation>(sdk::MediationOptions{0, sdk::Scheduler::Mode::Manual, remote, {}});
     mediation->Start();  // ready: only the throwing start-up keeps remote data away
     sdk::Install(std::move(publisher), std::move(mediation));

@@ -1,6 +1,7 @@
 #include "tests/services/services_fixture.h"
 
 #include <fstream>
+#include <stdexcept>
 
 #include "framework/host/halyard.h"
 #include "platform/sdk/sdk.h"
@@ -53,6 +54,10 @@ StandIns InstallStandIns(sdk::AdNetworkConfig ads, const std::filesystem::path& 
     sdk::Install(std::move(tarsier), std::move(mediation));
     return s;
 }
+
+void ThrowingPublisher::Initialize() { throw std::runtime_error("no network"); }
+void ThrowingPublisher::LevelFailed(const sdk::LevelValue&, const sdk::LevelValue&) { throw std::runtime_error("failed to send"); }
+std::shared_ptr<sdk::ShowRequest> ThrowingPublisher::CreateShowRequest() { throw std::runtime_error("no ads"); }
 
 sdk::AdNetworkConfig ManualAds(double fill, double latency, double show, double reward) {
     sdk::AdNetworkConfig c;

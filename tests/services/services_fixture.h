@@ -40,6 +40,34 @@ struct StandIns {
 // (negative: only when told).
 StandIns InstallStandIns(sdk::AdNetworkConfig ads, const std::filesystem::path& remoteFile, double mediationDelay);
 
+// A publisher SDK that throws on start-up, on request creation and on level-failed
+// calls; it counts the level-started calls it gets.
+struct ThrowingPublisher final : sdk::PublisherSdk {
+    int levelStarted = 0;
+    void Initialize() override;
+    void LevelStarted(const sdk::LevelValue&, const sdk::LevelValue&) override { ++levelStarted; }
+    void LevelFailed(const sdk::LevelValue&, const sdk::LevelValue&) override;
+    void LevelCompleted(const sdk::LevelValue&, const sdk::LevelValue&) override {}
+    void LevelSkipped(const sdk::LevelValue&, const sdk::LevelValue&) override {}
+    void TutorialCompleted(const sdk::LevelValue&) override {}
+    void TutorialCompleted(const sdk::ParamDict&) override {}
+    void UpgradePurchased(std::string_view, std::int32_t, std::int32_t) override {}
+    void ContentUnlocked(std::string_view, std::int32_t) override {}
+    void ContentUnlocked(const sdk::ParamDict&) override {}
+    void LogEvent(std::string_view) override {}
+    void LogEvent(std::string_view, const sdk::ParamDict&) override {}
+    std::shared_ptr<sdk::ShowRequest> CreateShowRequest() override;
+    void CreateBanner(sdk::BannerPosition) override {}
+    void DestroyBanner() override {}
+    bool IsBannerCreated() override { return false; }
+    void ShowBanner(const std::shared_ptr<sdk::ShowRequest>&) override {}
+    void HideBanner() override {}
+    bool IsInterstitialReady() override { return true; }
+    void ShowInterstitial(const std::shared_ptr<sdk::ShowRequest>&, std::int32_t) override {}
+    bool IsRewardedReady() override { return true; }
+    void ShowRewarded(const std::shared_ptr<sdk::ShowRequest>&, std::int32_t) override {}
+};
+
 sdk::AdNetworkConfig ManualAds(double fill = 1, double latency = 0.5, double show = 3, double reward = 1);
 
 }  // namespace svc
