@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
@@ -17,6 +18,10 @@
 #include "platform/render/shaders.h"
 #ifdef SF_RENDER_HAVE_INPUT
 #include "platform/input/input.h"
+#endif
+#ifdef SF_RENDER_HAVE_PARTICLES
+#include "platform/particles/particle_system.h"
+#include "platform/particles/particles.h"
 #endif
 
 namespace eng {
@@ -70,6 +75,7 @@ struct SceneUniforms {
 
 // One thing to draw this pass; sorted, then merged into instanced batches.
 struct DrawItem {
+    std::uint32_t order;  // gather order: ties keep it (std::sort, which needs no buffer)
     const Mesh* mesh;
     int program;
     const Texture* texture;
@@ -79,6 +85,10 @@ struct DrawItem {
 };
 
 struct LineDraw {
+    std::uint32_t order;
+    GLenum mode;
+    bool particles;    // billboards of one system: neighbours in the vertex buffer merge
+    float distance;    // view depth, for back-to-front order among blended things
     int program;
     const Texture* texture;
     GLint first;
@@ -115,6 +125,19 @@ void WriteInstance(InstanceData& d, const Matrix4& model, const Material* m) {
     d.st[0] = sc.x; d.st[1] = sc.y; d.st[2] = off.x; d.st[3] = off.y;
     d.params[0] = m ? m->GetFloat(Material::kAlpha) : 1.0f;
     d.params[1] = d.params[2] = d.params[3] = 0;
+}
+
+// A round coverage texture: full to `inner` of the radius, then a smooth fall-off.
+std::unique_ptr<Texture> SoftDisc(float inner, float peak) {
+    constexpr int kSize = 32;
+    auto t = Texture::Create(kSize, kSize, TextureFormat::Alpha8);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+            const float f = math::Clamp01((std::sqrt(dx * dx + dy * dy) - inner) / (1 - inner));
+            t->SetPixel(x, y, {1, 1, 1, peak * (1 - f * f * (3 - 2 * f))});
+        }
+    return t;
 }
 
 // Vertex attributes 0-3 of the bound VAO from the bound buffer of MeshVertex.
@@ -220,6 +243,11 @@ struct Renderer::Impl {
     void BindInstanceAttribs(GLuint vao, std::size_t firstInstance);
     void DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);
     void CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward);
+    void CollectParticles(Camera& cam);
+    std::unique_ptr<Texture> particleTexture;
+#ifdef SF_RENDER_HAVE_PARTICLES
+    std::vector<std::pair<float, ParticleSystem*>> particleOrder;  // this pass only
+#endif
     void DrawOverlay(int w, int h, RenderStats& stats);
     void Present(int w, int h);
 };
@@ -281,15 +309,8 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
         b.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
         shadowQuad = b.Build("Shadow");
         shadowQuad->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
-        constexpr int kSize = 32;
-        shadowTexture = Texture::Create(kSize, kSize, TextureFormat::Alpha8);
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
-                const float r = std::sqrt(dx * dx + dy * dy);
-                const float t = math::Clamp01((r - 0.35f) / 0.65f);
-                shadowTexture->SetPixel(x, y, {0, 0, 0, 0.42f * (1 - t * t * (3 - 2 * t))});
-            }
+        shadowTexture = SoftDisc(0.35f, 0.42f);
+        particleTexture = SoftDisc(0.55f, 1.0f);
     }
 
     // The winding rule of mesh.h seen through our view flip: front faces are clockwise.
@@ -362,6 +383,7 @@ void Renderer::Impl::Shutdown() {
     white.reset();
     shadowQuad.reset();
     shadowTexture.reset();
+    particleTexture.reset();
 }
 
 void Renderer::Impl::EnsureMesh(const Mesh& m) {
@@ -502,6 +524,8 @@ void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vect
         const Material* m = lr->material.Get();
         if (!m) m = Resources::Load<Material>("Sprites-Default").Get();
         LineDraw d{};
+        d.mode = GL_TRIANGLE_STRIP;
+        d.distance = glm::dot(world(n / 2) - camPos, camForward);
         d.program = ProgramIndex(m ? m->GetShader().kind : ShaderKind::SpritesDefault);
         d.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
         d.first = first;
@@ -511,10 +535,61 @@ void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vect
     }
 }
 
+void Renderer::Impl::CollectParticles(Camera& cam) {
+#ifdef SF_RENDER_HAVE_PARTICLES
+    ParticleSystems* systems = ParticleSystems::Current();
+    if (!systems) return;
+    const Transform& ct = cam.GetTransform();
+    const Vector3 camPos = ct.Position(), right = ct.Right(), up = ct.Up(), fwd = ct.Forward();
+    // Systems far to near, so neighbours in the buffer are neighbours in depth too.
+    particleOrder.clear();
+    systems->ForEach([&](ParticleSystem& ps) {
+        if (ps.ParticleCount() == 0 || !(cam.cullingMask & (1 << ps.Owner().Layer()))) return;
+        particleOrder.push_back({glm::dot(ps.GetTransform().Position() - camPos, fwd), &ps});
+    });
+    std::sort(particleOrder.begin(), particleOrder.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second->Id().index < b.second->Id().index;
+    });
+    for (const auto& [distance, ps] : particleOrder) {
+        const GLint first = static_cast<GLint>(lineVerts.size());
+        const float scale = ps->EffectScale();
+        for (const Particle& p : ps->Particles()) {
+            const Vector3 c = ps->WorldPosition(p);
+            const float h = p.size * scale * 0.5f;
+            const Vector3 corners[4] = {c - right * h - up * h, c - right * h + up * h, c + right * h + up * h, c + right * h - up * h};
+            const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int k : order) {
+                MeshVertex v{};
+                v.pos[0] = corners[k].x; v.pos[1] = corners[k].y; v.pos[2] = corners[k].z;
+                v.normal[0] = -fwd.x; v.normal[1] = -fwd.y; v.normal[2] = -fwd.z;
+                v.uv[0] = uvs[k][0]; v.uv[1] = uvs[k][1];
+                v.color[0] = Byte(p.color.r); v.color[1] = Byte(p.color.g); v.color[2] = Byte(p.color.b); v.color[3] = Byte(p.color.a);
+                lineVerts.push_back(v);
+            }
+        }
+        LineDraw d{};
+        d.mode = GL_TRIANGLES;
+        d.particles = true;
+        d.distance = distance;
+        d.program = ProgramIndex(ShaderKind::SpritesDefault);
+        d.texture = particleTexture.get();
+        d.first = first;
+        d.count = static_cast<GLsizei>(lineVerts.size()) - first;
+        WriteInstance(d.inst, Matrix4(1), nullptr);
+        lines.push_back(d);
+    }
+#else
+    (void)cam;
+#endif
+}
+
 void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats) {
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(0, 0, w, h);
+    // Every pass starts from the same state, whatever the last one left.
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     const Color bg = cam.backgroundColor;
@@ -562,6 +637,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
             const float d = r->shadowRadius * 2;
             if (frustum.Sees(p, r->shadowRadius)) {
                 DrawItem sh;
+                sh.order = static_cast<std::uint32_t>(shadows.size());
                 sh.mesh = shadowQuad.get();
                 sh.program = ProgramIndex(ShaderKind::SpritesDefault);
                 sh.texture = shadowTexture.get();
@@ -579,6 +655,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         const float scale = std::max({glm::length(a[0]), glm::length(a[1]), glm::length(a[2])});
         if (!frustum.Sees(center, glm::length(lb.extents) * scale)) continue;
         DrawItem item;
+        item.order = static_cast<std::uint32_t>(opaque.size() + transparent.size());
         item.mesh = mesh;
         item.program = ProgramIndex(shader.kind);
         item.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
@@ -593,8 +670,15 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         if (x.texture != y.texture) return x.texture < y.texture;
         return x.distance < y.distance;  // front to back inside a batch
     });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const DrawItem& x, const DrawItem& y) { return x.distance > y.distance; });
+    std::sort(transparent.begin(), transparent.end(), [](const DrawItem& x, const DrawItem& y) {
+        return x.distance != y.distance ? x.distance > y.distance : x.order < y.order;
+    });
     CollectLines(cam, camPos, camFwd);
+    CollectParticles(cam);
+    for (std::size_t k = 0; k < lines.size(); ++k) lines[k].order = static_cast<std::uint32_t>(k);
+    std::sort(lines.begin(), lines.end(), [](const LineDraw& x, const LineDraw& y) {
+        return x.distance != y.distance ? x.distance > y.distance : x.order < y.order;
+    });
 
     // One upload of every instance of the pass: opaque, transparent, then lines.
     instances.clear();
@@ -623,7 +707,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     const Light* light = Light::Main();
     Vector3 lightDir = light ? light->GetTransform().Forward() : math::Normalize(lighting::kSunDirection);
     Color lc = light ? light->color : lighting::kSun;
-    float li = light ? light->intensity : 1.0f;
+    float intensity = light ? light->intensity : 1.0f;
     Color sky = light ? light->ambientSky : lighting::kAmbientSky;
     Color ground = light ? light->ambientGround : lighting::kAmbientGround;
     const float now = Engine::Current() ? static_cast<float>(Time::Now()) : 0.0f;
@@ -636,7 +720,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
         glUniform1i(u.tex, 0);
         glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-        glUniform3f(u.lightColor, lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(u.lightColor, lc.r * intensity, lc.g * intensity, lc.b * intensity);
         glUniform3f(u.ambientSky, sky.r, sky.g, sky.b);
         glUniform3f(u.ambientGround, ground.r, ground.g, ground.b);
         glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
@@ -646,53 +730,68 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     };
     glActiveTexture(GL_TEXTURE0);
 
-    auto drawBatches = [&](const std::vector<DrawItem>& items, std::size_t instanceBase) {
-        std::size_t i = 0;
-        while (i < items.size()) {
-            const DrawItem& head = items[i];
-            std::size_t j = i + 1;
-            while (j < items.size() && items[j].program == head.program && items[j].mesh == head.mesh && items[j].texture == head.texture) ++j;
-            EnsureMesh(*head.mesh);
-            use(head.program);
-            glBindTexture(GL_TEXTURE_2D, EnsureTexture(head.texture));
-            if (head.twoSided) glDisable(GL_CULL_FACE);
-            else glEnable(GL_CULL_FACE);
-            BindInstanceAttribs(head.mesh->gpu.vao, instanceBase + i);
-            const auto count = static_cast<GLsizei>(j - i);
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(head.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, count);
-            ++stats.drawCalls;
-            stats.instances += count;
-            stats.triangles += static_cast<int>(head.mesh->TriangleCount()) * count;
-            i = j;
-        }
+    constexpr float kNoStop = -std::numeric_limits<float>::infinity();
+    // One instanced draw from items[i]: the following items of the same mesh, program and
+    // texture, as long as they are no nearer than `stop`. Returns the next item.
+    auto drawBatch = [&](const std::vector<DrawItem>& items, std::size_t i, std::size_t instanceBase, float stop) {
+        const DrawItem& head = items[i];
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].program == head.program && items[j].mesh == head.mesh && items[j].texture == head.texture &&
+               items[j].distance >= stop)
+            ++j;
+        EnsureMesh(*head.mesh);
+        use(head.program);
+        glBindTexture(GL_TEXTURE_2D, EnsureTexture(head.texture));
+        if (head.twoSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        BindInstanceAttribs(head.mesh->gpu.vao, instanceBase + i);
+        const auto count = static_cast<GLsizei>(j - i);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(head.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, count);
+        ++stats.drawCalls;
+        stats.instances += count;
+        stats.triangles += static_cast<int>(head.mesh->TriangleCount()) * count;
+        return j;
+    };
+    const std::size_t lineBase = opaque.size() + transparent.size();
+    // One line, or a run of particle systems next to each other in depth and in the buffer.
+    auto drawLines = [&](std::size_t k, float stop) {
+        const LineDraw& d = lines[k];
+        std::size_t j = k + 1;
+        while (d.particles && j < lines.size() && lines[j].particles && lines[j].first == lines[j - 1].first + lines[j - 1].count &&
+               lines[j].distance >= stop)
+            ++j;
+        const LineDraw& last = lines[j - 1];
+        use(d.program);
+        glBindTexture(GL_TEXTURE_2D, EnsureTexture(d.texture));
+        glDisable(GL_CULL_FACE);
+        BindInstanceAttribs(lineVao, lineBase + k);
+        glDrawArraysInstanced(d.mode, d.first, last.first + last.count - d.first, 1);
+        ++stats.drawCalls;
+        return j;
     };
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    drawBatches(opaque, 0);
+    for (std::size_t i = 0; i < opaque.size();) i = drawBatch(opaque, i, 0, kNoStop);
 
     // Blended passes keep the target's alpha opaque so saved frames are too.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    const std::size_t lineBase = opaque.size() + transparent.size();
     // Shadows lie on the ground: pulled towards the camera in depth so they never z-fight it.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2, -2);
-    drawBatches(shadows, lineBase + lines.size());
+    for (std::size_t i = 0; i < shadows.size();) i = drawBatch(shadows, i, lineBase + lines.size(), kNoStop);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const LineDraw& d = lines[k];
-        use(d.program);
-        glBindTexture(GL_TEXTURE_2D, EnsureTexture(d.texture));
-        BindInstanceAttribs(lineVao, lineBase + k);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, d.first, d.count, 1);
-        ++stats.drawCalls;
+    // Blended meshes, lines and particles together, far to near.
+    std::size_t ti = 0, li = 0;
+    while (ti < transparent.size() || li < lines.size()) {
+        const bool meshNext = li >= lines.size() || (ti < transparent.size() && transparent[ti].distance >= lines[li].distance);
+        if (meshNext) ti = drawBatch(transparent, ti, opaque.size(), li < lines.size() ? lines[li].distance : kNoStop);
+        else li = drawLines(li, ti < transparent.size() ? transparent[ti].distance : kNoStop);
     }
-    drawBatches(transparent, opaque.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -848,7 +947,9 @@ void Renderer::RenderFrame() {
     const int w = config_.width, h = config_.height;
     const GLuint screen = m.samples > 1 ? m.msFbo : m.fbo;
     m.cameras.assign(Camera::All().begin(), Camera::All().end());
-    std::stable_sort(m.cameras.begin(), m.cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Few cameras: an insertion sort keeps equal depths in activation order, allocation-free.
+    for (std::size_t i = 1; i < m.cameras.size(); ++i)
+        for (std::size_t j = i; j > 0 && m.cameras[j - 1]->depth > m.cameras[j]->depth; --j) std::swap(m.cameras[j - 1], m.cameras[j]);
     bool drewScreen = false;
     for (Camera* cam : m.cameras) {
         if (RenderTexture* rt = cam->targetTexture.Get()) {

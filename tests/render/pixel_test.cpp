@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "tests/support/alloc_counter.h"
 #include "platform/render/demo_scene.h"
 #include "tests/render/render_fixture.h"
 
@@ -94,6 +95,16 @@ TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
     Vector3 l = Camera::Main()->WorldToScreenPoint({-1.2f, 0, -0.5f}), r = Camera::Main()->WorldToScreenPoint({1.2f, 0, -0.5f});
     EXPECT_TRUE(Bluish(Pixel(static_cast<int>(l.x), static_cast<int>(l.y))));
     EXPECT_TRUE(Reddish(Pixel(static_cast<int>(r.x), static_cast<int>(r.y))));
+}
+
+TEST_F(RenderPixels, EveryFrameStartsFromTheBackgroundNotFromTheLastFrame) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    MeshRenderer* box = AddMesh("Box", "Red", {0, 0, 0});
+    Draw();
+    ASSERT_TRUE(Reddish(Centre()));
+    box->SetEnabled(false);
+    Draw();
+    EXPECT_FALSE(Reddish(Centre()));
 }
 
 TEST_F(RenderPixels, DisabledRenderersAndCulledLayersDrawNothing) {
@@ -199,6 +210,7 @@ TEST_F(RenderPixels, ABlendShapeWeightChangesTheDrawnShape) {
     EXPECT_TRUE(Reddish(Pixel(54, top)));
     blob->SetBlendShapeWeight(0, 100);  // squashed to 0.4 of its height
     Draw();
+    Keep("squashed");
     EXPECT_FALSE(Reddish(Pixel(54, top)));
     EXPECT_TRUE(Reddish(Centre()));
 }
@@ -209,4 +221,20 @@ TEST_F(RenderPixels, ABattleOfTwoHundredASideDrawsInAtMostFortyCalls) {
     Draw();
     EXPECT_LE(renderer->DrawCalls(), 40);
     EXPECT_GE(renderer->Stats().instances, 800);
+}
+
+TEST_F(RenderPixels, AWarmFrameAllocatesNothing) {
+    demo::DemoBattle battle = demo::BuildBattle(50);
+    OverlayQuad hud = OverlayQuad::FromRect({4, 200, 100, 30}, {0, 0, 0, 0.5f});
+    Overlay::Submit(&hud, 1);
+    Draw();
+    Overlay::Submit(&hud, 1);
+    Draw();
+    sftest::AllocationScope scope;
+    for (int i = 0; i < 3; ++i) {
+        battle.arc->SetPosition(1, {0, 5.0f + static_cast<float>(i), 0});
+        Overlay::Submit(&hud, 1);
+        renderer->RenderFrame();
+    }
+    EXPECT_EQ(scope.Count(), 0u);
 }
