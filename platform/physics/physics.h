@@ -275,6 +275,7 @@ private:
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
     std::vector<Collider*> children_;  // compound child i = children_[i]
+    Vector3 offset_{0};                // a single collider's centre: the Bullet body sits there
     int slot_ = -1;
     std::uint32_t syncedVersion_ = 0;
     bool inWorld_ = false;

@@ -194,22 +194,34 @@ struct WorldImpl {
             c->scale_ = c->GetTransform().LossyScale();
             c->shape_ = c->MakeShape(dynamic);
             if (!c->shape_) continue;
-            compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt::V(c->center_ * c->scale_)), c->shape_.get());
             c->body_ = b;
             b->children_.push_back(c);
             AddCollider(c);
         }
         if (b->children_.empty()) return;  // a body without colliders does not simulate
-        compound->recalculateLocalAabb();
+        // One collider is the body's shape itself, the body placed at its centre: Bullet's
+        // compound algorithm allocates on every contact, a plain shape does not.
+        b->offset_ = Vector3(0);
+        if (b->children_.size() == 1) {
+            Collider* c = b->children_[0];
+            b->offset_ = c->center_ * c->scale_;
+            body->setCollisionShape(c->shape_.get());
+        } else {
+            for (Collider* c : b->children_)
+                compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt::V(c->center_ * c->scale_)), c->shape_.get());
+            compound->recalculateLocalAabb();
+            body->setCollisionShape(compound);
+        }
+        btCollisionShape* shape = body->getCollisionShape();
         const Transform& t = b->GetTransform();
-        btTransform pose = bt::T(t.Position(), t.Rotation());
+        btTransform pose = BodyPose(b, t);
         body->setWorldTransform(pose);
         body->setInterpolationWorldTransform(pose);
         int group, mask;
         if (dynamic) {
             btVector3 inertia(0, 0, 0);
             const float m = std::max(b->mass_, 1e-4f);
-            compound->calculateLocalInertia(m, inertia);
+            shape->calculateLocalInertia(m, inertia);
             body->setMassProps(m, inertia);
             body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
             body->forceActivationState(ACTIVE_TAG);
@@ -246,6 +258,11 @@ struct WorldImpl {
 
     // ---- transforms ----
 
+    static btTransform BodyPose(const Rigidbody* b, const Transform& t) {
+        const Quaternion rot = t.Rotation();
+        return bt::T(t.Position() + rot * b->offset_, rot);
+    }
+
     void SyncStandalone(Collider* c) {
         const Transform& t = c->GetTransform();
         const std::uint32_t v = t.Version();
@@ -274,7 +291,7 @@ struct WorldImpl {
                     return;
                 }
             }
-            btTransform pose = bt::T(t.Position(), t.Rotation());
+            btTransform pose = BodyPose(b, t);
             body->setWorldTransform(pose);
             if (!b->IsKinematic()) {
                 // Moved by code: a teleport.
@@ -313,7 +330,8 @@ struct WorldImpl {
             if (!body->isActive()) continue;
             const btTransform& pose = body->getWorldTransform();
             Transform& t = b->GetTransform();
-            t.SetPositionAndRotation(bt::V(pose.getOrigin()), bt::Q(pose.getRotation()));
+            const Quaternion rot = bt::Q(pose.getRotation());
+            t.SetPositionAndRotation(bt::V(pose.getOrigin()) - rot * b->offset_, rot);
             b->syncedVersion_ = t.Version();
         }
     }
