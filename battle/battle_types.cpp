@@ -1,0 +1,48 @@
+#include "battle/battle_types.h"
+
+#include "battle/area_placer.h"
+#include "battle/force_shield.h"
+#include "battle/game_manager.h"
+#include "battle/guns.h"
+#include "battle/hazards.h"
+#include "battle/impact_control.h"
+#include "battle/level_manager.h"
+#include "battle/pool_manager.h"
+#include "battle/projectile_move.h"
+#include "battle/soldier.h"
+#include "battle/soldier_config.h"
+#include "battle/ui_manager.h"
+#include "platform/core/registry.h"
+
+void RegisterBattleTypes() {
+    eng::RegisterAsset<SoldierTypeConfig>("SoldierTypeConfig");
+    eng::RegisterAsset<SoldierInfo>("SoldierInfo");
+
+    eng::RegisterComponent<GameManager>("GameManager");
+    eng::RegisterComponent<GameManagerM>("GameManagerM");
+    eng::RegisterComponent<LevelManager>("LevelManager");
+    eng::RegisterComponent<UIManager>("UIManager");
+    eng::RegisterComponent<PoolManager>("PoolManager");
+    eng::RegisterComponent<ForceShield>("ForceShield");
+    eng::RegisterComponent<BaseShield>("BaseShield");
+    eng::RegisterComponent<Soldier>("Soldier");
+    eng::RegisterComponent<AnimController>("AnimController");
+    eng::RegisterComponent<AreaPlacer>("AreaPlacer");
+    eng::RegisterComponent<ImpactControl>("ImpactControl");
+    eng::RegisterComponent<ProjectileMove>("ProjectileMove");
+    eng::RegisterComponent<MiniGunController>("MiniGunController");
+    eng::RegisterComponent<BazookaController>("BazookaController");
+    eng::RegisterComponent<FlameThrowController>("FlameThrowController");
+    eng::RegisterComponent<ShurikenThrowController>("ShurikenThrowController");
+    eng::RegisterComponent<PistolController>("PistolController");
+    eng::RegisterComponent<KillEnemy>("KillEnemy");
+    eng::RegisterComponent<ProjectileKiller>("ProjectileKiller");
+    eng::RegisterComponent<RandomGenerator>("RandomGenerator");
+
+    eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");
+    eng::RegisterMethod<&LevelManager::RetryGame>("RetryGame");
+    eng::RegisterMethod<&LevelManager::StartGame>("StartGame");
+    eng::RegisterMethod<&RandomGenerator::ScaleFactor>("ScaleFactor");
+    eng::RegisterMethod<&RandomGenerator::Restart>("Restart");
+    eng::RegisterMethod<&AreaPlacer::KillThemAllByNumber>("KillThemAll");
+}

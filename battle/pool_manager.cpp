@@ -1,0 +1,64 @@
+#include "battle/pool_manager.h"
+
+#include "battle/soldier.h"
+
+namespace {
+constexpr int kWarmUp = 5;
+
+template <class T>
+void Deactivate(T* c) { c->Owner().SetActive(false); }
+template <class T>
+void Activate(T* c) { c->Owner().SetActive(true); }
+
+// A pool of clones of `blueprint`, deactivated on push and activated on pop.
+template <class T>
+GenericPool<T> ClonePool(const eng::Ref<T>& blueprint) {
+    return GenericPool<T>(
+        kWarmUp, [blueprint]() -> T* { return blueprint ? eng::Instantiate(*blueprint.Get()) : nullptr; }, &Deactivate<T>,
+        &Activate<T>);
+}
+}  // namespace
+
+void PoolManager::Fields(eng::Archive& ar) {
+    eng::Field(ar, "_soldierBlueprints", _soldierBlueprints);
+    eng::Field(ar, "_bulletBlueprints", _bulletBlueprints);
+    eng::Field(ar, "_rocketBlueprints", _rocketBlueprints);
+    eng::Field(ar, "_shurinkenBlueprint", _shurinkenBlueprint);
+    eng::Field(ar, "_flameBlueprint", _flameBlueprint);
+    eng::Field(ar, "_bulletImpact", _bulletImpact);
+    eng::Field(ar, "_rocketImpact", _rocketImpact);
+    eng::Field(ar, "_deathParticuleBlueprint", _deathParticuleBlueprint);
+}
+
+void PoolManager::OnStart() {
+    eng::Ref<Soldier> soldier = _soldierBlueprints;
+    _soldiers = GenericPool<Soldier>(
+        1,
+        [soldier]() -> Soldier* {
+            if (!soldier) return nullptr;
+            eng::SceneObject* o = eng::Instantiate(soldier->Owner(), eng::Vector3(0, 1, 0), eng::math::Identity());
+            if (!o) return nullptr;
+            o->SetActive(false);
+            return o->GetComponent<Soldier>();
+        },
+        &Deactivate<Soldier>, nullptr);
+    _bullets = ClonePool(_bulletBlueprints);
+    _rockets = ClonePool(_rocketBlueprints);
+    _shurinkens = ClonePool(_shurinkenBlueprint);
+    _flames = ClonePool(_flameBlueprint);
+    _bulletImpacts = ClonePool(_bulletImpact);
+    _rocketImpacts = ClonePool(_rocketImpact);
+    _deadParticules = ClonePool(_deathParticuleBlueprint);
+}
+
+void PoolManager::Reserve(int perPool) {
+    const auto n = static_cast<std::size_t>(perPool > 0 ? perPool : 0);
+    _soldiers.Reserve(n);
+    _bullets.Reserve(n);
+    _rockets.Reserve(n);
+    _shurinkens.Reserve(n);
+    _flames.Reserve(n);
+    _bulletImpacts.Reserve(n);
+    _rocketImpacts.Reserve(n);
+    _deadParticules.Reserve(n);
+}
