@@ -13,11 +13,12 @@ class EglContext final : public GlContext {
 public:
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    // The display stays initialised for the life of the process: terminating it unloads
+    // the driver, and a later renderer would pay to load it again.
     ~EglContext() override {
         if (display == EGL_NO_DISPLAY) return;
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-        eglTerminate(display);
     }
     void MakeCurrent() override { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
 };
@@ -56,7 +57,7 @@ std::unique_ptr<GlContext> GlContext::CreateOffscreen(std::string& error) {
         return nullptr;
     }
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(ctx->display, &major, &minor)) {
+    if (!eglInitialize(ctx->display, &major, &minor)) {  // again on a live display: a no-op
         ctx->display = EGL_NO_DISPLAY;
         error = "EGL initialisation failed";
         return nullptr;
