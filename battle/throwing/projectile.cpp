@@ -1,0 +1,192 @@
+#include "battle/throwing/projectile.h"
+
+#include <cmath>
+
+#include "battle/area_placer.h"
+#include "battle/pool_manager.h"
+#include "battle/soldier.h"
+#include "battle/throwing/weapon.h"
+#include "platform/core/log.h"
+
+using eng::Vector3;
+
+int SoldierCapsule::ConfigIndex(std::string_view name) {
+    if (name == "Gun") return 0;
+    if (name == "RocketLauncher") return 1;
+    if (name == "FlameThrower") return 2;
+    if (name == "NinjaStar") return 3;
+    return -1;
+}
+
+void SoldierCapsule::ArenaFinder(AreaPlacer* AreaPlace) { areaPlacer = eng::Ref<AreaPlacer>(AreaPlace); }
+
+bool SoldierCapsule::AtRest() const {
+    eng::Rigidbody* body = rb.Get();
+    return body && eng::math::Equal(body->Velocity(), Vector3(0));
+}
+
+void SoldierCapsule::OnStart() {
+    rb = eng::Ref<eng::Rigidbody>(GetComponent<eng::Rigidbody>());
+    bc = eng::Ref<eng::BoxCollider>(GetComponent<eng::BoxCollider>());
+    hitCollider.reserve(16);
+}
+
+void SoldierCapsule::OnUpdate() {
+    StartRoutine(SpawnNewProjectile());
+    PickUpWeapon();
+}
+
+void SoldierCapsule::PickUpWeapon() {
+    OverlapPickUpSphere(GetTransform().Position(), hitCollider);
+    for (const auto& c : hitCollider) {
+        eng::Collider* col = c.Get();
+        if (!col || !col->Owner().CompareTag(TagControl::Weapon)) continue;
+        WeaponTrigger* trigger = col->Owner().GetComponent<WeaponTrigger>();
+        if (!trigger || !trigger->hasBeenPickedUp) continue;
+        Weapon* w = col->Owner().GetComponentInParent<Weapon>();
+        if (!w) continue;
+        weaponType = Weapon::TypeName(w->Type());
+        weaponTrigger = eng::Ref<WeaponTrigger>(trigger);
+    }
+}
+
+eng::Routine SoldierCapsule::SpawnNewProjectile() {
+    if (!AtRest() || !allowSpawningSoldiers) co_return;
+    for (auto& r : childMR)
+        if (eng::MeshRenderer* m = r.Get()) m->SetEnabled(false);
+    if (spawnOnce) {
+        if (eng::SceneObject* bp = projectileChild.Get()) {
+            eng::SceneObject* pod = eng::Instantiate(*bp);
+            go = eng::Ref<eng::SceneObject>(pod);
+            if (pod) {
+                PlacePod(*pod);
+                anim = eng::Ref<eng::Animator>(pod->GetComponent<eng::Animator>());
+            }
+        }
+        spawnOnce = false;
+    }
+    co_await eng::WaitForSeconds(0.2f);
+
+    float length = 0;
+    if (eng::Animator* a = anim.Get()) {
+        a->SetEnabled(true);
+        length = a->GetCurrentStateInfo(0).length;
+    }
+    co_await eng::WaitForSeconds(length * 0.5f);
+
+    SpawnSoldiers();
+    co_await eng::WaitForSeconds(0.5f);
+
+    if (eng::SceneObject* pod = go.Get()) pod->SetActive(false);
+}
+
+void SoldierCapsule::SpawnSoldiers() {
+    amountOfSoldiers = eng::Random::Range(2, 5);
+    if (!AtRest() || !allowSpawningSoldiers || spawnedSoldiers) return;
+    if (!weaponType.empty()) {
+        const int index = ConfigIndex(weaponType);
+        for (int slot = 0; slot < amountOfSoldiers; ++slot)
+            if (index >= 0) StartRoutine(InstantiateSoldiers(slot, index));
+        spawnedSoldiers = true;
+        if (WeaponTrigger* t = weaponTrigger.Get()) t->DestroyWeapon();
+    } else {
+        for (int slot = 0; slot < amountOfSoldiers; ++slot) StartRoutine(InstantiateSoldiers(slot, kDefaultConfig));
+        spawnedSoldiers = true;
+    }
+}
+
+eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig) {
+    PoolManager* pools = PoolManager::Instance();
+    SoldierInfo* info = _infos.empty() ? nullptr : _infos[0].Get();
+    SoldierTypeConfig* config =
+        soldierConfig >= 0 && soldierConfig < static_cast<int>(_configs.size()) ? _configs[static_cast<std::size_t>(soldierConfig)].Get() : nullptr;
+    if (!pools || !info || !config) {
+        eng::Log::Error(Owner().Name() + ": capsule without a soldier pool, side info or configuration " + std::to_string(soldierConfig));
+        co_return;
+    }
+    // The slots are the capsule's first children; a capsule short of slots uses its own spot.
+    eng::Transform& self = GetTransform();
+    Vector3 at = posSold < self.ChildCount() ? self.GetChild(posSold)->Position() : self.Position();
+    Vector3 position(at.x, kSoldierHeight, at.z);
+
+    Soldier* soldier = pools->Soldiers().Pop();
+    if (!soldier) co_return;
+    soldier->Setup(position, eng::Random::Rotation(), _scaleFactor, info, config, pools->DeadParticules());
+    AreaPlacer* area = areaPlacer.Get();
+    if (area) {
+        area->Register(*soldier);
+        soldier->SetTarget(nullptr);
+    }
+    soldier->Area = areaPlacer;
+    if (eng::BoxCollider* box = bc.Get()) box->SetEnabled(false);
+    soldier->Owner().SetActive(true);
+    soldier->Owner().SetTag(SquadTag());
+    eng::Ref<Soldier> ref(soldier);
+
+    co_await eng::WaitForSeconds(0.2f);
+    if (Soldier* s = ref.Get()) s->SetCanTargeted(true);
+    StartRoutine(DestroyProjectile());
+}
+
+eng::Routine SoldierCapsule::DestroyProjectile() {
+    co_await eng::WaitForSeconds(1.0f);
+    eng::Destroy(&Owner());
+}
+
+void SoldierCapsule::OnContactEnter(const eng::Collision& c) {
+    eng::SceneObject* other = c.OtherObject();
+    if (!other) return;
+    if (other->CompareTag(TagControl::Ground)) canDestroySoldier = false;
+    if (other->CompareTag(StrikeTag())) {
+        Soldier* s = other->GetComponent<Soldier>();
+        if (s && s->Team() == StrikeTeam() && canDestroySoldier) {
+            enemySoldier = eng::Ref<Soldier>(s);
+            s->TakeDamage(10);
+        }
+    }
+}
+
+void SoldierCapsule::OnContactStay(const eng::Collision&) { allowSpawningSoldiers = true; }
+
+void SoldierCapsule::OnDestroyed() { areaPlacer.Reset(); }
+
+// ---- the two sides ----
+
+const char* Projectile::SquadTag() const { return TagControl::Player; }
+const char* Projectile::StrikeTag() const { return TagControl::Enemy; }
+
+void Projectile::PlacePod(eng::SceneObject& pod) const {
+    Vector3 p = GetTransform().Position();
+    // A pure yaw: the pod's own heading, without pitch or roll.
+    float yaw = pod.GetTransform().EulerAngles().y;
+    pod.GetTransform().SetPositionAndRotation(Vector3(p.x, 1.25f, p.z), eng::math::Euler(0, yaw, 0));
+}
+
+void Projectile::Fields(eng::Archive& ar) {
+    eng::Field(ar, "amountOfSoldiers", amountOfSoldiers);
+    eng::Field(ar, "_configs", _configs);
+    eng::Field(ar, "_infos", _infos);
+    eng::Field(ar, "projectileChild", projectileChild);
+    eng::Field(ar, "anim", anim);
+    eng::Field(ar, "childMR", childMR);
+    eng::Field(ar, "spawnOnce", spawnOnce);
+    eng::Field(ar, "areaPlacer", areaPlacer);
+}
+
+const char* AIProjectile::SquadTag() const { return TagControl::Enemy; }
+const char* AIProjectile::StrikeTag() const { return TagControl::Player; }
+
+void AIProjectile::PlacePod(eng::SceneObject& pod) const {
+    Vector3 p = GetTransform().Position();
+    pod.GetTransform().SetPosition(Vector3(p.x, 0.92f, p.z));
+}
+
+void AIProjectile::Fields(eng::Archive& ar) {
+    eng::Field(ar, "amountOfSoldiers", amountOfSoldiers);
+    eng::Field(ar, "_configs", _configs);
+    eng::Field(ar, "_infos", _infos);
+    eng::Field(ar, "childMR", childMR);
+    eng::Field(ar, "spawnOnce", spawnOnce);
+    eng::Field(ar, "projectileChild", projectileChild);
+    eng::Field(ar, "areaPlacer", areaPlacer);
+}

@@ -1,0 +1,34 @@
+#include "battle/throwing/touch_control.h"
+
+#include "platform/input/input.h"
+
+TouchState TouchControl::GetTouchState() { return ReadState(eng::Input::IsEditor()); }
+eng::Vector3 TouchControl::GetTouchPosition() { return ReadPosition(eng::Input::IsEditor()); }
+
+TouchState TouchControl::ReadState(bool editorPath) {
+    using eng::Input;
+    if (editorPath) {
+        if (Input::IsPointerOverUi(eng::kMouseLeftPointerId)) return TouchState::None;
+        if (Input::GetMouseButtonDown(0)) return TouchState::Start;
+        if (Input::GetMouseButton(0)) return TouchState::Moved;
+        if (Input::GetMouseButtonUp(0)) return TouchState::Ended;
+        return TouchState::None;
+    }
+    if (Input::TouchCount() == 0) return TouchState::None;
+    eng::Touch t = Input::GetTouch(0);
+    if (Input::IsPointerOverUi(t.fingerId)) return TouchState::None;
+    return static_cast<TouchState>(static_cast<std::int32_t>(t.phase));
+}
+
+eng::Vector3 TouchControl::ReadPosition(bool editorPath) {
+    using eng::Input;
+    if (editorPath) {
+        eng::Vector3 m = Input::MousePosition();
+        return {m.x, m.y, 0};
+    }
+    if (Input::TouchCount() == 0) return eng::Vector3(0);
+    eng::Touch t = Input::GetTouch(0);
+    touchPos.x = t.position.x;
+    touchPos.y = t.position.y;
+    return touchPos;
+}

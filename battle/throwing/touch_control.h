@@ -1,0 +1,27 @@
+#pragma once
+// The player's finger (or, on the desktop path, the left mouse button) as one of five
+// states per frame. Positions are screen pixels, origin bottom-left.
+#include <cstdint>
+
+#include "platform/core/engine.h"
+
+enum class TouchState : std::int32_t {
+    Start = 0,   // touched down this frame
+    Moved = 1,   // moved (the mouse: held, moving or not)
+    Stay = 2,    // resting on the screen
+    Ended = 3,   // lifted this frame
+    None = 9,    // no usable touch
+};
+// A cancelled touch reads as 4, which names no state; the launcher ignores it.
+
+class TouchControl : public eng::Component {
+public:
+    static inline eng::Vector3 touchPos{0};  // last position read from a touch (x, y)
+
+    static TouchState GetTouchState();
+    static eng::Vector3 GetTouchPosition();
+
+    // The two paths, chosen by GetTouchState / GetTouchPosition from Input::IsEditor().
+    static TouchState ReadState(bool editorPath);
+    static eng::Vector3 ReadPosition(bool editorPath);
+};
