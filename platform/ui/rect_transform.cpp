@@ -175,11 +175,11 @@ void RectTransform::OnCreated() { Apply(); }
 
 void RectTransform::Fields(Archive& ar) {
     if (!ar.Reading()) Sync();
-    Field(ar, "anchorMin", anchorMin_);
-    Field(ar, "anchorMax", anchorMax_);
-    Field(ar, "pivot", pivot_);
-    Field(ar, "anchoredPosition", anchoredPosition_);
-    Field(ar, "sizeDelta", sizeDelta_);
+    Field(ar, "m_AnchorMin", anchorMin_);
+    Field(ar, "m_AnchorMax", anchorMax_);
+    Field(ar, "m_Pivot", pivot_);
+    Field(ar, "m_AnchoredPosition", anchoredPosition_);
+    Field(ar, "m_SizeDelta", sizeDelta_);
     if (ar.Reading()) hasApplied_ = false;
 }
 

@@ -10,6 +10,29 @@
 //   Button                    click = down and up on it while interactable
 //   GridLayoutGroup, ScrollRect, LayoutElement, Mask, RectMask2D
 //   EventSystem, UiSystem     pointer events in the input step; the overlay quad list
+//
+// Scene data (type: fields). Colours "#rrggbb(aa)", vectors as arrays, enums by name.
+//   RectTransform   m_AnchorMin, m_AnchorMax, m_Pivot, m_AnchoredPosition, m_SizeDelta
+//   Canvas          m_SortingOrder            (a root canvas sizes itself to the screen)
+//   CanvasScaler    m_UiScaleMode (ConstantPixelSize | ScaleWithScreenSize), m_ScaleFactor,
+//                   m_ReferenceResolution, m_MatchWidthOrHeight, m_ReferencePixelsPerUnit
+//   CanvasGroup     m_Alpha, m_Interactable, m_BlocksRaycasts, m_IgnoreParentGroups
+//   Image           m_Color, m_RaycastTarget, m_Maskable, m_Sprite (@name), m_Type (Simple |
+//                   Sliced | Tiled | Filled), m_FillMethod (Horizontal | Vertical | Radial90 |
+//                   Radial180 | Radial360), m_FillOrigin, m_FillAmount, m_FillClockwise,
+//                   m_FillCenter, m_PreserveAspect, m_PixelsPerUnitMultiplier
+//   TextLabel       m_Color, m_RaycastTarget, m_text, m_fontSize, m_textAlignment (TopLeft ..
+//                   BottomRight), m_enableWordWrapping, m_isRichText, m_fontAsset (@name)
+//   Button          m_Interactable, m_Transition (None | ColorTint), m_Colors, m_TargetGraphic,
+//                   onClick: [{"target": "#id", "method": "Name", "hasArgument": false, "argument": 0}]
+//   GridLayoutGroup m_Padding {left, right, top, bottom}, m_CellSize, m_Spacing, m_StartCorner,
+//                   m_StartAxis, m_ChildAlignment, m_Constraint, m_ConstraintCount
+//   ScrollRect      m_Content, m_Viewport, m_Horizontal, m_Vertical
+//   LayoutElement   m_IgnoreLayout, m_Min/Preferred/FlexibleWidth/Height, m_LayoutPriority
+//   Mask            m_ShowMaskGraphic;  RectMask2D, GraphicRaycaster: no fields
+//   EventSystem     m_DragThreshold
+//   Sprite (asset)  texture (@name), rect [x, y, w, h], border / padding [l, b, r, t], pivot,
+//                   pixelsPerUnit;  TextSpriteAsset: sprites [@name, ...]
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"

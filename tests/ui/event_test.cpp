@@ -243,8 +243,8 @@ TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
             {"id": "ctl", "name": "Controller", "components": [{"type": "UiTestCounter"}]},
             {"name": "Continue",
              "components": [
-                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-                 "anchoredPosition": [600, 1200], "sizeDelta": [200, 100]},
+                {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [0, 0], "m_Pivot": [0, 0],
+                 "m_AnchoredPosition": [600, 1200], "m_SizeDelta": [200, 100]},
                 {"type": "Image", "m_Color": "#3366ff"},
                 {"type": "Button", "onClick": [{"target": "#ctl", "method": "Bump"}]}]}
         ]})", "hud.json");
