@@ -6,6 +6,8 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/physics/bt_convert.h"
 
@@ -123,13 +125,26 @@ struct WorldImpl {
         b->inWorld_ = false;
     }
 
+    // Bodies resting on a collider that leaves must not stay asleep in the air.
+    void WakeTouching(const Collider* c) {
+        for (const Pair& p : previous) {
+            Collider* other = p.a.Raw() == c ? p.b.Get() : (p.b.Raw() == c ? p.a.Get() : nullptr);
+            if (!other) continue;
+            Rigidbody* rb = other->body_;
+            if (rb && rb->inWorld_ && rb->body_ && !rb->IsKinematic()) rb->body_->activate(true);
+        }
+    }
+
     void RemoveStandalone(Collider* c) {
+        if (c->inWorld_) WakeTouching(c);
         if (c->object_) world.removeCollisionObject(c->object_.get());
         c->object_.reset();
         DropCollider(c);
     }
 
     void RemoveBody(Rigidbody* b) {
+        if (b->inWorld_)
+            for (Collider* c : b->children_) WakeTouching(c);
         if (b->inWorld_ && b->body_) world.removeRigidBody(b->body_.get());
         for (Collider* c : b->children_) {
             DropCollider(c);
@@ -664,7 +679,16 @@ void PhysicsWorld::OnFixedStep(float dt) {
     w.Dispatch();
 }
 
-void PhysicsWorld::OnSceneUnloading(Scene&) {}
+void PhysicsWorld::OnSceneLoaded(Scene& scene) {
+    if (scene.SettingsJson().empty()) return;
+    auto j = nlohmann::json::parse(scene.SettingsJson(), nullptr, /*allow_exceptions*/ false);
+    if (!j.is_object()) return;
+    auto p = j.find("physics");
+    if (p == j.end() || !p->is_object()) return;
+    auto g = p->find("gravity");
+    if (g != p->end() && g->is_array() && g->size() == 3 && (*g)[0].is_number() && (*g)[1].is_number() && (*g)[2].is_number())
+        SetGravity(Vector3((*g)[0].get<float>(), (*g)[1].get<float>(), (*g)[2].get<float>()));
+}
 
 void PhysicsWorld::SyncTransforms() {
     impl_->SyncAll();

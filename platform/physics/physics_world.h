@@ -7,6 +7,8 @@
 // by exactly the fixed step, write dynamic bodies back to their Transforms, then collect
 // contacts and triggers and dispatch them (never from inside the Bullet step).
 // Event order is deterministic: pairs sorted by the ids of their two colliders.
+// Events go to every component of an active object, enabled or not; a handler may
+// deactivate or destroy objects (later events for them are skipped).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,7 +35,8 @@ public:
 
     int Priority() const override { return -100; }
     void OnFixedStep(float dt) override;
-    void OnSceneUnloading(Scene& scene) override;
+    // Reads the scene's settings: {"physics": {"gravity": [x, y, z]}} (optional).
+    void OnSceneLoaded(Scene& scene) override;
 
     Vector3 Gravity() const;
     void SetGravity(const Vector3& g);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
@@ -270,4 +271,41 @@ TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {
     auto d = NavMeshSettings::FromSceneJson("{}");
     EXPECT_FLOAT_EQ(d.agentRadius, 0.5f);
     EXPECT_FLOAT_EQ(NavMeshSettings::FromSceneJson("not json").cellSize, 0.2f);
+}
+
+TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
+    auto run = [](std::vector<float>& out) {
+        sftest::TestEngine te(3);
+        RegisterPhysicsTypes();
+        RegisterNavigationTypes();
+        te->AddSubsystem(std::make_unique<PhysicsWorld>());
+        auto n = std::make_unique<NavigationSystem>();
+        NavigationSystem* nav = n.get();
+        te->AddSubsystem(std::move(n));
+        SceneObject* f = te->CreateObject("Floor");
+        f->GetTransform().SetPosition({0, -0.5f, 0});
+        f->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+        SceneObject* w = te->CreateObject("Wall");
+        w->GetTransform().SetPosition({0, 1.5f, 0});
+        w->AddComponent<BoxCollider>()->SetSize({12, 3, 1});
+        ASSERT_TRUE(nav->Bake());
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 24; ++i) {
+            SceneObject* o = te->CreateObject("Agent");
+            o->GetTransform().SetPosition({Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, -2.0f)});
+            auto* a = o->AddComponent<NavMeshAgent>();
+            a->SetDestination({Random::Range(-8.0f, 8.0f), 0, Random::Range(2.0f, 8.0f)});
+            agents.push_back(a);
+        }
+        te.Frames(200, 1.0f / 60.0f);
+        for (auto* a : agents) {
+            Vector3 p = a->GetTransform().Position();
+            out.insert(out.end(), {p.x, p.y, p.z});
+        }
+    };
+    std::vector<float> a, b;
+    run(a);
+    run(b);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }

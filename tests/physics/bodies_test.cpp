@@ -31,13 +31,13 @@ TEST_F(Bodies, ACapsuleDroppedOnAFloorEntersThenStaysEveryStepThenRestsAndSleeps
     Floor();
     EventRecorder* rec = nullptr;
     Rigidbody* rb = DropCapsule(2.0f, &rec);
-    int stepsToSleep = -1;
-    for (int i = 0; i < 150 && stepsToSleep < 0; ++i) {
+    std::uint64_t sleepStep = 0;
+    for (int i = 0; i < 150 && !sleepStep; ++i) {
         Steps(1);
-        if (rb->IsSleeping()) stepsToSleep = i + 1;
+        if (rb->IsSleeping()) sleepStep = world->StepCount();
     }
-    ASSERT_GT(stepsToSleep, 0) << "the capsule never slept";
-    EXPECT_LT(stepsToSleep * 0.02f, 2.0f) << "it should come to rest well within two seconds of the drop";
+    ASSERT_GT(sleepStep, 0u) << "the capsule never slept";
+    EXPECT_LT(static_cast<float>(sleepStep - rec->enterStep) * 0.02f, 1.0f) << "at rest well within a second of landing";
     EXPECT_EQ(rec->enter, 1);
     EXPECT_EQ(rec->exit, 0);
     ASSERT_GT(rec->stay, 0);
@@ -265,4 +265,30 @@ TEST(PhysicsDeterminism, ASceneRunIsIdenticalForTheSameSeedAndFrameTime) {
     run(b);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
+
+TEST_F(Bodies, ARestingBodyWakesAndFallsWhenItsFloorLeaves) {
+    auto* floor = Floor();
+    EventRecorder* rec = nullptr;
+    Rigidbody* rb = DropCapsule(1.0f, &rec);
+    auto* floorRec = floor->Owner().AddComponent<EventRecorder>();
+    Steps(100);
+    ASSERT_TRUE(rb->IsSleeping());
+    floor->Owner().SetActive(false);
+    Steps(1);
+    EXPECT_EQ(rec->exit, 1) << "the pair ends when the floor leaves the world";
+    EXPECT_EQ(floorRec->exit, 0) << "an inactive object hears nothing";
+    Steps(10);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_LT(rb->GetTransform().Position().y, 0.3f);
+}
+
+TEST_F(Bodies, SceneSettingsSetTheGravity) {
+    Scene scene("Battle", 0, Scene::Kind::Regular);
+    scene.SetSettingsJson(R"({"physics": {"gravity": [0, -12.5, 0]}})");
+    world->OnSceneLoaded(scene);
+    EXPECT_EQ(Physics::Gravity(), Vector3(0, -12.5f, 0));
+    scene.SetSettingsJson(R"({"physics": {"gravity": "down"}})");
+    world->OnSceneLoaded(scene);
+    EXPECT_EQ(Physics::Gravity(), Vector3(0, -12.5f, 0)) << "a malformed value changes nothing";
 }
