@@ -43,6 +43,8 @@ struct State {
     bool simulateMouse = true;
     std::optional<bool> editor;
     Input::PointerOverUiTest overUi = nullptr;
+    Input::EventPump pump = nullptr;
+    void* pumpContext = nullptr;
     ScriptedInput script;
     State() {
         queue.reserve(256);
@@ -235,6 +237,11 @@ void Input::FeedMouseMove(Vector2 pos) { Push(RawKind::MouseMove, 0, pos); }
 
 ScriptedInput& Input::Script() { return S().script; }
 
+void Input::SetEventPump(EventPump pump, void* context) {
+    S().pump = pump;
+    S().pumpContext = pump ? context : nullptr;
+}
+
 void Input::Poll(std::uint64_t frame, double unscaledTime) {
     State& s = S();
 
@@ -304,6 +311,9 @@ void Input::Reset() {
 
 InputSystem::InputSystem() { Input::Reset(); }
 
-void InputSystem::OnInputPoll() { Input::Poll(Time::Frame(), Time::Unscaled()); }
+void InputSystem::OnInputPoll() {
+    if (S().pump) S().pump(S().pumpContext);
+    Input::Poll(Time::Frame(), Time::Unscaled());
+}
 
 }  // namespace eng

@@ -115,14 +115,19 @@ public:
 
     static ScriptedInput& Script();
 
+    // A source that must deliver its events right before the poll (the window's SDL queue),
+    // so they count in the same frame. One at a time; null removes it.
+    using EventPump = void (*)(void* context);
+    static void SetEventPump(EventPump pump, void* context);
+
     // Takes the snapshot: scripted events due at (frame, unscaledTime), then the raw queue.
     static void Poll(std::uint64_t frame, double unscaledTime);
     // Forgets every touch, button, queued and scripted event.
     static void Reset();
 };
 
-// Frame step 1: polls the input. Runs before every other input-step subsystem (the UI
-// event system reads the snapshot right after).
+// Frame step 1: runs the event pump, then polls the input. Runs before every other
+// input-step subsystem (the UI event system reads the snapshot right after).
 class InputSystem final : public Subsystem {
 public:
     InputSystem();

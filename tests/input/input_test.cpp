@@ -229,6 +229,23 @@ TEST_F(InputTest, TheEngineTakesTheSnapshotBeforeEveryFrameHooks) {
     EXPECT_EQ(rec->seen, (std::vector<int>{-1, 0, 3, -1}));
 }
 
+TEST_F(InputTest, TheEventPumpFeedsTheSameFramesSnapshot) {
+    sftest::TestEngine e;
+    e->AddSubsystem(std::make_unique<InputSystem>());
+    int pumped = 0;
+    Input::SetEventPump([](void* ctx) {
+        int& n = *static_cast<int*>(ctx);
+        if (++n == 2) Input::FeedTouchDown(7, {3, 4});
+    }, &pumped);
+    e.Frames(1);
+    EXPECT_EQ(Input::TouchCount(), 0);
+    e.Frames(1);
+    EXPECT_EQ(Input::TouchCount(), 1) << "fed by the pump, seen in the same frame";
+    Input::SetEventPump(nullptr, nullptr);
+    e.Frames(1);
+    EXPECT_EQ(pumped, 2);
+}
+
 TEST_F(InputTest, ThePointerOverUiTestAnswersFalseUntilOneIsInstalled) {
     Input::SetPointerOverUiTest(nullptr);
     EXPECT_FALSE(Input::IsPointerOverUi());
