@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
@@ -11,6 +10,16 @@
 using namespace eng;
 
 namespace {
+
+// Physics and navigation subsystems on a test engine.
+NavigationSystem* AddNavigation(sftest::TestEngine& te) {
+    sftest::AddPhysics(te);
+    RegisterNavigationTypes();
+    auto n = std::make_unique<NavigationSystem>();
+    NavigationSystem* raw = n.get();
+    te->AddSubsystem(std::move(n));
+    return raw;
+}
 
 class Navigation : public sftest::PhysicsFixture {
 protected:
@@ -233,15 +242,8 @@ TEST(NavigationCache, ASecondStartWithTheSameGeometryLoadsTheCachedBake) {
     const auto dir = sftest::TempDir("navcache");
     auto start = [&](bool& cached, int& bakes) {
         sftest::TestEngine te(1, dir);
-        RegisterPhysicsTypes();
-        RegisterNavigationTypes();
-        te->AddSubsystem(std::make_unique<PhysicsWorld>());
-        auto n = std::make_unique<NavigationSystem>();
-        NavigationSystem* nav = n.get();
-        te->AddSubsystem(std::move(n));
-        SceneObject* f = te->CreateObject("Floor");
-        f->GetTransform().SetPosition({0, -0.5f, 0});
-        f->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+        NavigationSystem* nav = AddNavigation(te);
+        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
         EXPECT_TRUE(nav->Bake());
         cached = nav->LoadedFromCache();
         bakes = nav->BakeCount();
@@ -274,20 +276,11 @@ TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {
 }
 
 TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
-    auto run = [](std::vector<float>& out) {
+    sftest::ExpectIdenticalRuns([](std::vector<float>& out) {
         sftest::TestEngine te(3);
-        RegisterPhysicsTypes();
-        RegisterNavigationTypes();
-        te->AddSubsystem(std::make_unique<PhysicsWorld>());
-        auto n = std::make_unique<NavigationSystem>();
-        NavigationSystem* nav = n.get();
-        te->AddSubsystem(std::move(n));
-        SceneObject* f = te->CreateObject("Floor");
-        f->GetTransform().SetPosition({0, -0.5f, 0});
-        f->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
-        SceneObject* w = te->CreateObject("Wall");
-        w->GetTransform().SetPosition({0, 1.5f, 0});
-        w->AddComponent<BoxCollider>()->SetSize({12, 3, 1});
+        NavigationSystem* nav = AddNavigation(te);
+        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        sftest::AddBox(*te, "Wall", {0, 1.5f, 0}, {12, 3, 1});
         ASSERT_TRUE(nav->Bake());
         std::vector<NavMeshAgent*> agents;
         for (int i = 0; i < 24; ++i) {
@@ -302,10 +295,5 @@ TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
             Vector3 p = a->GetTransform().Position();
             out.insert(out.end(), {p.x, p.y, p.z});
         }
-    };
-    std::vector<float> a, b;
-    run(a);
-    run(b);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    });
 }

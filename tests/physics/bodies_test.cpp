@@ -1,7 +1,6 @@
 // Bodies, contacts, triggers and the world's life cycle.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "platform/core/math.h"
 #include "tests/physics/physics_fixture.h"
@@ -239,17 +238,14 @@ TEST_F(Bodies, ScaledCollidersGrowWithTheirObject) {
 }
 
 TEST(PhysicsDeterminism, ASceneRunIsIdenticalForTheSameSeedAndFrameTime) {
-    auto run = [](std::vector<float>& out) {
+    sftest::ExpectIdenticalRuns([](std::vector<float>& out) {
         sftest::TestEngine te(7);
-        RegisterPhysicsTypes();
-        te->AddSubsystem(std::make_unique<PhysicsWorld>());
-        SceneObject* f = te->CreateObject("Floor");
-        f->GetTransform().SetPosition({0, -0.5f, 0});
-        f->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
+        sftest::AddPhysics(te);
+        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {40, 1, 40});
         std::vector<Rigidbody*> bodies;
         for (int i = 0; i < 12; ++i) {
             SceneObject* o = te->CreateObject("B");
-            o->GetTransform().SetPosition({Random::Range(-2.0f, 2.0f), 1.0f + i * 1.1f, Random::Range(-2.0f, 2.0f)});
+            o->GetTransform().SetPosition({Random::Range(-2.0f, 2.0f), 1.0f + static_cast<float>(i) * 1.1f, Random::Range(-2.0f, 2.0f)});
             o->GetTransform().SetRotation(Random::Rotation());
             o->AddComponent<BoxCollider>();
             bodies.push_back(o->AddComponent<Rigidbody>());
@@ -259,12 +255,7 @@ TEST(PhysicsDeterminism, ASceneRunIsIdenticalForTheSameSeedAndFrameTime) {
             Vector3 p = b->GetTransform().Position();
             out.insert(out.end(), {p.x, p.y, p.z});
         }
-    };
-    std::vector<float> a, b;
-    run(a);
-    run(b);
-    ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    });
 }
 
 TEST_F(Bodies, ARestingBodyWakesAndFallsWhenItsFloorLeaves) {

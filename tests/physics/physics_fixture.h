@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,15 +53,42 @@ struct EventRecorder : eng::Component {
     int Total() const { return enter + stay + exit + triggerEnter + triggerExit; }
 };
 
+// A physics world on a test engine (types registered).
+inline eng::PhysicsWorld* AddPhysics(TestEngine& te) {
+    eng::RegisterPhysicsTypes();
+    auto w = std::make_unique<eng::PhysicsWorld>();
+    eng::PhysicsWorld* raw = w.get();
+    te->AddSubsystem(std::move(w));
+    return raw;
+}
+
+// A static box collider on a new root object.
+inline eng::BoxCollider* AddBox(eng::Engine& e, const std::string& name, const eng::Vector3& pos,
+                                const eng::Vector3& size, int layer = 0, bool trigger = false) {
+    eng::SceneObject* o = e.CreateObject(name);
+    o->GetTransform().SetPosition(pos);
+    o->SetLayer(layer);
+    auto* b = o->AddComponent<eng::BoxCollider>();
+    b->SetSize(size);
+    b->SetIsTrigger(trigger);
+    return b;
+}
+
+// Runs `run` (which fills a list of floats from a fresh engine) twice; both runs must
+// agree to the bit.
+template <class F>
+void ExpectIdenticalRuns(F&& run) {
+    std::vector<float> a, b;
+    run(a);
+    run(b);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
+
 class PhysicsFixture : public ::testing::Test {
 protected:
-    PhysicsFixture() {
-        eng::RegisterPhysicsTypes();
-        eng::RegisterComponent<EventRecorder>("EventRecorder");
-        auto w = std::make_unique<eng::PhysicsWorld>();
-        world = w.get();
-        e->AddSubsystem(std::move(w));
-    }
+    PhysicsFixture() : world(AddPhysics(e)) { eng::RegisterComponent<EventRecorder>("EventRecorder"); }
 
     // One physics step per frame.
     void Steps(int n) { e.Frames(n, 0.02f); }
@@ -73,16 +101,12 @@ protected:
     }
     eng::BoxCollider* Box(const std::string& name, const eng::Vector3& pos, const eng::Vector3& size, int layer = 0,
                           bool trigger = false) {
-        eng::SceneObject* o = Object(name, pos, layer);
-        auto* b = o->AddComponent<eng::BoxCollider>();
-        b->SetSize(size);
-        b->SetIsTrigger(trigger);
-        return b;
+        return AddBox(*e, name, pos, size, layer, trigger);
     }
     eng::BoxCollider* Floor() { return Box("Floor", {0, -0.5f, 0}, {40, 1, 40}); }
 
     TestEngine e;
-    eng::PhysicsWorld* world = nullptr;
+    eng::PhysicsWorld* world;
 };
 
 }  // namespace sftest
