@@ -218,6 +218,8 @@ void EventSystem::Process() {
                     break;
                 case TouchPhase::Ended:
                 case TouchPhase::Canceled:
+                    // A cancelled touch still lifts the pressed object, but clicks nothing.
+                    if (t.phase == TouchPhase::Canceled) p->data.eligibleForClick = false;
                     if (p->down) Release(*p, t.position);
                     p->used = false;
                     break;

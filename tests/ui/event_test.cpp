@@ -51,6 +51,16 @@ TEST_F(EventTest, ADownAndUpOnAButtonClicksItOnce) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(EventTest, ACancelledTouchReleasesTheButtonWithoutClicking) {
+    auto* l = button->Owner().AddComponent<Listener>();
+    Input::Script().TouchDown(2, {200, 150});
+    e.Frames(1);
+    Input::Script().TouchCancel(2);
+    e.Frames(1);
+    EXPECT_EQ(l->log, (std::vector<std::string>{"down 2", "up 2"}));
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(EventTest, TheMouseClicksAsPointerMinusOne) {
     auto* l = button->Owner().AddComponent<Listener>();
     Input::FeedMouseButton(0, true, {200, 150});
