@@ -61,6 +61,13 @@ void RegisterRenderAssets() {
     Resources::Add("Soldier", meshes::Soldier());
     Resources::Add("Catapult", meshes::Catapult());
     Resources::Add("CatapultArm", meshes::CatapultArm());
+    Resources::Add("Pistol", meshes::Pistol());
+    Resources::Add("Minigun", meshes::Minigun());
+    Resources::Add("RocketLauncher", meshes::RocketLauncher());
+    Resources::Add("FlameThrower", meshes::FlameThrower());
+    Resources::Add("Shuriken", meshes::Shuriken());
+    Resources::Add("Rocket", meshes::Rocket());
+    Resources::Add("Bullet", meshes::Bullet());
     Resources::Add("SquashSphere", meshes::SquashSphere());
 
     Resources::Add("White", Texture::Solid(4, 4, Color::White()));

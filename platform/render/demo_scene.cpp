@@ -39,7 +39,10 @@ void Army(int count, bool player, Lcg& rng) {
         float yaw = (player ? 0.0f : 180.0f) + rng.Range(-20.0f, 20.0f);
         MeshRenderer* s = Place(player ? "Soldier (Alliance)" : "Soldier (Enemy)", "Soldier", player ? "Blue" : "Red", {x, 0, z}, Vector3(1), {0, yaw, 0});
         s->shadowRadius = 0.42f;
-        Place("Gun", "Box", "Dark", {0, 1.0f, 0.5f}, {0.1f, 0.12f, 0.55f}, Vector3(0), &s->GetTransform());
+        // Guns by type, most of them pistols, as squads usually are.
+        static const char* const kGuns[] = {"Pistol", "Pistol", "Minigun", "RocketLauncher", "FlameThrower", "Shuriken"};
+        const char* gun = kGuns[static_cast<int>(rng.Next() * 6) % 6];
+        Place("Gun", gun, player ? "Blue" : "Red", {0, 0.98f, 0.4f}, Vector3(1), Vector3(0), &s->GetTransform());
     }
 }
 
@@ -115,6 +118,14 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
     out.arc->SetPositionCount(kPoints);
     out.arc->SetPositions(pts);
     Place("Aim circle", "Cylinder", "Sprites-Default", {2.5f, 0.1f, 9.5f}, {1.2f, 0.02f, 1.2f});
+    // A capsule on its way, and rockets and bullets in the air between the armies.
+    Place("Thrown capsule", "Capsule", "Blue", pts[12], Vector3(0.32f), {70, 0, 0});
+    for (int i = 0; i < 6; ++i) {
+        const float x = -4.5f + 1.8f * static_cast<float>(i);
+        Place("Bullet", "Bullet", "Dark", {x, 1.0f, 4.2f + rng.Range(0, 1.2f)}, Vector3(1.4f));
+        Place("Bullet", "Bullet", "Dark", {x + 0.7f, 1.0f, 6.0f - rng.Range(0, 1.2f)}, Vector3(1.4f), {0, 180, 0});
+    }
+    Place("Rocket", "Rocket", "Dark", {-1.5f, 1.6f, 5.6f}, Vector3(1.3f), {-8, 180, 0});
     return out;
 }
 

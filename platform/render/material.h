@@ -126,6 +126,8 @@ inline constexpr Color kGround{0.50f, 0.70f, 0.40f, 1};
 inline constexpr Color kSkin{0.96f, 0.78f, 0.62f, 1};
 inline constexpr Color kDark{0.18f, 0.19f, 0.22f, 1};
 inline constexpr Color kWood{0.62f, 0.42f, 0.24f, 1};
+inline constexpr Color kMetal{0.46f, 0.48f, 0.52f, 1};
+inline constexpr Color kFlame{1.0f, 0.55f, 0.12f, 1};
 inline constexpr Color kWater{0.25f, 0.62f, 0.85f, 1};
 inline constexpr Color kSky{0.62f, 0.80f, 0.96f, 1};
 }  // namespace palette

@@ -7,7 +7,9 @@
 // side's colour while its face and boots stay as modelled.
 //
 // Built-in meshes are registered as assets by name ("Box", "Sphere", "Capsule",
-// "Cylinder", "Plane", "Quad", "Soldier", "Catapult", ...), so data says "@Box".
+// "Cylinder", "Plane", "Quad", "Soldier", "Catapult", "CatapultArm", "Pistol", "Minigun",
+// "RocketLauncher", "FlameThrower", "Shuriken", "Rocket", "Bullet", "SquashSphere"), so
+// data says "@Box".
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,6 +100,15 @@ std::unique_ptr<Mesh> Soldier();
 // A catapult facing +Z: the base ("Catapult") and the throwing arm ("CatapultArm", pivot at its axle).
 std::unique_ptr<Mesh> Catapult();
 std::unique_ptr<Mesh> CatapultArm();
+// Weapons held at the origin (the hand), pointing along +Z; the rocket tube takes the tint.
+std::unique_ptr<Mesh> Pistol();
+std::unique_ptr<Mesh> Minigun();
+std::unique_ptr<Mesh> RocketLauncher();
+std::unique_ptr<Mesh> FlameThrower();
+std::unique_ptr<Mesh> Shuriken();       // flat four-pointed star in the XZ plane
+// Projectiles flying along +Z.
+std::unique_ptr<Mesh> Rocket();
+std::unique_ptr<Mesh> Bullet();
 // A sphere with one blend shape "Squash" (flattened at weight 100), for blend-shape use.
 std::unique_ptr<Mesh> SquashSphere();
 }  // namespace meshes

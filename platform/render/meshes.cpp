@@ -142,6 +142,105 @@ std::unique_ptr<Mesh> CatapultArm() {
     return b.Build("CatapultArm");
 }
 
+namespace {
+// A cylinder lying along +Z from z0 to z0 + length.
+void Tube(MeshBuilder& b, Vector3 at, float radius, float length, int segments = 10) {
+    b.SetTransform(At(at + Vector3(0, 0, length * 0.5f), {90, 0, 0}));
+    b.Cylinder({0, 0, 0}, radius, length, segments);
+    b.SetTransform(Matrix4(1));
+}
+}  // namespace
+
+std::unique_ptr<Mesh> Pistol() {
+    MeshBuilder b;
+    b.SetColor(Own(palette::kDark));
+    b.Box({0, -0.06f, 0}, {0.06f, 0.14f, 0.07f});
+    b.SetColor(Own(palette::kMetal));
+    b.Box({0, 0.03f, 0.08f}, {0.07f, 0.07f, 0.26f});
+    return b.Build("Pistol");
+}
+
+std::unique_ptr<Mesh> Minigun() {
+    MeshBuilder b;
+    b.SetColor(Own(palette::kDark));
+    b.Box({0, -0.02f, 0}, {0.16f, 0.16f, 0.3f});
+    b.SetColor(Own(palette::kMetal));
+    for (int i = 0; i < 6; ++i) {
+        const float a = static_cast<float>(i) * math::kPi / 3;
+        Tube(b, {0.05f * std::cos(a), 0.05f * std::sin(a), 0.1f}, 0.018f, 0.5f, 6);
+    }
+    b.SetColor(Own(palette::kDark));
+    Tube(b, {0, 0, 0.5f}, 0.08f, 0.05f, 10);
+    return b.Build("Minigun");
+}
+
+std::unique_ptr<Mesh> RocketLauncher() {
+    MeshBuilder b;
+    b.SetColor(Tinted(0.7f));
+    Tube(b, {0, 0.12f, -0.35f}, 0.09f, 0.9f, 10);
+    b.SetColor(Own(palette::kDark));
+    Tube(b, {0, 0.12f, 0.5f}, 0.1f, 0.08f, 10);
+    Tube(b, {0, 0.12f, -0.4f}, 0.1f, 0.08f, 10);
+    b.Box({0, -0.02f, 0.05f}, {0.05f, 0.16f, 0.06f});
+    return b.Build("RocketLauncher");
+}
+
+std::unique_ptr<Mesh> FlameThrower() {
+    MeshBuilder b;
+    b.SetColor(Own(palette::kMetal));
+    Tube(b, {0, 0.02f, -0.1f}, 0.05f, 0.55f, 8);
+    b.SetColor(Own(palette::kFlame));
+    Tube(b, {0, 0.02f, 0.45f}, 0.07f, 0.06f, 8);
+    b.SetColor(Own({0.75f, 0.15f, 0.12f, 1}));
+    b.SetTransform(At({0, -0.1f, -0.05f}));
+    b.Capsule({0, 0, 0}, 0.07f, 0.3f, 8, 6);
+    b.SetTransform(Matrix4(1));
+    return b.Build("FlameThrower");
+}
+
+std::unique_ptr<Mesh> Shuriken() {
+    MeshBuilder b;
+    b.SetColor(Own(palette::kMetal));
+    // Four blades around a hub, with a little thickness: top and bottom faces.
+    const float inner = 0.06f, outer = 0.22f, t = 0.015f;
+    for (int i = 0; i < 4; ++i) {
+        const float a = static_cast<float>(i) * math::kPi / 2, side = math::kPi / 4;
+        const Vector3 tip(outer * std::cos(a), 0, outer * std::sin(a));
+        const Vector3 l(inner * std::cos(a - side), 0, inner * std::sin(a - side)), r(inner * std::cos(a + side), 0, inner * std::sin(a + side));
+        const Vector3 up(0, t, 0);
+        b.Triangle(l + up, r + up, tip + up);
+        b.Triangle(r - up, l - up, tip - up);
+        b.Quad(l - up, l + up, tip + up, tip - up);
+        b.Quad(tip - up, tip + up, r + up, r - up);
+    }
+    b.SetColor(Own(palette::kDark));
+    b.Cylinder({0, 0, 0}, inner * 1.1f, t * 2.4f, 8);
+    return b.Build("Shuriken");
+}
+
+std::unique_ptr<Mesh> Rocket() {
+    MeshBuilder b;
+    b.SetColor(Own({0.85f, 0.85f, 0.82f, 1}));
+    Tube(b, {0, 0, -0.25f}, 0.06f, 0.4f, 8);
+    b.SetColor(Own(palette::kEnemyRed));
+    b.SetTransform(At({0, 0, 0.15f}, {90, 0, 0}));
+    b.Frustum({0, 0, 0}, 0.06f, 0.0f, 0.14f, 8);
+    b.SetTransform(Matrix4(1));
+    b.SetColor(Own(palette::kDark));
+    b.Box({0, 0, -0.22f}, {0.22f, 0.02f, 0.08f});
+    b.Box({0, 0, -0.22f}, {0.02f, 0.22f, 0.08f});
+    return b.Build("Rocket");
+}
+
+std::unique_ptr<Mesh> Bullet() {
+    MeshBuilder b;
+    b.SetColor(Own({1.0f, 0.86f, 0.35f, 1}));
+    b.SetTransform(At({0, 0, 0}, {90, 0, 0}));
+    b.Capsule({0, 0, 0}, 0.04f, 0.2f, 8, 6);
+    b.SetTransform(Matrix4(1));
+    return b.Build("Bullet");
+}
+
 std::unique_ptr<Mesh> SquashSphere() {
     auto m = Sphere();
     m->SetName("SquashSphere");
