@@ -25,6 +25,15 @@ void RegisterUiTypes() {
     RegisterAsset<Sprite>("Sprite");
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
+    // Added in code, UI components bring their rect transform along.
+    RequireComponent<Canvas, RectTransform>();
+    RequireComponent<Image, RectTransform>();
+    RequireComponent<TextLabel, RectTransform>();
+    RequireComponent<Button, RectTransform>();
+    RequireComponent<GridLayoutGroup, RectTransform>();
+    RequireComponent<ScrollRect, RectTransform>();
+    RequireComponent<Mask, RectTransform>();
+    RequireComponent<RectMask2D, RectTransform>();
     RegisterMethod<&Button::Press>("Press");
     // Fonts in the assets folder load by file name ("@DejaVuSans" for DejaVuSans.ttf).
     Resources::RegisterLoader(".ttf", [](const std::filesystem::path& p) -> std::unique_ptr<Asset> { return Font::Load(p.string()); });

@@ -159,3 +159,17 @@ TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBo
     sr->SetVerticalNormalizedPosition(7);   // clamped
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
 }
+
+TEST_F(UiTest, UiComponentsAddedInCodeBringTheirRectTransform) {
+    SceneObject* canvas = MakeCanvas();
+    SceneObject* o = e->CreateObject("Icon");
+    o->GetTransform().SetParent(&canvas->GetTransform(), false);
+    o->AddComponent<Image>();
+    ASSERT_NE(RectOf(*o), nullptr);
+    o->AddComponent<Button>();
+    std::vector<RectTransform*> all;
+    o->GetComponents(all);
+    EXPECT_EQ(all.size(), 1u);
+    UiSystem::RefreshLayout();
+    EXPECT_EQ(RectOf(*o)->ScreenRect(), (Rect{490, 1150, 100, 100})) << "a 100 x 100 rect at the centre by default";
+}
