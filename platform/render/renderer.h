@@ -3,11 +3,16 @@
 // offscreen context on Mesa) and the drawing of cameras, meshes, lines and the 2D overlay.
 // Headless runs have no renderer; every component still works as data.
 //
+//     eng::EngineConfig ec;  ec.headless = false;        // the engine runs OnRender only then
+//     eng::Engine engine(ec);
+//     eng::RegisterRenderAssets();                         // before loading data naming "@Box" ...
 //     auto r = eng::Renderer::Create({eng::RenderConfig::Mode::Offscreen, 1080, 2400});
-//     if (r) engine.AddSubsystem(std::move(r));   // draws in the frame's render step
+//     if (r) engine.AddSubsystem(std::move(r));           // draws in the frame's render step
 //     ...
-//     eng::Renderer::Current()->SavePng("frame.png");
+//     eng::Renderer::Current()->SavePng("frame.png");     // the last frame drawn
 //
+// Headless runs call RegisterRenderAssets too (components and meshes are data there) and
+// create no renderer. The renderer sets `Screen` to its size when it differs.
 // The "screen" is a frame of width x height pixels (origin bottom-left) that every camera
 // without a target texture draws into. In window mode it is scaled into the window with
 // letterbox bars, keeping its aspect, at the window's full (high-dpi) resolution.

@@ -194,6 +194,13 @@ TEST_F(RenderPixels, ACameraRendersOnceIntoATemporaryTargetThatPixelReadsTake) {
     RenderTexture::SetActive(previous);
     RenderTexture::ReleaseTemporary(rt);
     EXPECT_EQ(RenderTexture::TemporaryCount(), 0);
+    // The screen was never drawn: with no active target, reads take the screen.
+    auto screen = Texture::Create(108, 240, TextureFormat::RGB24);
+    ASSERT_TRUE(screen->ReadPixels({0, 0, 108, 240}, 0, 0));
+    EXPECT_FALSE(Reddish(screen->GetPixel(54, 120)));
+    Draw();
+    ASSERT_TRUE(screen->ReadPixels({0, 0, 108, 240}, 0, 0));
+    EXPECT_TRUE(Reddish(screen->GetPixel(54, 120)));
     // A read outside the target fails and says so.
     LogCapture log;
     EXPECT_FALSE(shot->ReadPixels({0, 0, 500, 500}, 0, 0));
