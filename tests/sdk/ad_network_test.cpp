@@ -220,10 +220,11 @@ TEST(AdNetworkThreaded, NoticesArriveFromTheWorkerThread) {
     c.loadLatency = 0.002;
     c.showLength = 0.002;
     c.clock = Scheduler::Mode::Thread;
-    SimulatedAdNetwork net(c);
+    // Declared before the network: they must outlive its worker thread.
     Recorder rec;
     std::atomic<int> rewards{0}, bannerShown{0};
     std::atomic<bool> offMainThread{false};
+    SimulatedAdNetwork net(c);
     const auto mainThread = std::this_thread::get_id();
     rec.request->OnRewardReceived([&](const std::string&, const AdReward&) {
         if (std::this_thread::get_id() != mainThread) offMainThread = true;

@@ -19,8 +19,8 @@ const char* kHostWithBanner = R"({"name": "Halyard",
     {"id": "ads", "name": "Ads", "components": [{"type": "AdsModule", "bannerAdBackground": "#bg"}]},
     {"id": "canvas", "name": "BannerCanvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
      "children": [{"id": "bg", "name": "BannerBackground",
-                   "components": [{"type": "RectTransform", "anchorMin": [0.1, 0.3], "anchorMax": [0.9, 0.6],
-                                   "pivot": [0.25, 0.5], "anchoredPosition": [5, 40], "sizeDelta": [-20, 80]},
+                   "components": [{"type": "RectTransform", "m_AnchorMin": [0.1, 0.3], "m_AnchorMax": [0.9, 0.6],
+                                   "m_Pivot": [0.25, 0.5], "m_AnchoredPosition": [5, 40], "m_SizeDelta": [-20, 80]},
                                   {"type": "Image"},
                                   {"type": "BannerBackground", "background": "#bg", "canvas": "#canvas"}]}]}]})";
 
