@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -130,6 +131,8 @@ void NavigationSystem::OnSceneLoaded(Scene& scene) {
     mesh_.reset();
     ResetCrowd();
     bakePending_ = true;
+    // Agents that live across the load wait for the new mesh.
+    for (NavMeshAgent* a : agents_) a->queued_ = true;
 }
 
 void NavigationSystem::OnSceneUnloading(Scene&) {}
@@ -158,7 +161,13 @@ bool NavigationSystem::Bake() {
     mesh_.reset();
     fromCache_ = false;
     if (!tris.empty()) {
-        const std::uint64_t hash = BakeHash(settings_, verts, tris);
+        std::uint64_t hash = BakeHash(settings_, verts, tris);
+        // Spheres and capsules give the bake box triangles but round obstacle interiors:
+        // the kinds take part in the hash too.
+        for (const Collider* c : obstacles) {
+            const char* kind = typeid(*c).name();
+            hash = Fnv(hash, kind, std::strlen(kind));
+        }
         const auto path = CachePath(hash);
         mesh_ = LoadCache(path, hash);
         if (mesh_) {

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/resources.h"
 #include "platform/physics/bt_convert.h"
 #include "platform/physics/physics_world.h"
 
@@ -217,7 +218,31 @@ void CapsuleCollider::Fields(Archive& ar) {
 
 // ---- mesh ----
 
+namespace {
+MeshCollider::MeshReader g_meshReader = nullptr;
+}
+
+void MeshCollider::SetMeshReader(MeshReader reader) { g_meshReader = reader; }
+
 MeshCollider::MeshCollider() = default;
+
+void MeshCollider::SetSharedMesh(Ref<Asset> mesh) {
+    sharedMesh_ = mesh;
+    vertices_.clear();
+    indices_.clear();
+    ReadSharedMesh();
+    ShapeChanged();
+}
+
+void MeshCollider::ReadSharedMesh() const {
+    if (!vertices_.empty() || !sharedMesh_ || !g_meshReader) return;
+    std::vector<Vector3> v;
+    std::vector<std::int32_t> i;
+    if (g_meshReader(*sharedMesh_, v, i)) {
+        vertices_ = std::move(v);
+        indices_ = std::move(i);
+    }
+}
 
 MeshCollider::~MeshCollider() {
     if (PhysicsWorld* w = World()) w->Remove(*this);
@@ -230,6 +255,7 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<std::int32
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(bool forDynamicBody) {
+    ReadSharedMesh();
     if (!HasMesh()) return BoxShape(Abs(size_ * scale_) * 0.5f);
     const auto nv = static_cast<std::int32_t>(vertices_.size());
     bool valid = indices_.size() % 3 == 0;
@@ -277,6 +303,7 @@ bool MeshCollider::LocalOverlapsSphere(const Vector3& c, float r) const {
 }
 
 Bounds MeshCollider::LocalBounds() const {
+    ReadSharedMesh();
     if (!HasMesh()) return Bounds{Vector3(0), Abs(size_ * scale_) * 0.5f};
     Vector3 mn(INFINITY), mx(-INFINITY);
     for (const Vector3& v : vertices_) {
@@ -291,6 +318,7 @@ void MeshCollider::Fields(Archive& ar) {
     Collider::Fields(ar);
     Field(ar, "vertices", vertices_);
     Field(ar, "indices", indices_);
+    Field(ar, "sharedMesh", sharedMesh_);
     Field(ar, "size", size_);
 }
 

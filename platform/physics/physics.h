@@ -32,6 +32,7 @@ class btTriangleIndexVertexArray;
 
 namespace eng {
 
+class Asset;
 class Rigidbody;
 class PhysicsWorld;
 namespace detail { struct WorldImpl; }
@@ -174,13 +175,21 @@ protected:
     int direction_ = 1;
 };
 
-// A triangle mesh (static or kinematic use; a dynamic body takes its convex hull). Without
-// vertices it stands in as a box of `size`.
+// A triangle mesh (static or kinematic use; a dynamic body takes its convex hull). The
+// triangles come from SetMesh, from the data fields "vertices" and "indices", or from a
+// mesh asset ("sharedMesh") read through the registered mesh reader. Without any it
+// stands in as a box of `size`.
 class MeshCollider : public Collider {
 public:
+    // Turns a mesh asset into triangles; the layer that owns mesh assets registers it.
+    using MeshReader = bool (*)(const Asset& mesh, std::vector<Vector3>& vertices, std::vector<std::int32_t>& indices);
+    static void SetMeshReader(MeshReader reader);
+
     MeshCollider();
     ~MeshCollider() override;
     void SetMesh(std::vector<Vector3> vertices, std::vector<std::int32_t> indices);
+    void SetSharedMesh(Ref<Asset> mesh);
+    Ref<Asset> SharedMesh() const { return sharedMesh_; }
     const std::vector<Vector3>& Vertices() const { return vertices_; }
     const std::vector<std::int32_t>& Indices() const { return indices_; }
     Vector3 Size() const { return size_; }
@@ -193,11 +202,14 @@ protected:
     bool LocalContains(const Vector3& p) const override;
     bool LocalOverlapsSphere(const Vector3& c, float r) const override;
     Bounds LocalBounds() const override;
-    std::vector<Vector3> vertices_;
-    std::vector<std::int32_t> indices_;
+    // Filled lazily from sharedMesh_ on first use (hence mutable).
+    mutable std::vector<Vector3> vertices_;
+    mutable std::vector<std::int32_t> indices_;
+    Ref<Asset> sharedMesh_;
     Vector3 size_{1};
 
 private:
+    void ReadSharedMesh() const;
     std::vector<float> scaled_;  // vertices scaled for the Bullet mesh
     std::unique_ptr<btTriangleIndexVertexArray> meshData_;
 };

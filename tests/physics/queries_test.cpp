@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/math.h"
+#include "platform/core/resources.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/support/alloc_counter.h"
 
@@ -243,4 +244,36 @@ TEST_F(Queries, ACharacterMovingIntoATriggerRaisesTriggerEnterOnBothSides) {
     EXPECT_EQ(hRec->lastOther.Get(), cc);
     EXPECT_GT(s->GetTransform().Position().x, 2.5f) << "triggers do not block the mover";
     EXPECT_EQ(hRec->enter + sRec->enter, 0) << "the floor and the mover are not a contact pair";
+}
+
+namespace {
+// A mesh asset as another layer would own it.
+struct TriangleAsset : Asset {
+    std::vector<Vector3> points;
+};
+bool ReadTriangleAsset(const Asset& a, std::vector<Vector3>& v, std::vector<std::int32_t>& i) {
+    auto* t = dynamic_cast<const TriangleAsset*>(&a);
+    if (!t) return false;
+    v = t->points;
+    i.clear();
+    for (std::size_t k = 0; k < v.size(); ++k) i.push_back(static_cast<std::int32_t>(k));
+    return true;
+}
+}  // namespace
+
+TEST_F(Queries, AMeshColliderReadsItsTrianglesFromASharedMeshAsset) {
+    MeshCollider::SetMeshReader(&ReadTriangleAsset);
+    TriangleAsset tri;
+    tri.points = {{-2, 0, -2}, {0, 0, 2}, {2, 0, -2}};  // faces +Y
+    SceneObject* o = Object("Ground", {0, 0, 0});
+    auto* mesh = o->AddComponent<MeshCollider>();
+    mesh->SetSharedMesh(Ref<Asset>(&tri));
+    EXPECT_TRUE(mesh->HasMesh());
+    EXPECT_NEAR(mesh->GetBounds().extents.x, 2.0f, 1e-5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 3, 0}, {0, -1, 0}), hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Ray({1.8f, 3, 1.8f}, {0, -1, 0}), hit)) << "outside the triangle";
+    o->SetActive(false);
+    MeshCollider::SetMeshReader(nullptr);
 }
