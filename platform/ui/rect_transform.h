@@ -90,4 +90,15 @@ private:
 // The rect transform of an object, or null.
 RectTransform* RectOf(const SceneObject& o);
 
+// Point and rectangle helpers between screen pixels and rect transforms.
+class RectTransformUtility {
+public:
+    // Under an overlay canvas world positions are screen pixels: without a camera, the identity.
+    static Vector2 WorldToScreenPoint(const Vector3& world) { return {world.x, world.y}; }
+    static bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, Vector2& local) {
+        return rt.ScreenPointToLocalPoint(screen, local);
+    }
+    static bool RectangleContainsScreenPoint(const RectTransform& rt, Vector2 screen) { return rt.ContainsScreenPoint(screen); }
+};
+
 }  // namespace eng::ui

@@ -71,9 +71,15 @@ TEST_F(UiTest, UnderAnOverlayCanvasWorldPositionIsTheScreenPixelPosition) {
     EXPECT_TRUE(rt->ContainsScreenPoint({900, 2300}));
     EXPECT_FALSE(rt->ContainsScreenPoint({850, 2300}));
     Vector2 local;
-    ASSERT_TRUE(rt->ScreenPointToLocalPoint({1060, 2360}, local));
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {1060, 2360}, local));
     EXPECT_NEAR(local.x, 0, 1e-3f);
     EXPECT_NEAR(local.y, 0, 1e-3f);
+    ASSERT_TRUE(rt->ScreenPointToLocalPoint({960, 2310}, local));
+    EXPECT_NEAR(local.x, -50, 1e-3f) << "local units are canvas units";
+    EXPECT_NEAR(local.y, -25, 1e-3f);
+    EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(o->GetTransform().Position()), Vector2(1060, 2360));
+    o->GetTransform().SetLocalScale(Vector3(0));
+    EXPECT_FALSE(rt->ScreenPointToLocalPoint({1060, 2360}, local)) << "a zero-scale rect has no local space";
 }
 
 TEST_F(UiTest, MovingTheTransformDirectlyMovesTheAnchoredPositionAndResizingKeepsIt) {
