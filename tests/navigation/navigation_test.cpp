@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "tests/physics/physics_fixture.h"
@@ -296,4 +297,52 @@ TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
             out.insert(out.end(), {p.x, p.y, p.z});
         }
     });
+}
+
+TEST(NavigationSceneFile, ASceneFileBringsColliderFieldsBakeSettingsAndAgents) {
+    const auto assets = sftest::TempDir("navassets");
+    std::filesystem::create_directories(assets / "scenes");
+    const char* scene = R"({
+      "settings": {"navigation": {"agentRadius": 0.4, "cellSize": 0.25}, "physics": {"gravity": [0, -9.81, 0]}},
+      "objects": [
+        {"name": "Ground", "tag": "Respawn", "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Area", "layer": 2, "position": [0, 2, 0],
+         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]}]},
+        {"name": "Capsule", "position": [3, 3, 3],
+         "components": [{"type": "BoxCollider", "center": [0, 0.1, 0]}, {"type": "Rigidbody", "mass": 2.5}]},
+        {"name": "Soldier", "position": [-5, 0, -5],
+         "components": [{"type": "CharacterController", "center": [0, 1, 0], "radius": 0.4, "height": 1.8},
+                        {"type": "NavMeshAgent", "speed": 4, "updatePosition": false, "updateRotation": false}]}
+      ]})";
+    ASSERT_TRUE(fs::WriteAtomic(assets / "scenes" / "Arena.json", std::string_view(scene)));
+    EngineConfig cfg;
+    cfg.assetsDir = assets;
+    cfg.dataDir = sftest::TempDir("navdata");
+    Engine engine(cfg);
+    RegisterPhysicsTypes();
+    RegisterNavigationTypes();
+    engine.AddSubsystem(std::make_unique<PhysicsWorld>());
+    auto n = std::make_unique<NavigationSystem>();
+    NavigationSystem* nav = n.get();
+    engine.AddSubsystem(std::move(n));
+    ASSERT_TRUE(engine.LoadSceneNow("Arena"));
+    EXPECT_FLOAT_EQ(nav->Settings().agentRadius, 0.4f);
+    engine.Tick(0.02f);
+    ASSERT_TRUE(nav->HasMesh());
+    EXPECT_EQ(nav->BakeCount(), 1);
+    auto* rb = engine.FindByName("Capsule")->GetComponent<Rigidbody>();
+    EXPECT_FLOAT_EQ(rb->Mass(), 2.5f);
+    auto* agent = engine.FindByName("Soldier")->GetComponent<NavMeshAgent>();
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_FLOAT_EQ(agent->Speed(), 4.0f);
+    auto* cc = engine.FindByName("Soldier")->GetComponent<CharacterController>();
+    EXPECT_EQ(cc->Center(), Vector3(0, 1, 0));
+    std::vector<Ref<Collider>> found;
+    EXPECT_EQ(Physics::OverlapSphere({0, 2, 0}, 0.5f, found), 1) << "the trigger area";
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.Object()->Tag(), "Respawn") << "the area on layer 2 is not seen by default";
+    engine.RunFrames(100, 0.02f);
+    EXPECT_TRUE(rb->IsSleeping());
 }
