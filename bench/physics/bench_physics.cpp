@@ -2,7 +2,8 @@
 // by crowd agents, resting and falling capsules, and 1,000 bullet rays per physics step.
 //
 // Counters: allocs_per_frame (global operator new), lib_allocs_per_frame (Bullet's and
-// Detour's own allocators), both in steady state.
+// Detour's own allocators, which bypass operator new), both in steady state. The library
+// figure is Bullet's broadphase tree re-linking moved proxies (a node now and then).
 #include <benchmark/benchmark.h>
 
 #include <DetourAlloc.h>
@@ -25,10 +26,9 @@ using namespace eng;
 
 namespace {
 
-std::atomic<std::uint64_t> g_libAllocs{0}, g_btAllocs{0};
+std::atomic<std::uint64_t> g_libAllocs{0};
 void* BtAlloc(std::size_t n) {
     g_libAllocs.fetch_add(1, std::memory_order_relaxed);
-    g_btAllocs.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n);
 }
 void BtFree(void* p) { std::free(p); }
@@ -154,13 +154,13 @@ void BattlePhysics(benchmark::State& state) {
         SceneObject* guns = e->CreateObject("Guns");
         auto* fire = guns->AddComponent<Gunfire>();
         for (int i = 0; i < kRaysPerStep; ++i) {
-            Vector2 d = math::Normalize(Random::InsideUnitCircle()) ;
+            Vector2 d = math::Normalize(Random::InsideUnitCircle());
             fire->rays.emplace_back(Vector3(Random::Range(-25.0f, 25.0f), 1.0f, Random::Range(-25.0f, 25.0f)), Vector3(d.x, 0, d.y));
         }
 
         e.Frames(150, 0.02f);  // warm pools, plan first paths
         sftest::AllocationScope allocs;
-        const std::uint64_t lib0 = g_libAllocs.load(), bt0 = g_btAllocs.load();
+        const std::uint64_t lib0 = g_libAllocs.load();
         std::int64_t frames = 0;
         for (auto _ : state) {
             e->Tick(0.02f);  // exactly one physics step per frame
@@ -170,7 +170,6 @@ void BattlePhysics(benchmark::State& state) {
         state.counters["allocs_per_frame"] = static_cast<double>(allocs.Count()) / f;
         state.counters["lib_allocs_per_frame"] = static_cast<double>(g_libAllocs.load() - lib0) / f;
         state.counters["agents"] = nav->AgentCount();
-        state.counters["bt"] = static_cast<double>(g_btAllocs.load() - bt0) / f;
         benchmark::DoNotOptimize(fire->hits);
     }
     btAlignedAllocSetCustom(nullptr, nullptr);

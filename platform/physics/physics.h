@@ -240,8 +240,10 @@ private:
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
-// A simulated body. Its colliders are the non-trigger colliders on its own object.
-// Forces and impulses are applied at the next step.
+// A simulated body. Its colliders are the non-trigger colliders on its own object
+// (colliders on child objects stay separate static colliders that follow their
+// transforms: give a moving part its own kinematic body). Forces and impulses are
+// applied at the next step. A body without colliders does not simulate.
 class Rigidbody : public Component {
 public:
     Rigidbody();
