@@ -1,6 +1,8 @@
 #include "platform/render/mesh.h"
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/render/gpu_release.h"
 
@@ -154,12 +156,37 @@ void MeshBuilder::Frustum(Vector3 base, float r0, float r1, float height, int se
 }
 
 std::unique_ptr<Mesh> MeshBuilder::Build(std::string name) const {
+    // Identical corners become one vertex, so the GPU shades each once.
     auto m = std::make_unique<Mesh>();
-    m->positions = mesh_.positions;
-    m->normals = mesh_.normals;
-    m->uvs = mesh_.uvs;
-    m->colors = mesh_.colors;
-    m->indices = mesh_.indices;
+    auto bits = [](float v) {
+        std::uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets;
+    m->indices.reserve(mesh_.indices.size());
+    for (std::uint32_t src : mesh_.indices) {
+        const Vector3& p = mesh_.positions[src];
+        const Vector3& n = mesh_.normals[src];
+        std::uint64_t h = 1469598103934665603ull;
+        for (float v : {p.x, p.y, p.z, n.x, n.y, n.z}) h = (h ^ bits(v)) * 1099511628211ull;
+        auto& bucket = buckets[h];
+        std::uint32_t out = UINT32_MAX;
+        for (std::uint32_t o : bucket)
+            if (m->positions[o] == p && m->normals[o] == n && m->uvs[o] == mesh_.uvs[src] && m->colors[o] == mesh_.colors[src]) {
+                out = o;
+                break;
+            }
+        if (out == UINT32_MAX) {
+            out = static_cast<std::uint32_t>(m->positions.size());
+            m->positions.push_back(p);
+            m->normals.push_back(n);
+            m->uvs.push_back(mesh_.uvs[src]);
+            m->colors.push_back(mesh_.colors[src]);
+            bucket.push_back(out);
+        }
+        m->indices.push_back(out);
+    }
     if (!name.empty()) m->SetName(std::move(name));
     m->MarkChanged();
     return m;

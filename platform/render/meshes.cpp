@@ -46,7 +46,7 @@ std::unique_ptr<Mesh> Plane() {
     // Facing +Y: a-b-c-d with cross(b - a, c - a) up.
     b.Quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5});
     auto m = b.Build("Plane");
-    m->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    for (std::size_t i = 0; i < m->positions.size(); ++i) m->uvs[i] = {m->positions[i].x / 10 + 0.5f, m->positions[i].z / 10 + 0.5f};
     return m;
 }
 
@@ -55,7 +55,7 @@ std::unique_ptr<Mesh> Quad() {
     // Facing -Z (towards a camera that looks along +Z).
     b.Quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0});
     auto m = b.Build("Quad");
-    m->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    for (std::size_t i = 0; i < m->positions.size(); ++i) m->uvs[i] = {m->positions[i].x + 0.5f, m->positions[i].y + 0.5f};
     return m;
 }
 

@@ -308,7 +308,8 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
         b.SetColor(Color::Black());
         b.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
         shadowQuad = b.Build("Shadow");
-        shadowQuad->uvs = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+        for (std::size_t i = 0; i < shadowQuad->positions.size(); ++i)
+            shadowQuad->uvs[i] = {shadowQuad->positions[i].x + 0.5f, shadowQuad->positions[i].z + 0.5f};
         shadowTexture = SoftDisc(0.35f, 0.42f);
         particleTexture = SoftDisc(0.55f, 1.0f);
     }
@@ -598,18 +599,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
-        case CameraClear::Gradient:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glUseProgram(skyProgram);
-            glUniform3f(skyTop, bg.r, bg.g, bg.b);
-            glUniform3f(skyBottom, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
-            glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats.drawCalls;
-            glDepthMask(GL_TRUE);
-            break;
+        case CameraClear::Gradient: glClear(GL_DEPTH_BUFFER_BIT); break;  // the sky follows the opaque pass
         case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
         case CameraClear::Nothing: break;
     }
@@ -775,6 +765,17 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     for (std::size_t i = 0; i < opaque.size();) i = drawBatch(opaque, i, 0, kNoStop);
+    if (cam.clearFlags == CameraClear::Gradient) {
+        // At the far plane with a depth test: only pixels no geometry covered get shaded.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        glUniform3f(skyTop, bg.r, bg.g, bg.b);
+        glUniform3f(skyBottom, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
 
     // Blended passes keep the target's alpha opaque so saved frames are too.
     glEnable(GL_BLEND);

@@ -105,9 +105,13 @@ void main() {
 #elif KIND == 4
     // Energy shield: "Alpha" dissolves it through a noise threshold; 0 leaves nothing.
     float alpha = vParams.x;
-    float noise = Noise(vWorld * 1.3 + vec3(0.0, uTime * 0.15, 0.0)) * 0.75 + Noise(vWorld * 4.0) * 0.25;
-    if (alpha <= 0.0 || noise > alpha) discard;
-    float edge = alpha < 1.0 ? smoothstep(alpha - 0.12, alpha, noise) : 0.0;
+    if (alpha <= 0.0) discard;
+    float edge = 0.0;
+    if (alpha < 1.0) {  // a whole shield skips the noise: it keeps every fragment
+        float noise = Noise(vWorld * 1.3 + vec3(0.0, uTime * 0.15, 0.0)) * 0.75 + Noise(vWorld * 4.0) * 0.25;
+        if (noise > alpha) discard;
+        edge = smoothstep(alpha - 0.12, alpha, noise);
+    }
     vec3 v = normalize(uCameraPos - vWorld);
     float fresnel = pow(1.0 - abs(dot(n, v)), 2.0);
     float bands = 0.5 + 0.5 * sin(vWorld.y * 9.0 - uTime * 2.5);

@@ -38,6 +38,9 @@ TEST_F(RenderData, BuiltInMeshesHaveTheirUsualSizes) {
         EXPECT_NEAR(b.Size().z, c.size.z, 0.02f) << c.name;
         EXPECT_NEAR(glm::length(b.center), 0, 1e-4f) << c.name;
     }
+    Ref<Mesh> box = Resources::Load<Mesh>("Box");
+    EXPECT_EQ(box->VertexCount(), 24u) << "faces keep their own corners, shared inside a face";
+    EXPECT_EQ(box->indices.size(), 36u);
     const Bounds& soldier = Resources::Load<Mesh>("Soldier")->GetBounds();
     EXPECT_NEAR(soldier.Min().y, 0, 1e-3f) << "feet on the ground";
     EXPECT_NEAR(soldier.Max().y, 1.7f, 0.1f);
