@@ -4,22 +4,42 @@ namespace {
 constexpr float kArrived = 1e-3f;  // squared horizontal distance that counts as arrived
 }
 
-void SoldierNavigation::Bind(eng::SceneObject& /*owner*/) {}
+void SoldierNavigation::Bind(eng::SceneObject& owner) {
+    agent_ = eng::Ref<eng::NavMeshAgent>(owner.GetComponent<eng::NavMeshAgent>());
+    if (agent_) {
+        agent_->SetUpdatePosition(false);
+        agent_->SetUpdateRotation(false);
+    }
+}
 
 void SoldierNavigation::SetDestination(const eng::Vector3& destination) {
     destination_ = destination;
     hasDestination_ = true;
+    if (UsesAgent()) agent_->SetDestination(destination);
 }
 
-void SoldierNavigation::Stop() { stopped_ = true; }
-void SoldierNavigation::Resume() { stopped_ = false; }
-bool SoldierNavigation::PathPending() const { return false; }
+void SoldierNavigation::Stop() {
+    stopped_ = true;
+    if (UsesAgent()) agent_->Stop();
+}
+
+void SoldierNavigation::Resume() {
+    stopped_ = false;
+    if (UsesAgent()) agent_->Resume();
+}
+
+bool SoldierNavigation::IsStopped() const { return UsesAgent() ? agent_->IsStopped() : stopped_; }
+
+bool SoldierNavigation::PathPending() const { return UsesAgent() && agent_->PathPending(); }
 
 eng::Vector3 SoldierNavigation::DesiredVelocity(const eng::Vector3& position, float speed) const {
+    if (UsesAgent()) return agent_->DesiredVelocity();
     if (stopped_ || !hasDestination_) return eng::Vector3(0);
     eng::Vector3 d(destination_.x - position.x, 0, destination_.z - position.z);
     if (eng::math::SqrMagnitude(d) < kArrived) return eng::Vector3(0);
     return eng::math::Normalize(d) * speed;
 }
 
-void SoldierNavigation::SetSimulatedPosition(const eng::Vector3& position) { simulated_ = position; }
+void SoldierNavigation::SetSimulatedPosition(const eng::Vector3& position) {
+    if (UsesAgent()) agent_->SetNextPosition(position);
+}

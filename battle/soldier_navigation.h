@@ -3,10 +3,11 @@
 // path-pending, the desired velocity and the simulated position. The agent never moves
 // or turns the transform itself: the soldier's character mover does.
 //
-// Without a navigation agent on the object (or before the navigation layer is present)
-// it plans a straight line to the destination on the XZ plane.
+// In an engine without the navigation subsystem (bare test engines), or on an object
+// without an agent, it plans a straight line to the destination on the XZ plane.
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/navigation.h"
 
 class SoldierNavigation {
 public:
@@ -20,13 +21,14 @@ public:
     // without a path.
     eng::Vector3 DesiredVelocity(const eng::Vector3& position, float speed) const;
     void SetSimulatedPosition(const eng::Vector3& position);
-    bool IsStopped() const { return stopped_; }
-    bool HasDestination() const { return hasDestination_; }
-    eng::Vector3 Destination() const { return destination_; }
+    bool IsStopped() const;
+    eng::NavMeshAgent* Agent() const { return UsesAgent() ? agent_.Get() : nullptr; }
 
 private:
+    bool UsesAgent() const { return agent_ && eng::NavigationSystem::Current(); }
+
+    eng::Ref<eng::NavMeshAgent> agent_;
     eng::Vector3 destination_{0};
-    eng::Vector3 simulated_{0};
     bool hasDestination_ = false;
     bool stopped_ = false;
 };

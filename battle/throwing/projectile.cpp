@@ -5,6 +5,7 @@
 #include "battle/area_placer.h"
 #include "battle/pool_manager.h"
 #include "battle/soldier.h"
+#include "battle/throwing/throwing_stats.h"
 #include "battle/throwing/weapon.h"
 #include "platform/core/log.h"
 
@@ -88,6 +89,9 @@ void SoldierCapsule::SpawnSoldiers() {
         for (int slot = 0; slot < amountOfSoldiers; ++slot)
             if (index >= 0) StartRoutine(InstantiateSoldiers(slot, index));
         spawnedSoldiers = true;
+        const auto& names = eng::EnumNames<Weapon::WeaponType>::Get();
+        for (std::size_t k = 0; k < names.size() && k < 5; ++k)
+            if (names[k] == weaponType) ++ThrowingStats::weaponsTaken[k];
         if (WeaponTrigger* t = weaponTrigger.Get()) t->DestroyWeapon();
     } else {
         for (int slot = 0; slot < amountOfSoldiers; ++slot) StartRoutine(InstantiateSoldiers(slot, kDefaultConfig));
@@ -121,6 +125,7 @@ eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig)
     if (eng::BoxCollider* box = bc.Get()) box->SetEnabled(false);
     soldier->Owner().SetActive(true);
     soldier->Owner().SetTag(SquadTag());
+    ++ThrowingStats::soldiersByGun[static_cast<int>(config->GunType) % 6];
     eng::Ref<Soldier> ref(soldier);
 
     co_await eng::WaitForSeconds(0.2f);

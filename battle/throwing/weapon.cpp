@@ -20,7 +20,8 @@ std::string_view Weapon::TypeName(WeaponType t) {
 }
 
 void Weapon::Fields(eng::Archive& ar) {
-    eng::Field(ar, "type", type);
+    // "type" names the component in data files, so the kind is stored as "weaponType".
+    eng::Field(ar, "weaponType", type);
     eng::Field(ar, "timeToDestroyWeapon", timeToDestroyWeapon);
     eng::Field(ar, "weaponTimer", weaponTimer);
 }

@@ -1,0 +1,323 @@
+#include "battle/throwing/autoplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/area_placer.h"
+#include "battle/battle_types.h"
+#include "battle/game_manager.h"
+#include "battle/level_manager.h"
+#include "battle/throwing/player_shoot.h"
+#include "battle/throwing/throwing_stats.h"
+#include "battle/throwing/throwing_types.h"
+#include "battle/throwing/weapon.h"
+#include "framework/host/halyard.h"
+#include "platform/animation/animation_system.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
+#include "platform/particles/particles.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/sdk/sdk.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/ui.h"
+
+using eng::Vector2;
+using eng::Vector3;
+
+void InstallBattleRuntime(eng::Engine& engine) {
+    eng::RegisterPhysicsTypes();
+    eng::RegisterNavigationTypes();
+    eng::RegisterRenderAssets();
+    eng::RegisterAnimationTypes();
+    eng::RegisterParticleTypes();
+    sdk::RegisterTypes();
+    HalyardNamespace::RegisterFrameworkTypes();
+    RegisterBattleTypes();
+    RegisterThrowingTypes();
+    eng::ui::Install(engine);
+    if (!engine.GetSubsystem<eng::InputSystem>()) engine.AddSubsystem(std::make_unique<eng::InputSystem>());
+    if (!engine.GetSubsystem<eng::PhysicsWorld>()) engine.AddSubsystem(std::make_unique<eng::PhysicsWorld>());
+    if (!engine.GetSubsystem<eng::NavigationSystem>()) engine.AddSubsystem(std::make_unique<eng::NavigationSystem>());
+    if (!engine.GetSubsystem<sdk::SdkSubsystem>()) engine.AddSubsystem(std::make_unique<sdk::SdkSubsystem>());
+    eng::Tweens::Install(engine);
+    eng::AnimationSystem::Install(engine);
+}
+
+// ---- report ----
+
+namespace {
+
+const char* const kGunNames[6] = {"Minigun", "RocketLauncher", "FlameThrower", "Shuriken", "Pistol", "Spear"};
+const char* const kWeaponNames[5] = {"Gun", "RocketLauncher", "Spear", "FlameThrower", "NinjaStar"};
+
+std::string Fixed(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+}  // namespace
+
+std::string AutoplayReport::Table() const {
+    std::string t;
+    auto row = [&t](const std::string& k, const std::string& v) {
+        t += "  " + k + std::string(k.size() < 24 ? 24 - k.size() : 1, ' ') + v + "\n";
+    };
+    t += "autoplay\n";
+    row("battles", std::to_string(battles));
+    row("player wins", std::to_string(playerWins));
+    row("AI wins", std::to_string(aiWins));
+    row("stuck battles", std::to_string(stuck));
+    row("median battle length", Fixed(medianSeconds, 1) + " s");
+    for (const auto& [gun, n] : soldiersByGun) row("soldiers " + gun, std::to_string(n));
+    for (const auto& [kind, n] : weaponsTaken) row("weapons taken " + kind, std::to_string(n));
+    row("speed", Fixed(speedup, 1) + "x real time");
+    return t;
+}
+
+std::string AutoplayReport::Json() const {
+    nlohmann::json j;
+    j["battles"] = battles;
+    j["player_wins"] = playerWins;
+    j["ai_wins"] = aiWins;
+    j["stuck"] = stuck;
+    j["median_seconds"] = medianSeconds;
+    j["soldiers_by_gun"] = soldiersByGun;
+    j["weapons_taken"] = weaponsTaken;
+    j["speedup"] = speedup;
+    return j.dump(2);
+}
+
+// ---- the scripted player ----
+
+namespace {
+
+constexpr int kFinger = 0;
+
+// Where a release at `screen` sends the capsule: the launcher aims through the release
+// point moved 5 px right and 50 px up, at the depth of the ray's hit.
+bool ThrowTargetOf(const eng::Camera& cam, Vector2 screen, Vector3& target) {
+    eng::RaycastHit hit;
+    if (!eng::Physics::Raycast(cam.ScreenPointToRay(Vector3(screen, 0)), hit, 1500.0f)) return false;
+    target = cam.ScreenToWorldPoint(Vector3(screen.x + 5, screen.y + 50, hit.distance));
+    return true;
+}
+
+// The release point that lands on `want`, found as a person learns it: aim, see where it
+// lands, correct by the miss.
+bool ReleasePointFor(const eng::Camera& cam, const Vector3& want, Vector2& release) {
+    Vector3 s = cam.WorldToScreenPoint(want);
+    if (s.z <= 0) return false;
+    release = Vector2(s.x - 5, s.y - 50);
+    for (int i = 0; i < 6; ++i) {
+        Vector3 got;
+        if (!ThrowTargetOf(cam, release, got)) return false;
+        Vector3 a = cam.WorldToScreenPoint(want), b = cam.WorldToScreenPoint(got);
+        Vector2 miss(a.x - b.x, a.y - b.y);
+        release += miss;
+        if (glm::length(miss) < 2.0f) break;
+    }
+    const float w = static_cast<float>(eng::Screen::Width()), h = static_cast<float>(eng::Screen::Height());
+    release.x = std::clamp(release.x, 1.0f, w - 1);
+    release.y = std::clamp(release.y, 1.0f, h - 1);
+    return true;
+}
+
+class ScriptedPlayer {
+public:
+    explicit ScriptedPlayer(std::uint32_t seed) : rng_(seed) {}
+
+    // Called before every frame; schedules touches for the coming frames.
+    void Step(eng::Engine& engine, AutoplayReport& report) {
+        const std::uint64_t frame = engine.FrameCount() + 1;  // the frame whose poll takes new events
+        if (frame < busyUntil_) return;
+        PlayerShoot* shooter = FindShooter(engine);
+        eng::Camera* cam = eng::Camera::Main();
+        GameManager* gm = GameManager::Instance();
+        if (!shooter || !cam || !gm || gm->isGameOver) return;
+        if (shooter->timer > 0) {
+            readyFor_ = 0;
+            return;
+        }
+        // A person takes a moment to see the catapult is ready.
+        if (readyFor_++ < reaction_) return;
+        Vector3 target = ChooseTarget(engine);
+        Vector2 release;
+        if (!ReleasePointFor(*cam, target, release)) return;
+        std::uniform_real_distribution<float> off(-80.0f, 80.0f);
+        Vector2 from = release + Vector2(off(rng_), -160.0f + off(rng_) * 0.5f);
+        const int steps = 6 + static_cast<int>(rng_() % 6);
+        eng::Input::Script().Drag(kFinger, from, release, frame, steps);
+        busyUntil_ = frame + static_cast<std::uint64_t>(steps) + 3;
+        readyFor_ = 0;
+        reaction_ = 8 + static_cast<int>(rng_() % 20);
+        ++report.throws;
+    }
+
+    // Taps the middle of a UI object's rectangle.
+    void Tap(eng::Engine& engine, eng::SceneObject& button) {
+        auto* rt = button.GetComponent<eng::ui::RectTransform>();
+        if (!rt) return;
+        eng::ui::UiSystem::RefreshLayout();
+        eng::Rect r = rt->ScreenRect();
+        Vector2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+        const std::uint64_t frame = engine.FrameCount() + 1;
+        eng::Input::Script().TouchDown(kFinger, c, eng::ScriptTime::AtFrame(frame));
+        eng::Input::Script().TouchUp(kFinger, c, eng::ScriptTime::AtFrame(frame + 2));
+    }
+
+    void NewBattle() {
+        busyUntil_ = 0;
+        readyFor_ = 0;
+    }
+
+private:
+    static PlayerShoot* FindShooter(eng::Engine& engine) {
+        eng::SceneObject* o = engine.FindByName("PlayerCatapult");
+        return o ? o->GetComponent<PlayerShoot>() : nullptr;
+    }
+
+    Vector3 ChooseTarget(eng::Engine& engine) {
+        tagged_.clear();
+        engine.FindWithTag(TagControl::Weapon, tagged_);
+        // A weapon that will still lie there when the capsule has come to rest.
+        for (eng::SceneObject* o : tagged_) {
+            Weapon* w = o->GetComponent<Weapon>();
+            if (w && w->weaponTimer > 3.0f && !o->IsDestroying()) return o->GetTransform().Position();
+        }
+        std::uniform_real_distribution<float> x(-4.0f, 4.0f), z(4.0f, 9.5f);
+        return Vector3(x(rng_), 0.0f, z(rng_));
+    }
+
+    std::mt19937 rng_;
+    std::uint64_t busyUntil_ = 0;
+    int readyFor_ = 0;
+    int reaction_ = 12;
+    std::vector<eng::SceneObject*> tagged_;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* out) {
+    AutoplayReport report;
+    ThrowingStats::Reset();
+    ScriptedPlayer player(options.seed);
+    const float dt = options.frameTime;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double simStart = eng::Time::Now();
+    std::vector<double> finished;
+
+    auto frame = [&] {
+        player.Step(engine, report);
+        engine.Tick(dt);
+    };
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds && !engine.QuitRequested(); t += dt) frame();
+    };
+
+    for (int b = 0; b < options.battles && !engine.QuitRequested(); ++b) {
+        // Wait for the battle scene (the first boot, or the reload after the last battle).
+        double waited = 0;
+        while (!GameManager::Instance() && waited < 10) {
+            frame();
+            waited += dt;
+        }
+        GameManager* gm = GameManager::Instance();
+        if (!gm) {
+            eng::Log::Error("autoplay: the scene holds no battle");
+            return 1;
+        }
+        const eng::ObjectId battleId = gm->Id();
+        player.NewBattle();
+
+        // From the first throw to a fallen shield, or to the limit.
+        double started = -1, elapsed = 0, sinceLoad = 0;
+        bool stuck = false;
+        while (!engine.QuitRequested()) {
+            frame();
+            gm = GameManager::Instance();
+            if (!gm || gm->Id() != battleId) break;  // reloaded under us
+            sinceLoad += dt;
+            if (gm->gameStarted && started < 0) started = eng::Time::Now();
+            if (started >= 0) elapsed = eng::Time::Now() - started;
+            if (gm->isGameOver) break;
+            if (elapsed > options.maxBattleSeconds || (started < 0 && sinceLoad > options.maxBattleSeconds)) {
+                stuck = true;
+                break;
+            }
+        }
+        ++report.battles;
+        std::string outcome;
+        bool won = false;
+        if (stuck) {
+            ++report.stuck;
+            outcome = "stuck";
+        } else if (gm && gm->isGameOver) {
+            won = gm->LoserTeam() == Team::Enemy;
+            won ? ++report.playerWins : ++report.aiWins;
+            outcome = won ? "player won" : "AI won";
+            finished.push_back(elapsed);
+        }
+        report.battleSeconds.push_back(elapsed);
+        if (options.progress) {
+            std::printf("battle %d/%d: %s after %.1f s\n", b + 1, options.battles, outcome.c_str(), elapsed);
+            std::fflush(stdout);
+        }
+        if (b + 1 >= options.battles) break;
+
+        // Look at the result for a moment, then press Continue (a win) or Retry.
+        run(1.5);
+        LevelManager* lm = LevelManager::Instance();
+        if (lm && !stuck) {
+            eng::SceneObject* button = won ? lm->continueGame.Get() : lm->retryButton.Get();
+            if (button && button->ActiveInHierarchy()) player.Tap(engine, *button);
+            double t = 0;
+            while (t < 2.0 && GameManager::Instance() && GameManager::Instance()->Id() == battleId) {
+                frame();
+                t += dt;
+            }
+        }
+        gm = GameManager::Instance();
+        if (gm && gm->Id() == battleId) {
+            // The button did not take the tap (or the battle hung): reload as Retry would.
+            ++report.fallbackClicks;
+            if ((lm = LevelManager::Instance())) won && !stuck ? lm->ContinueGame() : lm->RetryGame();
+            else eng::Scenes::Load(0);
+            frame();
+        }
+        eng::Input::Script().Clear();
+    }
+
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    report.medianSeconds = Median(finished);
+    report.speedup = wall > 0 ? (eng::Time::Now() - simStart) / wall : 0;
+    for (int i = 0; i < 6; ++i)
+        if (ThrowingStats::soldiersByGun[i] || i != 5) report.soldiersByGun[kGunNames[i]] = ThrowingStats::soldiersByGun[i];
+    for (int i = 0; i < 5; ++i) report.weaponsTaken[kWeaponNames[i]] = ThrowingStats::weaponsTaken[i];
+
+    if (options.progress) std::printf("%s", report.Table().c_str());
+    if (!options.reportFile.empty()) {
+        std::ofstream f(options.reportFile, std::ios::trunc);
+        f << report.Json() << "\n";
+        if (!f) eng::Log::Error("autoplay: could not write " + options.reportFile);
+    }
+    if (out) *out = std::move(report);
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A scripted player for headless runs: it plays battles back to back through the input
+// layer as a person would (touch down, drag, release), throwing at a weapon when one
+// lies in the arena and otherwise at the AI's side, then taps Continue or Retry.
+//
+//     InstallBattleRuntime(engine);   // before Boot: subsystems and types a battle needs
+//     engine.Boot();                  // loads scene 0, the battle
+//     RunAutoplay(engine, options);   // prints progress and the closing table
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+// Adds the subsystems a battle runs on (input, physics, navigation, tweens, animation,
+// particles, UI, SDK pump) unless they are there, and registers every component type of
+// the platform, the framework, the battle and the throwing parts. Safe to call twice.
+void InstallBattleRuntime(eng::Engine& engine);
+
+struct AutoplayOptions {
+    int battles = 20;
+    std::uint32_t seed = 1;             // the player's own choices (the engine has its own seed)
+    std::string reportFile;             // JSON report; empty: none
+    bool progress = true;               // one line per battle on stdout
+    double maxBattleSeconds = 600;      // a battle running longer is reported stuck
+    float frameTime = 1.0f / 60.0f;
+};
+
+struct AutoplayReport {
+    int battles = 0;
+    int playerWins = 0;
+    int aiWins = 0;
+    int stuck = 0;
+    double medianSeconds = 0;
+    std::map<std::string, int> soldiersByGun;   // by GunType name
+    std::map<std::string, int> weaponsTaken;    // by Weapon.WeaponType name
+    double speedup = 0;                         // simulated time / wall time
+    std::vector<double> battleSeconds;          // each battle, in order (stuck ones at the limit)
+    int throws = 0;                             // releases made by the scripted player
+    int fallbackClicks = 0;                     // end buttons the UI did not take
+
+    std::string Table() const;
+    std::string Json() const;  // the keys of the report file
+};
+
+// Plays `options.battles` battles on a booted engine. Returns 0, or 1 when the scene never
+// became a battle.
+int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* report = nullptr);

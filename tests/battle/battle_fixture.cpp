@@ -1,0 +1,137 @@
+#include "tests/battle/battle_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "battle/battle_types.h"
+#include "framework/host/halyard.h"
+#include "platform/animation/animation_system.h"
+#include "platform/core/resources.h"
+#include "platform/navigation/navigation.h"
+#include "platform/particles/particles.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/material.h"
+#include "platform/sdk/sdk.h"
+#include "platform/sdk/tarsier.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/sprite.h"
+
+namespace battletest {
+
+namespace fs = std::filesystem;
+
+fs::path SourceAssets() {
+    if (const char* env = std::getenv("SHIELDFALL_ASSETS"); env && *env) return env;
+    return SF_SOURCE_ASSETS;
+}
+
+fs::path MakeAssets() {
+    const fs::path src = SourceAssets();
+    const fs::path dir = sftest::TempDir("battle-assets");
+    for (const char* folder : {"blueprints", "data", "materials"}) {
+        fs::create_directories(dir / folder);
+        for (const auto& e : fs::directory_iterator(src / folder)) {
+            if (std::string(folder) == "blueprints" && e.path().filename() == "Halyard.json") continue;
+            fs::create_symlink(e.path(), dir / folder / e.path().filename());
+        }
+    }
+    std::ofstream(dir / "blueprints" / "Halyard.json")
+        << R"({"name": "Halyard", "components": [{"type": "Halyard", "uiModule": "#ui"}],
+              "children": [{"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]}]})";
+    fs::create_directories(dir / "scenes");
+    for (const auto& e : fs::directory_iterator(SF_BATTLE_TEST_DATA))
+        if (e.path().extension() == ".json") fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+    std::ofstream(dir / "build.json") << R"({"scenes": ["BattleTest"]})";
+    return dir;
+}
+
+void InstallBattle(eng::Engine& engine, bool navigation) {
+    HalyardNamespace::RegisterFrameworkTypes();
+    RegisterBattleTypes();
+    eng::RegisterPhysicsTypes();
+    eng::RegisterNavigationTypes();
+    eng::RegisterAnimationTypes();
+    eng::RegisterParticleTypes();
+    eng::ui::RegisterUiTypes();
+    eng::RegisterRenderAssets();
+    eng::Tweens::Install(engine);
+    engine.AddSubsystem(std::make_unique<eng::PhysicsWorld>());
+    if (navigation) engine.AddSubsystem(std::make_unique<eng::NavigationSystem>());
+    eng::AnimationSystem::Install(engine);
+    eng::ParticleSystems::Install(engine);
+}
+
+namespace {
+fs::path DataWithLevel(int level) {
+    fs::path d = sftest::TempDir("battle-data");
+    if (level >= 0) std::ofstream(d / "prefs.json") << "{\"Level_No\": " << level << "}";
+    return d;
+}
+
+std::unique_ptr<sdk::PublisherSdk> MemoryPublisher(std::shared_ptr<sdk::MemorySink> sink) {
+    sdk::TarsierOptions o;
+    o.ads.clock = sdk::Scheduler::Mode::Manual;
+    o.sink = std::move(sink);
+    return std::make_unique<sdk::Tarsier>(std::move(o));
+}
+}  // namespace
+
+BattleWorld::BattleWorld(BattleOptions options)
+    : assets(MakeAssets()), data(DataWithLevel(options.storedLevel)), te(options.seed, data, assets) {
+    sdk::Install(MemoryPublisher(sink), nullptr);
+    InstallBattle(*te.engine, options.navigation);
+    Halyard::InstallStartupHook(*te.engine);
+    te.engine->Boot();
+    Frames(2);  // starts: pools fill, the navigation mesh bakes
+}
+
+BattleWorld::~BattleWorld() {
+    te.engine.reset();
+    sdk::Shutdown();
+}
+
+namespace {
+template <class T>
+T* Named(const char* name) {
+    eng::SceneObject* o = eng::Engine::Current()->FindByName(name);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+}  // namespace
+
+AreaPlacer* BattleWorld::PlayerArea() const { return Named<AreaPlacer>("PlayerArea"); }
+AreaPlacer* BattleWorld::EnemyArea() const { return Named<AreaPlacer>("EnemyArea"); }
+ForceShield* BattleWorld::PlayerShield() const { return Named<ForceShield>("PlayerShield"); }
+ForceShield* BattleWorld::EnemyShield() const { return Named<ForceShield>("EnemyShield"); }
+
+SoldierInfo* BattleWorld::Info(Team team) const {
+    return eng::Resources::Load<SoldierInfo>(team == Team::Alliance ? "SoldierInfo_Alliance" : "SoldierInfo_Enemy").Get();
+}
+
+SoldierTypeConfig* BattleWorld::Config(GunType gun) const {
+    return eng::Resources::Load<SoldierTypeConfig>("SoldierType_" + eng::EnumToString(gun)).Get();
+}
+
+Soldier* BattleWorld::Spawn(AreaPlacer& area, Team team, SoldierTypeConfig* config, const eng::Vector3& position, bool targetable) {
+    PoolManager* pm = PoolManager::Instance();
+    if (!pm) return nullptr;
+    Soldier* s = pm->Soldiers().Pop();
+    if (!s) return nullptr;
+    const eng::Quaternion facing = eng::math::LookRotation(eng::Vector3(0, 0, team == Team::Alliance ? 1.0f : -1.0f));
+    s->Setup(position, facing, eng::Vector3(1), Info(team), config, pm->DeadParticules());
+    area.Register(*s);
+    s->SetTarget(nullptr);
+    s->Area = eng::Ref<AreaPlacer>(&area);
+    s->Owner().SetActive(true);
+    s->Owner().SetTag(team == Team::Alliance ? TagControl::Player : TagControl::Enemy);
+    if (targetable) s->SetCanTargeted(true);
+    return s;
+}
+
+std::vector<sdk::MemorySink::Event> BattleWorld::Events(std::string_view name) const {
+    std::vector<sdk::MemorySink::Event> out;
+    for (auto& e : sink->Events())
+        if (e.name == name) out.push_back(e);
+    return out;
+}
+
+}  // namespace battletest

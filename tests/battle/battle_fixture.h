@@ -1,0 +1,73 @@
+#pragma once
+// A headless battle built from the real blueprints and data assets: the test scene
+// "BattleTest" (tests/battle/data) as scene 0, a minimal framework host, physics,
+// navigation, animators, particles and tweens, and analytics into a memory sink.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/area_placer.h"
+#include "battle/force_shield.h"
+#include "battle/game_manager.h"
+#include "battle/level_manager.h"
+#include "battle/pool_manager.h"
+#include "battle/soldier.h"
+#include "battle/ui_manager.h"
+#include "platform/sdk/analytics_sink.h"
+#include "tests/support/test_engine.h"
+
+namespace battletest {
+
+// The source tree's assets folder.
+std::filesystem::path SourceAssets();
+// A temporary assets folder: the real blueprints, data and materials, a minimal host
+// blueprint, and the test scenes as the build list.
+std::filesystem::path MakeAssets();
+// Registers every type a battle needs (idempotent), and installs the frame subsystems.
+void InstallBattle(eng::Engine& engine, bool navigation);
+
+struct BattleOptions {
+    int storedLevel = -1;    // "Level_No" in the preferences before start; -1: none
+    bool navigation = true;  // the navigation subsystem (else soldiers walk straight lines)
+    std::uint32_t seed = 7;
+};
+
+class BattleWorld {
+public:
+    explicit BattleWorld(BattleOptions options = {});
+    ~BattleWorld();
+
+    eng::Engine& Engine() { return *te.engine; }
+    void Frames(int n) { te.Frames(n, kDt); }
+    // Runs frames until `done` answers true; false when `maxFrames` ran out.
+    template <class F>
+    bool RunUntil(F&& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
+
+    AreaPlacer* PlayerArea() const;
+    AreaPlacer* EnemyArea() const;
+    ForceShield* PlayerShield() const;
+    ForceShield* EnemyShield() const;
+    SoldierInfo* Info(Team team) const;
+    SoldierTypeConfig* Config(GunType gun) const;
+
+    // What a capsule does to drop one soldier into `area` (targetable at once unless asked).
+    Soldier* Spawn(AreaPlacer& area, Team team, SoldierTypeConfig* config, const eng::Vector3& position, bool targetable = true);
+    std::vector<sdk::MemorySink::Event> Events(std::string_view name) const;
+
+    static constexpr float kDt = 1.0f / 60.0f;
+    std::shared_ptr<sdk::MemorySink> sink = std::make_shared<sdk::MemorySink>();
+    std::filesystem::path assets;
+    std::filesystem::path data;
+    sftest::TestEngine te;
+};
+
+}  // namespace battletest
