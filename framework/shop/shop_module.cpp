@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <limits>
 
+#include "framework/gallery/gallery_module.h"
+#include "framework/host/halyard.h"
+#include "framework/services/analytics_module.h"
 #include "platform/core/log.h"
 
 namespace HalyardNamespace {
 namespace {
+
+// The gallery's active level, for analytics; 0 without a gallery (or one that cannot tell yet).
+template <class Gallery>
+std::int32_t ActiveLevelOf(const Gallery* gallery) {
+    if constexpr (requires { gallery->ActiveLevelIndex(); }) {
+        return gallery ? static_cast<std::int32_t>(gallery->ActiveLevelIndex()) : 0;
+    } else {
+        return 0;
+    }
+}
 
 bool SameCategory(const eng::Ref<CustomizationItem>& r, const std::string& category) {
     const CustomizationItem* i = r.Get();
@@ -208,7 +221,8 @@ CustomizationItem* ShopModule::GetNextFreeCustomizationItem(bool shouldProgress,
         ++saveData.nextFreeUnlockProgress;
         if (current + 1 >= total) {
             UnlockCustomizationItem(item, AutoSaveFreeUnlockProgress());
-            // The analytics module reports ContentUnlockedEvent once it offers that event.
+            if (AnalyticsModule* analytics = Halyard::Analytics())
+                analytics->ContentUnlockedEvent(item->Category() + "_" + item->Name(), -1, ActiveLevelOf(Halyard::Gallery()));
             return item;
         }
         SaveIf(AutoSaveFreeUnlockProgress());
