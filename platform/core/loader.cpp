@@ -141,7 +141,13 @@ public:
                 if (it == ctx_.locals.end()) Bad(name, "dangling reference \"" + what + "\"");
                 target = it->second;
             } else if (what.size() > 1 && what[0] == '@') {
-                target = Resources::Find(std::string_view(what).substr(1), /*preferBlueprint*/ false);
+                // Assets and blueprints may share a name (a mesh and a blueprint "Soldier"):
+                // take whichever holds the field's type.
+                std::string_view asset = std::string_view(what).substr(1);
+                target = Resources::Find(asset, /*preferBlueprint*/ false);
+                ObjectId probe{};
+                if (!target || !ref.resolve(target, &probe))
+                    if (SceneObject* bp = Resources::LoadBlueprint(asset)) target = bp;
                 if (!target) Bad(name, "no asset named \"" + what.substr(1) + "\"");
             } else {
                 Bad(name, "a reference is \"#id\", \"@AssetName\" or null, got \"" + what + "\"");
@@ -366,6 +372,7 @@ public:
                 pending_.push_back({c, &cj, name});
             }
             ctx_.component.clear();
+            AddMissingCompanions(*o);
         }
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array()) ctx_.Fail("children", "expected a list");
@@ -397,6 +404,22 @@ private:
         const json* data;
         std::string objectName;
     };
+
+    // A type's required companions come with it, as AddComponent does, unless listed.
+    void AddMissingCompanions(SceneObject& o) {
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            const TypeInfo& t = o.components_[i]->Type();
+            for (TypeInfo* companion : t.companions) {
+                bool has = false;
+                for (auto& c : o.components_) has |= &c->Type() == companion;
+                if (has || !companion->createComponent) continue;
+                auto made = companion->createComponent();
+                made->owner_ = &o;
+                made->type_ = companion;
+                o.components_.push_back(std::move(made));
+            }
+        }
+    }
 
     void AddLocal(const json& id, Object* o) {
         if (!id.is_string()) ctx_.Fail("id", "an id must be a string");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -149,4 +150,32 @@ TEST_F(LoaderTest, DumpWritesFieldsByName) {
     EXPECT_EQ(j["components"][0]["type"], "Trooper");
     EXPECT_EQ(j["components"][0]["team"], "Enemy");
     EXPECT_EQ(j["children"][0]["name"], "Hand");
+}
+
+TEST(LoaderNames, AnAssetAndABlueprintMayShareANameAndTheFieldTypePicks) {
+    RegisterComponent<Gun>("Gun");
+    RegisterComponent<Trooper>("Trooper");
+    auto assets = sftest::TempDir("twin");
+    std::filesystem::create_directories(assets / "blueprints");
+    { std::ofstream(assets / "blueprints" / "Twin.json") << R"({"name": "Twin", "components": [{"type": "Gun", "damage": 9}]})"; }
+    sftest::TestEngine e(1, {}, assets);
+    Resources::Add("Twin", std::make_unique<Asset>());
+    auto o = Loader::ObjectFromJson(R"({"name": "T", "components": [{"type": "Trooper", "gun": "@Twin"}]})", "t.json");
+    ASSERT_TRUE(o);
+    ASSERT_TRUE(o->GetComponent<Trooper>()->gun != nullptr);
+    EXPECT_EQ(o->GetComponent<Trooper>()->gun->damage, 9);
+}
+
+namespace {
+struct Ribbon : Component {};
+struct Launcher : Component {};
+}  // namespace
+
+TEST_F(LoaderTest, RequiredCompanionsAreAddedWhenAFileDoesNotListThem) {
+    RegisterComponent<Ribbon>("Ribbon");
+    RegisterComponent<Launcher>("Launcher");
+    RequireComponent<Launcher, Ribbon>();
+    auto o = Loader::ObjectFromJson(R"({"name": "L", "components": [{"type": "Launcher"}]})", "l.json");
+    ASSERT_TRUE(o);
+    EXPECT_NE(o->GetComponent<Ribbon>(), nullptr);
 }
