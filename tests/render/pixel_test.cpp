@@ -245,3 +245,35 @@ TEST_F(RenderPixels, AWarmFrameAllocatesNothing) {
     }
     EXPECT_EQ(scope.Count(), 0u);
 }
+
+TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
+    EngineConfig config;
+    config.headless = false;
+    config.dataDir = sftest::TempDir("render");
+    config.assetsDir = sftest::TempDir("render-assets");  // no build list: no scene to boot into
+    config.screenWidth = 108;
+    config.screenHeight = 240;
+    Engine engine(config);
+    RegisterRenderAssets();
+    RenderConfig rc;
+    rc.width = 108;
+    rc.height = 240;
+    rc.samples = 1;
+    auto owned = Renderer::Create(rc);
+    if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
+    Renderer* r = owned.get();
+    engine.AddSubsystem(std::move(owned));
+    SceneObject* cam = engine.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->GetTransform().SetPosition({0, 0, -5});
+    cam->AddComponent<Camera>();
+    auto* box = engine.CreateObject("Box")->AddComponent<MeshRenderer>();
+    box->mesh = Resources::Load<Mesh>("Box");
+    box->SetSharedMaterial(Resources::Load<Material>("Red"));
+    engine.Tick(1.0f / 60);
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(r->ReadPixels(px));
+    const std::size_t centre = (120 * 108 + 54) * 4;
+    EXPECT_GT(px[centre], 150);
+    EXPECT_GT(r->DrawCalls(), 0);
+}
