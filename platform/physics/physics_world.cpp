@@ -24,6 +24,27 @@ bool Live(const Component* c) { return c && c->IsActiveAndEnabled() && !c->IsDes
 
 namespace detail {
 
+// Broadphase pairs: the groups and masks, and never a body with a collider on one of
+// its own child objects (that collider follows the body; they would fight).
+struct PairFilter : btOverlapFilterCallback {
+    static const SceneObject* OwnerOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == bt::kCollider) return &static_cast<const Collider*>(o->getUserPointer())->Owner();
+        if (o->getUserIndex() == bt::kBody) return &static_cast<const Rigidbody*>(o->getUserPointer())->Owner();
+        return nullptr;
+    }
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0) return false;
+        if ((p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) return false;
+        auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        const bool b0 = o0->getUserIndex() == bt::kBody, b1 = o1->getUserIndex() == bt::kBody;
+        if (b0 == b1) return true;
+        const SceneObject* body = OwnerOf(b0 ? o0 : o1);
+        const SceneObject* other = OwnerOf(b0 ? o1 : o0);
+        return !(body && other && other->GetTransform().IsChildOf(body->GetTransform()));
+    }
+};
+
 struct WorldImpl {
     enum Kind : std::uint8_t { kContact = 1, kTrigger = 2 };
     enum EventType : std::uint8_t { kEnter, kStay, kExit, kTriggerEnter, kTriggerExit };
@@ -46,6 +67,7 @@ struct WorldImpl {
     explicit WorldImpl(PhysicsWorld& w)
         : owner(w), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setForceUpdateAllAabbs(false);
+        world.getPairCache()->setOverlapFilterCallback(&pairFilter);
         world.getDispatchInfo().m_allowedCcdPenetration = 0.0f;
         const auto n = static_cast<std::size_t>(std::max(64, w.Settings().expectedObjects));
         colliders.reserve(n);
@@ -63,6 +85,7 @@ struct WorldImpl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world;
+    PairFilter pairFilter;
 
     std::vector<Collider*> colliders;  // every collider in the world (standalone or body child)
     std::vector<Rigidbody*> bodies;    // every body in the world

@@ -283,3 +283,20 @@ TEST_F(Bodies, SceneSettingsSetTheGravity) {
     world->OnSceneLoaded(scene);
     EXPECT_EQ(Physics::Gravity(), Vector3(0, -12.5f, 0)) << "a malformed value changes nothing";
 }
+
+TEST_F(Bodies, ABodyDoesNotCollideWithCollidersOnItsOwnChildren) {
+    Floor();
+    SceneObject* o = Object("Weapon", {0, 3, 0});
+    o->AddComponent<BoxCollider>();
+    auto* rb = o->AddComponent<Rigidbody>();
+    SceneObject* head = Object("Head", {0, 3.4f, 0});  // overlaps its parent's box
+    head->GetTransform().SetParent(&o->GetTransform(), true);
+    head->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+    Steps(100);
+    EXPECT_NEAR(o->GetTransform().Position().y, 0.5f, 0.05f) << "it fell and rests like a lone box";
+    EXPECT_NEAR(o->GetTransform().Position().x, 0.0f, 0.05f);
+    EXPECT_TRUE(rb->IsSleeping());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.Object(), head) << "the child's collider followed its parent down";
+}
