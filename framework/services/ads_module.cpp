@@ -7,6 +7,7 @@
 #include "framework/host/halyard.h"
 #include "framework/services/sdk_call.h"
 #include "platform/core/log.h"
+#include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/sdk.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
@@ -85,13 +86,8 @@ void AdsModule::TarsierRewardedAdRewarded(const std::string&, const sdk::AdRewar
     pending_->reward = RewardedAdReward(reward.label, reward.amount);
 }
 
-float AdsModule::CalculateBannerHeight(int width, int height, float dpi) {
-    if (dpi <= 0) dpi = 160;
-    const float scale = dpi / 160.0f;
-    const float w = float(width) / dpi, h = float(height) / dpi;
-    if (width >= 800 && height >= 800 && std::sqrt(w * w + h * h) >= 6.5f) return scale * 60.0f;
-    return scale * 400.0f < float(height) ? scale * 54.0f : scale * 32.0f;
-}
+// The stand-in SDK draws its banner with the same rule.
+float AdsModule::CalculateBannerHeight(int width, int height, float dpi) { return sdk::BannerHeightPixels(width, height, dpi); }
 
 void AdsModule::OnStart() {
     calculatedBannerAdHeight = CalculateBannerHeight(eng::Screen::Width(), eng::Screen::Height(), eng::Screen::Dpi());

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/resources.h"
+#include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/mediation.h"
 #include "platform/sdk/tarsier.h"
 
@@ -78,6 +79,9 @@ void Pump(double dt) {
     if (LocalMediation* m = InstalledMediation()) m->Advance(dt);
 }
 
-void SdkSubsystem::OnFrame() { Pump(eng::Time::UnscaledDelta()); }
+void SdkSubsystem::OnFrame() {
+    Pump(eng::Time::UnscaledDelta());
+    if (Tarsier* t = InstalledTarsier()) DrawAdOverlay(t->Network());
+}
 
 }  // namespace sdk
