@@ -163,6 +163,25 @@ TEST_F(Navigation, WritingTheSimulatedPositionPutsItOnTheMeshAndKeepsThePath) {
     EXPECT_EQ(a->GetTransform().Position(), Vector3(-5, 0, -5));
 }
 
+TEST_F(Navigation, AnAgentThatDrivesItsTransformTurnsItAlongItsWayAndFollowsCodeThatMovesIt) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({-6, 0, 0});
+    a->SetAngularSpeed(720);
+    a->SetDestination({6, 0, 0});
+    Frames(30);
+    const Transform& t = a->GetTransform();
+    EXPECT_GT(t.Position().x, -6.0f + 1.0f);
+    EXPECT_GT(t.Forward().x, 0.95f) << "facing +X, where it walks";
+    // Code moves the object: the agent goes on from there.
+    a->GetTransform().SetPosition({0, 0, 6});
+    Frames(1);
+    EXPECT_NEAR(a->NextPosition().z, 6.0f, 0.2f);
+    Frames(200);
+    EXPECT_NEAR(t.Position().x, 6.0f, 0.3f);
+    EXPECT_NEAR(t.Position().z, 0.0f, 0.3f);
+}
+
 TEST_F(Navigation, ActivationPlacesTheSimulatedPositionAtTheTransform) {
     Floor();
     BakeNow();
