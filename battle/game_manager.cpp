@@ -12,9 +12,9 @@ void Show(const eng::Ref<eng::SceneObject>& o, bool on) {
     if (o) o->SetActive(on);
 }
 
-void Dissolve(const eng::Ref<eng::Material>& mat, float end) {
-    if (!mat) return;
-    eng::Tween::MaterialFloat(
+eng::TweenHandle Dissolve(const eng::Ref<eng::Material>& mat, float end) {
+    if (!mat) return {};
+    return eng::Tween::MaterialFloat(
         *mat.Get(), [mat] { return mat ? mat->GetFloat(eng::Material::kAlpha) : 0.0f; },
         [mat](float v) {
             if (mat) mat->SetFloat(eng::Material::kAlpha, v);
@@ -22,13 +22,6 @@ void Dissolve(const eng::Ref<eng::Material>& mat, float end) {
         end, 0.5f);
 }
 
-void WinnerSide(const eng::Ref<eng::Material>& mat, float endOfDissolve, const eng::Ref<eng::SceneObject>& ring, const eng::Ref<eng::SceneObject>& sideObject,
-                const eng::Ref<eng::SceneObject>& handle, float handleY) {
-    Dissolve(mat, endOfDissolve);
-    Show(ring, false);
-    Show(sideObject, true);
-    if (handle) eng::Tween::LocalMoveY(handle->GetTransform(), handleY, 0.5f);
-}
 }  // namespace
 
 void GameManager::Fields(eng::Archive& ar) {
@@ -72,6 +65,20 @@ void GameManager::OnStart() {
     if (enemyShieldMat) enemyShieldMat->SetFloat(eng::Material::kAlpha, alphaSet);
 }
 
+void GameManager::WinnerSide(const eng::Ref<eng::Material>& mat, const eng::Ref<eng::SceneObject>& ring,
+                             const eng::Ref<eng::SceneObject>& sideObject, const eng::Ref<eng::SceneObject>& handle, float handleY) {
+    eng::TweenHandle& slot = _dissolves[mat == playerShieldMat ? 0 : 1];
+    slot = Dissolve(mat, endOfDissolve);
+    Show(ring, false);
+    Show(sideObject, true);
+    if (handle) eng::Tween::LocalMoveY(handle->GetTransform(), handleY, 0.5f);
+}
+
+void GameManager::OnDestroyed() {
+    for (auto& t : _dissolves) t.Kill(false);
+    SingletonBehaviour<GameManager>::OnDestroyed();
+}
+
 void GameManager::ShieldDestored(ITarget* target) {
     if (!target) return;
     isGameOver = true;
@@ -83,12 +90,12 @@ void GameManager::ShieldDestored(ITarget* target) {
     // shown and its handle moves; then the result goes to analytics and its end object shows.
     switch (target->Team()) {
         case ::Team::Enemy:
-            WinnerSide(playerShieldMat, endOfDissolve, ringPlayerParticle, playerSideSoldier, allianceSideBombHandle, 1.0f);
+            WinnerSide(playerShieldMat, ringPlayerParticle, playerSideSoldier, allianceSideBombHandle, 1.0f);
             if (analytics) analytics->LevelCompletedEvent(HalyardNamespace::AnalyticsModule::Progression(levelNumber));
             if (level) Show(level->continueGame, true);
             break;
         case ::Team::Alliance:
-            WinnerSide(enemyShieldMat, endOfDissolve, ringAIParticle, enemySideSoldier, enemySideBombHandle, 2.15f);
+            WinnerSide(enemyShieldMat, ringAIParticle, enemySideSoldier, enemySideBombHandle, 2.15f);
             if (analytics) analytics->LevelFailedEvent(HalyardNamespace::AnalyticsModule::Progression(levelNumber));
             if (level) Show(level->retryButton, true);
             break;

@@ -5,6 +5,7 @@
 #include "battle/team.h"
 #include "framework/host/singleton_behaviour.h"
 #include "platform/render/material.h"
+#include "platform/tween/tween.h"
 
 class AreaPlacer;
 class ForceShield;
@@ -43,9 +44,16 @@ public:
     void OnActivated() override;
     void OnDeactivated() override;
     void OnStart() override;
+    void OnDestroyed() override;
 
 private:
     void FindShields();
+    void WinnerSide(const eng::Ref<eng::Material>& mat, const eng::Ref<eng::SceneObject>& ring,
+                    const eng::Ref<eng::SceneObject>& sideObject, const eng::Ref<eng::SceneObject>& handle, float handleY);
+
+    // The shield materials are assets shared across scene loads: a dissolve still running
+    // when the scene is reloaded must not reach the next battle's shields.
+    eng::TweenHandle _dissolves[2];
 
     eng::Ref<ForceShield> enemy;
     eng::Ref<ForceShield> player;

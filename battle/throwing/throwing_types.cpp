@@ -11,6 +11,8 @@
 void RegisterThrowingTypes() {
     eng::RegisterComponent<ProjectileThrow>("ProjectileThrow");
     eng::RegisterComponent<AIProjectileThrow>("AIProjectileThrow");
+    eng::RequireComponent<ProjectileThrow, eng::LineRenderer>();
+    eng::RequireComponent<AIProjectileThrow, eng::LineRenderer>();
     eng::RegisterComponent<TouchControl>("TouchControl");
     eng::RegisterComponent<PlayerShoot>("PlayerShoot");
     eng::RegisterComponent<FakeProjectileSpawner>("FakeProjectileSpawner");

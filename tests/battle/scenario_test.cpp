@@ -54,3 +54,121 @@ TEST(BattleScenario, OneKillTradesTheKillerForItsVictim) {
     EXPECT_EQ(PoolManager::Instance()->Soldiers().Count(), 2);
 }
 
+
+namespace {
+eng::Animator* AnimatorOf(Soldier& s) { return s.GetComponent<eng::Animator>(); }
+
+// Two player soldiers against one AI soldier in the AI's area, and one AI soldier in the
+// player's area that will be left on the losing side.
+struct WinningBattle : ::testing::Test {
+    BattleWorld w{BattleOptions{.storedLevel = 3}};
+    eng::Ref<Soldier> a1, a2, e1, straggler;
+    eng::LogCapture log;
+
+    void SetUp() override {
+        AreaPlacer& enemyArea = *w.EnemyArea();
+        w.EnemyShield()->_health = 6;  // three pistol hits of 2: the last leaves exactly 0
+        a1 = eng::Ref<Soldier>(w.Spawn(enemyArea, Team::Alliance, w.Config(GunType::Pistol), {-1, 0.6f, 8}));
+        a2 = eng::Ref<Soldier>(w.Spawn(enemyArea, Team::Alliance, w.Config(GunType::Pistol), {1, 0.6f, 8}));
+        e1 = eng::Ref<Soldier>(w.Spawn(enemyArea, Team::Enemy, w.Config(GunType::Pistol), {0, 0.6f, 12}));
+        straggler = eng::Ref<Soldier>(w.Spawn(*w.PlayerArea(), Team::Enemy, w.Config(GunType::Pistol), {8, 0.6f, -5}));
+        LevelManager::Instance()->StartGame();
+    }
+    Soldier* Survivor() const {
+        if (a1 && a1->Owner().ActiveSelf()) return a1.Get();
+        if (a2 && a2->Owner().ActiveSelf()) return a2.Get();
+        return nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(WinningBattle, StartingTheGameReportsTheStoredLevelAndClosesTheStartPanel) {
+    ASSERT_EQ(w.Events("level_started").size(), 1u);
+    EXPECT_EQ(LevelOf(w.Events("level_started")[0]), 3);
+    EXPECT_TRUE(GameManager::Instance()->gameStarted);
+    eng::ui::CanvasGroup* panel = LevelManager::Instance()->StartPanel();
+    ASSERT_NE(panel, nullptr);
+    w.Frames(33);  // 0.55 s: the fade is over, the panel still there
+    EXPECT_FLOAT_EQ(panel->Alpha(), 0.0f);
+    EXPECT_TRUE(panel->Owner().ActiveSelf());
+    w.Frames(12);  // past 0.7 s
+    EXPECT_FALSE(panel->Owner().ActiveSelf());
+}
+
+TEST_F(WinningBattle, SurvivorsTakeTheShieldWhichFallsAtZeroAndEndsTheBattleOnce) {
+    // The AI soldier dies, and its killer with it.
+    ASSERT_TRUE(w.RunUntil([&] { return !e1->Owner().ActiveSelf(); }, 60 * 20));
+    Soldier* survivor = Survivor();
+    ASSERT_NE(survivor, nullptr) << "one player soldier is left";
+    EXPECT_FALSE(a1->Owner().ActiveSelf() && a2->Owner().ActiveSelf()) << "the killer went with its victim";
+    // With no AI soldier left in the area, the roster hands out the area's shield.
+    w.Frames(1);
+    EXPECT_EQ(survivor->Target(), static_cast<ITarget*>(w.EnemyShield()));
+    ASSERT_TRUE(w.RunUntil([&] { return GameManager::Instance()->isGameOver; }, 60 * 30));
+    EXPECT_FLOAT_EQ(w.EnemyShield()->_health, 0.0f);
+    EXPECT_FALSE(w.EnemyShield()->CanTargeted());
+    EXPECT_EQ(GameManager::Instance()->LoserTeam(), std::optional<Team>(Team::Enemy));
+    EXPECT_EQ(survivor->Target(), nullptr) << "the fall released the soldier aiming at it";
+
+    // Once only, however long the battle runs on.
+    w.Frames(120);
+    EXPECT_EQ(log.Count("Losed Team : Enemy"), 1);
+    ASSERT_EQ(w.Events("level_completed").size(), 1u);
+    EXPECT_EQ(LevelOf(w.Events("level_completed")[0]), 3);
+    EXPECT_TRUE(w.Events("level_failed").empty());
+    EXPECT_TRUE(LevelManager::Instance()->continueGame->ActiveSelf());
+    EXPECT_FALSE(LevelManager::Instance()->retryButton->ActiveSelf());
+}
+
+TEST_F(WinningBattle, AfterTheWinTheLosersBleedOutAndTheWinnersCelebrate) {
+    ASSERT_TRUE(w.RunUntil([&] { return GameManager::Instance()->isGameOver; }, 60 * 60));
+    Soldier* survivor = Survivor();
+    ASSERT_NE(survivor, nullptr);
+    w.Frames(3);
+    EXPECT_FALSE(straggler->Owner().ActiveSelf()) << "10 health a frame: gone within a few frames";
+    EXPECT_EQ(Registered(*w.PlayerArea(), Team::Enemy), 0u);
+    EXPECT_TRUE(survivor->GetAnimController()->WinValue());
+    EXPECT_TRUE(AnimatorOf(*survivor)->GetCurrentStateInfo(0).IsName("Victory"));
+    ASSERT_NE(survivor->CurrentGunController(), nullptr);
+    EXPECT_FALSE(survivor->GunControllers()[static_cast<std::size_t>(GunType::Pistol)] == nullptr);
+    auto* gun = dynamic_cast<eng::Component*>(survivor->CurrentGunController());
+    ASSERT_NE(gun, nullptr);
+    EXPECT_FALSE(gun->Owner().ActiveSelf()) << "the gun is put away";
+
+    // The winner's side: dissolved shield material, ring hidden, side object shown, handle moved.
+    GameManager* gm = GameManager::Instance();
+    w.Frames(40);
+    EXPECT_FLOAT_EQ(gm->playerShieldMat->GetFloat("Alpha"), gm->endOfDissolve);
+    EXPECT_FLOAT_EQ(gm->enemyShieldMat->GetFloat("Alpha"), gm->alphaSet);
+    EXPECT_FALSE(gm->ringPlayerParticle->ActiveSelf());
+    EXPECT_TRUE(gm->ringAIParticle->ActiveSelf());
+    EXPECT_TRUE(gm->playerSideSoldier->ActiveSelf());
+    EXPECT_FALSE(gm->enemySideSoldier->ActiveSelf());
+    EXPECT_FLOAT_EQ(gm->allianceSideBombHandle->GetTransform().LocalPosition().y, 1.0f);
+}
+
+TEST_F(WinningBattle, ContinueStoresTheNextLevelAndRetryKeepsIt) {
+    ASSERT_TRUE(w.RunUntil([&] { return GameManager::Instance()->isGameOver; }, 60 * 60));
+    LevelManager* before = LevelManager::Instance();
+    ASSERT_NE(eng::TypeRegistry::FindMethod(*before, "ContinueGame"), nullptr);
+    ASSERT_NE(eng::TypeRegistry::FindMethod(*before, "RetryGame"), nullptr);
+    before->ContinueGame();
+    EXPECT_EQ(eng::Prefs::GetInt("Level_No"), 4) << "stored before the new scene exists";
+    w.Frames(1);
+    LevelManager* after = LevelManager::Instance();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->CurrentLevel(), 4);
+    EXPECT_FALSE(GameManager::Instance()->isGameOver);
+    EXPECT_FALSE(GameManager::Instance()->LoserTeam().has_value());
+    w.Frames(1);
+    EXPECT_FLOAT_EQ(GameManager::Instance()->playerShieldMat->GetFloat("Alpha"), GameManager::Instance()->alphaSet)
+        << "a new battle resets the shared shield material";
+
+    after->RetryGame();
+    w.Frames(2);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 4);
+    EXPECT_EQ(eng::Prefs::GetInt("Level_No"), 4);
+    LevelManager::Instance()->StartGame();
+    EXPECT_EQ(LevelOf(w.Events("level_started").back()), 4);
+}
