@@ -909,12 +909,18 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
         Log::Error("Renderer: GL set-up failed: " + error);
         return nullptr;  // the destructor releases what was made
     }
+#ifdef SF_RENDER_HAVE_INPUT
+    if (r->impl_->context->Window()) Input::SetEventPump([](void* self) { static_cast<Renderer*>(self)->PumpEvents(); }, r.get());
+#endif
     if (Screen::Width() != r->config_.width || Screen::Height() != r->config_.height)
         Screen::Set(r->config_.width, r->config_.height, Screen::Dpi(), Rect{0, 0, static_cast<float>(r->config_.width), static_cast<float>(r->config_.height)});
     return r;
 }
 
 Renderer::~Renderer() {
+#ifdef SF_RENDER_HAVE_INPUT
+    if (impl_->context && impl_->context->Window()) Input::SetEventPump(nullptr, nullptr);
+#endif
     if (impl_->context) {
         impl_->context->MakeCurrent();
         impl_->Shutdown();
@@ -926,7 +932,7 @@ Renderer::~Renderer() {
 Renderer* Renderer::Current() { return g_current; }
 std::uint32_t Renderer::ContextSerial() const { return impl_->serial; }
 
-void Renderer::OnInputPoll() {
+void Renderer::PumpEvents() {
     if (!impl_->context->Window()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

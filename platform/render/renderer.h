@@ -61,11 +61,12 @@ public:
     int Width() const { return config_.width; }
     int Height() const { return config_.height; }
 
-    // Frame steps: the window pumps its events into the input feed first thing in the
-    // input step, and the frame is drawn and shown in the render step.
+    // Frame steps: the window's events reach the input feed right before the input poll
+    // (through the input layer's event pump), and the frame is drawn and shown in the
+    // render step. Escape and closing the window ask the engine to quit.
     int Priority() const override { return 1000; }
-    void OnInputPoll() override;
     void OnRender() override;
+    void PumpEvents();  // window mode: SDL's queue into the input feed (no-op offscreen)
 
     // Draws every camera and the overlay into the screen and shows it (window mode).
     void RenderFrame();

@@ -66,18 +66,27 @@ TEST_F(RenderWindow, WindowClicksArriveInScreenPixelsFromTheBottomLeftOfTheLette
     renderer->RenderFrame();  // lays out the letterbox: 135 x 300 in the middle of 300 x 300
     // The game area's bottom-left corner in window coordinates (y down) is (82.5, 300).
     Push(Mouse(SDL_MOUSEBUTTONDOWN, 83, 299));
-    renderer->OnInputPoll();
+    renderer->PumpEvents();
     Input::Poll(1, 0);
     ASSERT_TRUE(Input::GetMouseButtonDown(0));
     Vector3 p = Input::MousePosition();
     EXPECT_NEAR(p.x, 0.4f, 1.0f);
     EXPECT_NEAR(p.y, 0.8f, 1.0f);
     Push(Mouse(SDL_MOUSEBUTTONUP, 150, 150));
-    renderer->OnInputPoll();
+    renderer->PumpEvents();
     Input::Poll(2, 0);
     p = Input::MousePosition();
     EXPECT_NEAR(p.x, 54, 1.0f);
     EXPECT_NEAR(p.y, 120, 1.0f);
+}
+
+TEST_F(RenderWindow, TheInputStepPumpsWindowEventsIntoTheSameFrame) {
+    renderer->RenderFrame();
+    e->AddSubsystem(std::make_unique<InputSystem>());
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 150, 150));
+    e.Frames(1);
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_NEAR(Input::MousePosition().y, 120, 1.0f);
 }
 
 TEST_F(RenderWindow, EscapeAndClosingTheWindowAskTheEngineToQuit) {
@@ -85,6 +94,6 @@ TEST_F(RenderWindow, EscapeAndClosingTheWindowAskTheEngineToQuit) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;
     Push(key);
-    renderer->OnInputPoll();
+    renderer->PumpEvents();
     EXPECT_TRUE(e->QuitRequested());
 }
