@@ -79,8 +79,10 @@ void Pump(double dt) {
     if (LocalMediation* m = InstalledMediation()) m->Advance(dt);
 }
 
-void SdkSubsystem::OnFrame() {
-    Pump(eng::Time::UnscaledDelta());
+void SdkSubsystem::OnFrame() { Pump(eng::Time::UnscaledDelta()); }
+
+// After the UI has submitted its quads: the ad covers the game's interface.
+void SdkSubsystem::OnRender() {
     if (Tarsier* t = InstalledTarsier()) DrawAdOverlay(t->Network());
 }
 

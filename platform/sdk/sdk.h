@@ -34,11 +34,14 @@ void Pump(double dt);
 // Registers the "AdNetworkSettings" asset type.
 void RegisterTypes();
 
-// Calls Pump with the unscaled frame time in the frame's animation step.
+// Calls Pump with the unscaled frame time in the frame's animation step, and draws the
+// stand-in's banner strip and ad card in the render step, after the UI (priority -900)
+// and before the renderer (1000).
 class SdkSubsystem final : public eng::Subsystem {
 public:
     int Priority() const override { return -100; }
     void OnFrame() override;
+    void OnRender() override;
 };
 
 }  // namespace sdk
