@@ -104,6 +104,7 @@ ObjectId ListBuilder::Strings(const std::vector<std::string>& items) {
     } else {
         arr.elements.reserve(arr.lengths[0]);
         strings_.reserve(strings_.size() + items.size());
+        doc_.objects.reserve(doc_.objects.size() + items.size() + 2);  // one rehash, not one per doubling
         for (const std::string& s : items) arr.elements.push_back(Reference{String(s)});
         arr.elements.resize(arr.lengths[0], Null{});
         arrayId = doc_.Add(std::move(arr));
