@@ -1,13 +1,15 @@
 #include "app/setup.h"
 
+#include "battle/throwing/autoplay.h"
 #include "framework/host/halyard.h"
-#include "platform/tween/tweens.h"
+#include "platform/audio/audio.h"
+#include "platform/particles/particles.h"
 
 namespace shieldfall {
 
 namespace {
 const DeviceProfile kDevices[] = {
-    {"phone", 1080, 2400, 420, {0, 66, 1080, 2250}},   // tall phone with a notch and a home bar
+    {"phone", 1080, 2400, 420, {0, 66, 1080, 2250}},  // tall phone with a notch and a home bar
     {"phone-small", 720, 1280, 320, {0, 0, 720, 1280}},
     {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
 };
@@ -25,9 +27,12 @@ std::string DeviceNames() {
     return s;
 }
 
-void Install(eng::Engine& engine) {
-    HalyardNamespace::RegisterFrameworkTypes();
-    eng::Tweens::Install(engine);
+void Install(eng::Engine& engine, const InstallOptions& options) {
+    InstallBattleRuntime(engine);  // every type, and the subsystems a battle runs on
+    eng::ParticleSystems::Install(engine);
+    eng::AudioOptions audio;
+    audio.useDevice = options.audioDevice;
+    eng::InstallAudio(engine, audio);
     Halyard::InstallStartupHook(engine);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Everything a Shieldfall engine needs before it boots: types, subsystems, start-up hooks.
+#include <string>
+
 #include "platform/core/engine.h"
 
 namespace shieldfall {
@@ -15,6 +17,11 @@ struct DeviceProfile {
 const DeviceProfile* FindDevice(const std::string& name);
 std::string DeviceNames();
 
-void Install(eng::Engine& engine);
+struct InstallOptions {
+    bool audioDevice = true;  // false: the null output without trying a device
+};
+
+// Registers every type of every layer and adds the subsystems, in frame order.
+void Install(eng::Engine& engine, const InstallOptions& options = {});
 
 }  // namespace shieldfall
