@@ -13,8 +13,13 @@ std::unique_ptr<PublisherSdk> g_publisher;
 std::unique_ptr<MediationSdk> g_mediation;
 std::string g_adOptions;
 
+// Headless runs step a fixed frame time: their SDK notices follow the frames (the
+// subsystem's Pump) so a run repeats exactly. Window runs get the SDK's own threads.
+Scheduler::Mode DefaultClock() { return eng::Application::IsHeadless() ? Scheduler::Mode::Manual : Scheduler::Mode::Thread; }
+
 AdNetworkConfig DefaultAdConfig() {
     AdNetworkConfig c;
+    c.clock = DefaultClock();
     RegisterTypes();
     if (eng::Ref<AdNetworkSettings> settings = eng::Resources::Load<AdNetworkSettings>("AdNetworkSettings"))
         settings->ApplyTo(c);
@@ -38,9 +43,11 @@ PublisherSdk& Publisher() {
 MediationSdk& Mediation() {
     if (!g_mediation) {
         MediationOptions o;
+        AdNetworkConfig base;
+        base.clock = DefaultClock();
         std::string error;
-        auto parsed = ParseAdNetworkOptions(g_adOptions, {}, &error);
-        if (parsed) o.clock = parsed->clock;
+        auto parsed = ParseAdNetworkOptions(g_adOptions, base, &error);
+        o.clock = parsed ? parsed->clock : base.clock;
         g_mediation = std::make_unique<LocalMediation>(o);
     }
     return *g_mediation;

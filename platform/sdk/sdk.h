@@ -3,8 +3,10 @@
 //
 // By default these are the local stand-ins (Tarsier with its simulated ad network,
 // LocalMediation), made on first use: ad settings from the "AdNetworkSettings" data
-// asset, then the text given to SetAdOptions ("fill=0.8,latency=0.3"). Tests install
-// their own with Install.
+// asset, then the text given to SetAdOptions ("fill=0.8,latency=0.3"). Their notices
+// come from their own threads in window runs, and follow the frames (SdkSubsystem) in
+// headless runs, so those repeat exactly ("clock=thread" or "clock=manual" overrides).
+// Tests install their own with Install.
 #include <memory>
 #include <string>
 

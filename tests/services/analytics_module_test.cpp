@@ -260,24 +260,27 @@ TEST(AnalyticsStartUp, TheMediationNoticeFromAnotherThreadTakesEffectOnTheMainTh
 }
 
 // A headless run on a fresh data folder with the default stand-ins: the analytics file
-// ends up with the level's start and end, level 0.
+// ends up with the level's start and end, level 0, and the remote values arrive with the
+// frames.
 TEST(AnalyticsHeadlessRun, WritesLevelStartedAndCompletedLinesForLevelZero) {
     sdk::Shutdown();  // the defaults, made fresh for this data folder
-    sdk::SetAdOptions("clock=manual");
     std::filesystem::path data = sftest::TempDir("fresh-data");
     {
-        svc::Host host(svc::MakeAssets(svc::kMinimalHost), "", data);
+        svc::Host host(svc::MakeAssets(svc::kMinimalHost, R"({"shop_reward": "650"})"), "", data);
+        host.engine->AddSubsystem(std::make_unique<sdk::SdkSubsystem>());
         host.Frames(2);
         AnalyticsModule* analytics = Halyard::Analytics();
         ASSERT_NE(analytics, nullptr);
+        EXPECT_EQ(analytics->RemoteDataStatus(), Status::Pending);
         const int level = eng::Prefs::GetInt("Level_No", 0);  // fresh folder: 0
         analytics->LevelStartedEvent(level);
-        host.Frames(120);
+        host.Frames(120);  // two seconds: mediation reported after half of one
+        EXPECT_EQ(analytics->RemoteDataStatus(), Status::Success);
+        EXPECT_EQ(analytics->GetRemoteIntValue("shop_reward", 500), 650);
         analytics->LevelCompletedEvent(level);
         host.Frames(2);
     }
     sdk::Shutdown();
-    sdk::SetAdOptions("");
     std::ifstream in(data / "analytics.jsonl");
     std::vector<nlohmann::json> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
