@@ -82,6 +82,8 @@ std::string AutoplayReport::Table() const {
     for (const auto& [gun, n] : soldiersByGun) row("soldiers " + gun, std::to_string(n));
     for (const auto& [kind, n] : weaponsTaken) row("weapons taken " + kind, std::to_string(n));
     row("speed", Fixed(speedup, 1) + "x real time");
+    row("player throws", std::to_string(throws));
+    row("end buttons missed", std::to_string(fallbackClicks));
     return t;
 }
 

@@ -38,6 +38,7 @@ void SoldierCapsule::OnUpdate() {
 }
 
 void SoldierCapsule::PickUpWeapon() {
+    if (!WeaponTrigger::AnyPickedUpThisFrame()) return;
     OverlapPickUpSphere(GetTransform().Position(), hitCollider);
     for (const auto& c : hitCollider) {
         eng::Collider* col = c.Get();

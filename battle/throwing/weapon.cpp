@@ -71,6 +71,7 @@ void WeaponTrigger::OnUpdate() {
         hasBeenPickedUp = true;
         DestroyWeapon();
     }
+    if (hasBeenPickedUp) s_pickedFrame = eng::Time::Frame() + 1;
     SphereAroundWeapon();
 }
 

@@ -61,6 +61,10 @@ public:
     void SphereAroundWeapon();
 
     float StayTimeLeft() const { return stayInWeaponTimer; }
+    // True when some weapon stood picked up during its step this frame. Weapons step
+    // before capsules, so a capsule that sees false can skip its pick-up test: no
+    // collider could match it.
+    static bool AnyPickedUpThisFrame() { return s_pickedFrame == eng::Time::Frame() + 1; }
     Weapon* ParentWeapon() const { return parent.Get(); }
 
     void Fields(eng::Archive& ar) override;
@@ -74,6 +78,7 @@ private:
     eng::Ref<RocketLauncherDisabler> rlDisabler;
     eng::TweenHandle _tween;
     float stayInWeaponTimer = 0.5f;
+    static inline std::uint64_t s_pickedFrame = 0;  // frame number + 1
 };
 
 class DeployWeapons : public SingletonBehaviour<DeployWeapons> {

@@ -1,0 +1,28 @@
+// A stand-alone autoplay run (the app's --autoplay flags call the same RunAutoplay):
+//   throwing_autoplay [battles] [seed] [report.json]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "battle/throwing/autoplay.h"
+#include "framework/host/halyard.h"
+#include "platform/core/log.h"
+#include "tests/support/test_engine.h"
+
+int main(int argc, char** argv) {
+    AutoplayOptions o;
+    if (argc > 1) o.battles = std::atoi(argv[1]);
+    if (argc > 2) o.seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    if (argc > 3) o.reportFile = argv[3];
+    eng::Log::SetQuiet(true);
+    const char* assets = std::getenv("SHIELDFALL_ASSETS");
+    sftest::TestEngine e(o.seed, {}, assets ? assets : SHIELDFALL_SOURCE_ASSETS);
+    eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
+    InstallBattleRuntime(*e);
+    Halyard::InstallStartupHook(*e);
+    if (!e->Boot()) {
+        std::fprintf(stderr, "the first scene could not be loaded\n");
+        return 1;
+    }
+    return RunAutoplay(*e, o);
+}
