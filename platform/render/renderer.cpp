@@ -946,7 +946,10 @@ void Renderer::PumpEvents() {
     }
 }
 
-void Renderer::OnRender() { RenderFrame(); }
+void Renderer::OnRender() {
+    if (config_.renderEveryFrame) RenderFrame();
+    else impl_->overlay.clear();  // quads of frames nobody draws do not pile up
+}
 
 void Renderer::RenderFrame() {
     Impl& m = *impl_;

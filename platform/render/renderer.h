@@ -37,6 +37,9 @@ struct RenderConfig {
     int windowWidth = 540, windowHeight = 1200;   // window mode: logical window size
     int samples = 4;                              // multisampling of the screen (1: off)
     bool vsync = true;
+    // Draw in every frame's render step. Off: only RenderFrame() draws (offscreen runs
+    // that save a frame now and then need not pay for the frames between).
+    bool renderEveryFrame = true;
     std::string title = "Shieldfall";
 };
 
@@ -70,6 +73,7 @@ public:
 
     // Draws every camera and the overlay into the screen and shows it (window mode).
     void RenderFrame();
+    void SetRenderEveryFrame(bool on) { config_.renderEveryFrame = on; }
     // Draws one camera into its target (its texture, or the screen). False headless.
     bool RenderCamera(Camera& camera);
     // Waits until the GPU has finished every command (timing).

@@ -272,8 +272,18 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     box->SetSharedMaterial(Resources::Load<Material>("Red"));
     engine.Tick(1.0f / 60);
     std::vector<std::uint8_t> px;
-    ASSERT_TRUE(r->ReadPixels(px));
     const std::size_t centre = (120 * 108 + 54) * 4;
-    EXPECT_GT(px[centre], 150);
+    auto boxShows = [&] {
+        EXPECT_TRUE(r->ReadPixels(px));
+        return px[centre] > 150 && px[centre + 1] < 100;  // red, where the sky is pale blue
+    };
+    EXPECT_TRUE(boxShows());
     EXPECT_GT(r->DrawCalls(), 0);
+    // Drawing on demand only: the render step leaves the last frame as it was.
+    r->SetRenderEveryFrame(false);
+    box->SetEnabled(false);
+    engine.Tick(1.0f / 60);
+    EXPECT_TRUE(boxShows());
+    r->RenderFrame();
+    EXPECT_FALSE(boxShows());
 }
