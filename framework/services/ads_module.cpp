@@ -101,17 +101,12 @@ void AdsModule::OnUpdate() {
         reward.swap(pending_->reward);
         visibility.swap(pending_->bannerVisibility);
     }
-    if (reward) {
-        // A reward with no callback waiting is dropped.
-        if (rewardedAdCallback) {
-            RewardedAdCallback callback = rewardedAdCallback;
-            try {
-                callback(*reward);
-            } catch (const std::exception& e) {
-                eng::Log::Exception(e, "Rewarded ad callback");
-            }
-            rewardedAdCallback = {};
-        }
+    // A reward with no callback waiting is dropped. The callback is disarmed before it
+    // runs, so one that asks for another video keeps the callback it passes.
+    if (reward && rewardedAdCallback) {
+        RewardedAdCallback callback = std::move(rewardedAdCallback);
+        rewardedAdCallback = {};
+        GuardedSdkCall("Rewarded ad callback", [&] { callback(*reward); });
     }
     if (visibility) BannerAdVisibilityChanged(*visibility);
 }

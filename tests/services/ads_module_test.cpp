@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/sdk/sdk.h"
 #include "tests/services/services_fixture.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_engine.h"
 
 using namespace HalyardNamespace;
@@ -132,6 +133,21 @@ TEST_F(AdsFixture, AVideoClosedWithoutRewardNeverCallsBackAndTheNextRequestRepla
     EXPECT_EQ(rewards.size(), 1u);
 }
 
+TEST_F(AdsFixture, ACallbackThatAsksForAnotherVideoKeepsTheNewCallback) {
+    Start(svc::ManualAds(1, 0, 1));
+    Run(0);
+    int chained = 0;
+    ads->ShowRewardedAd(AdsModule::RewardedAdCallback::Lambda([&](const Reward&) {
+                            ads->ShowRewardedAd(AdsModule::RewardedAdCallback::Lambda([&](const Reward&) { ++chained; }),
+                                                "rewarded_bonus2");
+                        }),
+                        "rewarded_bonus1");
+    Run(1);  // first reward: its callback requests the second video
+    Run(0);  // the network has reloaded: the second video shows
+    Run(1);
+    EXPECT_EQ(chained, 1);
+}
+
 TEST_F(AdsFixture, ARewardWithNoCallbackWaitingIsDropped) {
     Start();
     ads->TarsierRewardedAdRewarded("sim-rewarded", {"coins", 1});
@@ -239,4 +255,13 @@ TEST_F(AdsFixture, RewardsFromTheNetworksThreadReachTheCallbackOnTheMainThread) 
     }
     EXPECT_EQ(rewards.size(), 3u);
     EXPECT_EQ(offMain.load(), 0);
+}
+
+TEST_F(AdsFixture, FramesWithNothingPendingAllocateNothing) {
+    Start();
+    ads->ShowBannerAd(true);
+    Run(1);
+    sftest::AllocationScope scope;
+    for (int i = 0; i < 100; ++i) ads->OnUpdate();
+    EXPECT_EQ(scope.Count(), 0u);
 }

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "tests/services/services_fixture.h"
+#include "tests/support/alloc_counter.h"
 
 using namespace HalyardNamespace;
 using ButtonState = AudioModule::ButtonState;
@@ -173,4 +174,20 @@ TEST(AudioModule, StoppingASourcesAnimationsEndsItsWaitWithoutReturningIt) {
     EXPECT_EQ(system->RunningCount(), running - 1);
     h.host.Frames(80, 0.02f);
     EXPECT_EQ(h.audio->PooledCount(), 2u);
+}
+
+TEST(AudioModule, AWarmOneShotCyclePlaysAndReturnsWithoutAllocating) {
+    AudioHost h;
+    AnimationModule* animation = Halyard::Animation();
+    ASSERT_NE(animation, nullptr);
+    auto cycle = [&] {
+        h.audio->PlayButtonClickAudio(ButtonState::Neutral);
+        h.audio->Play3DClip(h.positive.get(), {1, 0, 1}, false);
+        for (int i = 0; i < 20; ++i) animation->Advance(0.02f);
+    };
+    cycle();  // warms the pool and the wait jobs
+    sftest::AllocationScope scope;
+    for (int i = 0; i < 5; ++i) cycle();
+    EXPECT_EQ(scope.Count(), 0u);
+    EXPECT_EQ(h.audio->PooledCount(), 3u);
 }
