@@ -86,6 +86,7 @@ void Collider::SetCenter(const Vector3& c) {
 }
 
 void Collider::ShapeChanged() {
+    shapeDirty_ = true;
     if (!inWorld_) return;
     if (PhysicsWorld* w = World()) w->Refresh(Owner());
 }

@@ -116,11 +116,14 @@ private:
     Vector3 WorldCenter() const;
     Quaternion WorldRotation() const;
     std::unique_ptr<btCollisionShape> shape_;
-    std::unique_ptr<btCollisionObject> object_;  // standalone object (not part of a body)
+    std::unique_ptr<btCollisionObject> object_;  // standalone object (kept while out of the world)
     Rigidbody* body_ = nullptr;                  // the body whose compound holds the shape
     int slot_ = -1;                              // index in the world's collider table
     std::uint32_t syncedVersion_ = 0;
+    Vector3 builtScale_{0};
     bool inWorld_ = false;
+    bool shapeDirty_ = true;    // fields changed since the shape was built
+    bool shapeDynamic_ = false; // built for a dynamic body (mesh colliders differ)
 };
 
 class BoxCollider : public Collider {

@@ -76,6 +76,7 @@ struct WorldImpl {
         previous.reserve(n * 2);
         points.reserve(n * 8);
         flipped.reserve(64);
+        scratch.reserve(8);
         events.reserve(n * 4);
     }
 
@@ -88,6 +89,7 @@ struct WorldImpl {
     PairFilter pairFilter;
 
     std::vector<Collider*> colliders;  // every collider in the world (standalone or body child)
+    std::vector<Collider*> scratch;    // a body's colliders while it is rebuilt
     std::vector<Rigidbody*> bodies;    // every body in the world
     std::vector<Pair> current, previous;
     std::vector<ContactPoint> points, flipped;
@@ -158,11 +160,28 @@ struct WorldImpl {
         }
     }
 
+    // Out of the world; the Bullet object and shape stay for the next activation (pooled
+    // objects come back without rebuilding anything).
     void RemoveStandalone(Collider* c) {
-        if (c->inWorld_) WakeTouching(c);
-        if (c->object_) world.removeCollisionObject(c->object_.get());
-        c->object_.reset();
+        if (!c->inWorld_) return;
+        WakeTouching(c);
+        if (c->object_ && c->object_->getBroadphaseHandle()) world.removeCollisionObject(c->object_.get());
         DropCollider(c);
+    }
+
+    // Builds the shape unless the one from last time still fits.
+    static bool EnsureShape(Collider* c, bool dynamic) {
+        const Vector3 scale = c->GetTransform().LossyScale();
+        c->scale_ = scale;
+        if (c->shape_ && !c->shapeDirty_ && c->shapeDynamic_ == dynamic && math::Equal(scale, c->builtScale_)) return true;
+        auto shape = c->MakeShape(dynamic);
+        if (!shape) return false;
+        c->shape_ = std::move(shape);
+        c->shapeDirty_ = false;
+        c->shapeDynamic_ = dynamic;
+        c->builtScale_ = scale;
+        if (c->object_) c->object_->setCollisionShape(c->shape_.get());
+        return true;
     }
 
     void RemoveBody(Rigidbody* b) {
@@ -182,20 +201,20 @@ struct WorldImpl {
 
     void AddStandalone(Collider* c) {
         const bool character = dynamic_cast<CharacterController*>(c) != nullptr;
-        c->scale_ = c->GetTransform().LossyScale();
-        c->shape_ = c->MakeShape(false);
-        if (!c->shape_) return;
-        c->object_ = std::make_unique<btCollisionObject>();
+        if (!EnsureShape(c, false)) return;
+        if (!c->object_) {
+            c->object_ = std::make_unique<btCollisionObject>();
+            c->object_->setUserPointer(c);
+            c->object_->setUserIndex(bt::kCollider);
+        }
         btCollisionObject* o = c->object_.get();
         o->setCollisionShape(c->shape_.get());
-        o->setUserPointer(c);
-        o->setUserIndex(bt::kCollider);
         o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
         int group = bt::kStatic, mask = bt::kDynamic | bt::kBodyTrigger;
         int flags = btCollisionObject::CF_STATIC_OBJECT;
         // Static objects never need their bounds refreshed by the step: they move only
         // through our sync, which updates them itself.
-        o->setActivationState(ISLAND_SLEEPING);
+        o->forceActivationState(ISLAND_SLEEPING);
         if (c->IsTrigger()) {
             if (c->AttachedRigidbody()) {
                 group = bt::kBodyTrigger;  // a trigger carried by a body also meets static colliders
@@ -229,9 +248,7 @@ struct WorldImpl {
         btCompoundShape* compound = b->compound_.get();
         const bool dynamic = !b->IsKinematic();
         for (Collider* c : shapes) {
-            c->scale_ = c->GetTransform().LossyScale();
-            c->shape_ = c->MakeShape(dynamic);
-            if (!c->shape_) continue;
+            if (!EnsureShape(c, dynamic)) continue;
             c->body_ = b;
             b->children_.push_back(c);
             AddCollider(c);
@@ -357,7 +374,7 @@ struct WorldImpl {
         for (std::size_t i = 0; i < bodies.size(); ++i) SyncBody(bodies[i]);
         for (std::size_t i = 0; i < colliders.size(); ++i) {
             Collider* c = colliders[i];
-            if (c->object_) SyncStandalone(c);
+            if (!c->body_) SyncStandalone(c);
         }
     }
 
@@ -733,7 +750,8 @@ void PhysicsWorld::Refresh(SceneObject& o) {
     }
     // ... and put back what is live, in component order.
     const bool bodyLive = Live(body);
-    std::vector<Collider*> shapes;
+    std::vector<Collider*>& shapes = w.scratch;
+    shapes.clear();
     for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
         auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
         if (!Live(c)) continue;
@@ -741,12 +759,13 @@ void PhysicsWorld::Refresh(SceneObject& o) {
         else w.AddStandalone(c);
     }
     if (bodyLive) w.AddBody(body, shapes);
+    shapes.clear();
 }
 
 void PhysicsWorld::Remove(Collider& c) {
     // The body leaves with all of its children; it comes back at its object's next refresh.
     if (Rigidbody* b = c.body_) impl_->RemoveBody(b);
-    if (c.inWorld_ || c.object_) impl_->RemoveStandalone(&c);
+    impl_->RemoveStandalone(&c);
 }
 
 void PhysicsWorld::Remove(Rigidbody& b) { impl_->RemoveBody(&b); }

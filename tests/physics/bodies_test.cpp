@@ -4,6 +4,7 @@
 
 #include "platform/core/math.h"
 #include "tests/physics/physics_fixture.h"
+#include "tests/support/alloc_counter.h"
 
 using namespace eng;
 using sftest::EventRecorder;
@@ -299,4 +300,32 @@ TEST_F(Bodies, ABodyDoesNotCollideWithCollidersOnItsOwnChildren) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit));
     EXPECT_EQ(hit.Object(), head) << "the child's collider followed its parent down";
+}
+
+TEST_F(Bodies, APooledObjectLeavesAndReentersTheWorldWithoutAllocating) {
+    Floor();
+    SceneObject* capsule = Object("Projectile", {0, 3, 0});
+    capsule->AddComponent<BoxCollider>();
+    capsule->AddComponent<Rigidbody>();
+    SceneObject* soldier = Object("Soldier", {4, 1, 0});
+    soldier->AddComponent<CharacterController>();
+    Steps(2);
+    capsule->SetActive(false);
+    soldier->SetActive(false);
+    capsule->SetActive(true);
+    soldier->SetActive(true);  // warm
+    sftest::AllocationScope allocs;
+    for (int i = 0; i < 5; ++i) {
+        capsule->SetActive(false);
+        soldier->SetActive(false);
+        capsule->GetTransform().SetPosition({0, 3, 0});
+        capsule->SetActive(true);
+        soldier->SetActive(true);
+    }
+    EXPECT_EQ(allocs.Count(), 0u);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({4, 1, -5}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.Object(), soldier);
+    Steps(60);
+    EXPECT_NEAR(capsule->GetTransform().Position().y, 0.5f, 0.05f) << "the body simulates again";
 }
