@@ -15,7 +15,12 @@ void SoldierNavigation::Bind(eng::SceneObject& owner) {
 void SoldierNavigation::SetDestination(const eng::Vector3& destination) {
     destination_ = destination;
     hasDestination_ = true;
-    if (UsesAgent()) agent_->SetDestination(destination);
+    if (UsesAgent()) {
+        // A new destination restarts the agent's request, and the crowd answers zero
+        // until its next update; keep walking the old path meanwhile, as the agent does.
+        carried_ = agent_->DesiredVelocity();
+        agent_->SetDestination(destination);
+    }
 }
 
 void SoldierNavigation::Stop() {
@@ -33,7 +38,11 @@ bool SoldierNavigation::IsStopped() const { return UsesAgent() ? agent_->IsStopp
 bool SoldierNavigation::PathPending() const { return UsesAgent() && agent_->PathPending(); }
 
 eng::Vector3 SoldierNavigation::DesiredVelocity(const eng::Vector3& position, float speed) const {
-    if (UsesAgent()) return agent_->DesiredVelocity();
+    if (UsesAgent()) {
+        const eng::Vector3 v = agent_->DesiredVelocity();
+        if (eng::math::SqrMagnitude(v) > 0 || !agent_->PathPending() || agent_->IsStopped()) return v;
+        return carried_;
+    }
     if (stopped_ || !hasDestination_) return eng::Vector3(0);
     eng::Vector3 d(destination_.x - position.x, 0, destination_.z - position.z);
     if (eng::math::SqrMagnitude(d) < kArrived) return eng::Vector3(0);

@@ -29,6 +29,7 @@ private:
 
     eng::Ref<eng::NavMeshAgent> agent_;
     eng::Vector3 destination_{0};
+    eng::Vector3 carried_{0};  // the agent's desired velocity before its latest request
     bool hasDestination_ = false;
     bool stopped_ = false;
 };

@@ -39,6 +39,7 @@ public:
     void OnUpdate() override;
 
 private:
+    friend struct AIShootTestAccess;  // tests set the rolled flags to check the rule order
     void CheckIfThereAreWeaponsAvailable();
     void CheckIfWeaponIsGone();
     void PrioritizePlayerSize();

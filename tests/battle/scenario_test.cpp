@@ -172,3 +172,58 @@ TEST_F(WinningBattle, ContinueStoresTheNextLevelAndRetryKeepsIt) {
     LevelManager::Instance()->StartGame();
     EXPECT_EQ(LevelOf(w.Events("level_started").back()), 4);
 }
+
+TEST(BattleScenario, ALostBattleReportsTheFailureAndAFallOfTheOtherShieldRunsItsBranchToo) {
+    BattleWorld w;  // fresh install: level 0
+    w.PlayerShield()->_health = 4;
+    eng::Ref<Soldier> e(w.Spawn(*w.PlayerArea(), Team::Enemy, w.Config(GunType::Pistol), {2, 0.6f, -12}));
+    LevelManager::Instance()->StartGame();
+    ASSERT_TRUE(w.RunUntil([&] { return GameManager::Instance()->isGameOver; }, 60 * 30));
+    GameManager* gm = GameManager::Instance();
+    EXPECT_EQ(gm->LoserTeam(), std::optional<Team>(Team::Alliance));
+    ASSERT_EQ(w.Events("level_failed").size(), 1u);
+    EXPECT_EQ(LevelOf(w.Events("level_failed")[0]), 0);
+    EXPECT_EQ(LevelOf(w.Events("level_started")[0]), 0);
+    EXPECT_TRUE(LevelManager::Instance()->retryButton->ActiveSelf());
+    EXPECT_FALSE(LevelManager::Instance()->continueGame->ActiveSelf());
+    w.Frames(40);
+    EXPECT_TRUE(gm->enemySideSoldier->ActiveSelf());
+    EXPECT_FALSE(gm->ringAIParticle->ActiveSelf());
+    EXPECT_FLOAT_EQ(gm->enemySideBombHandle->GetTransform().LocalPosition().y, 2.15f);
+    EXPECT_TRUE(e->GetAnimController()->WinValue()) << "the AI soldier won";
+
+    // The other shield falling later runs its own branch: both end objects show.
+    EXPECT_FALSE(w.EnemyShield()->TakeDamage(1000));
+    EXPECT_EQ(gm->LoserTeam(), std::optional<Team>(Team::Enemy));
+    EXPECT_EQ(w.Events("level_completed").size(), 1u);
+    EXPECT_TRUE(LevelManager::Instance()->continueGame->ActiveSelf());
+    EXPECT_TRUE(LevelManager::Instance()->retryButton->ActiveSelf());
+}
+
+TEST(BattleScenario, ASoldierDestroyedOutrightReadsAsGoneAndIsDroppedEverywhere) {
+    BattleWorld w;
+    AreaPlacer& area = *w.EnemyArea();
+    SoldierTypeConfig* pistol = w.Config(GunType::Pistol);
+    // A killer volume lies on the AI soldier's way to its opponent, off the path to the shield.
+    eng::SceneObject* killer = w.Engine().CreateObject("Killer");
+    killer->SetLayer(eng::kIgnoreRaycastLayer);
+    killer->GetTransform().SetPosition({5.5f, 2, 17.5f});
+    auto* box = killer->AddComponent<eng::BoxCollider>();
+    box->SetSize({3, 4, 3});
+    box->SetIsTrigger(true);
+    killer->AddComponent<ProjectileKiller>();
+
+    eng::Ref<Soldier> a(w.Spawn(area, Team::Alliance, pistol, {0, 0.6f, 4}));
+    eng::Ref<Soldier> e(w.Spawn(area, Team::Enemy, pistol, {6, 0.6f, 20}));
+    w.Frames(1);
+    ASSERT_EQ(a->Target(), static_cast<ITarget*>(e.Get()));
+    ASSERT_TRUE(w.RunUntil([&] { return e == nullptr; }, 60 * 5)) << "destroyed, not pooled";
+
+    w.Frames(2);
+    EXPECT_EQ(Registered(area, Team::Enemy), 0u) << "the roster dropped the gone entry";
+    EXPECT_EQ(a->Target(), static_cast<ITarget*>(w.EnemyShield())) << "the roster handed out the next target";
+    for (const auto& entry : PoolManager::Instance()->Soldiers().Get()->Entries()) EXPECT_NE(entry, nullptr);
+    // The battle goes on to its end without touching the gone soldier.
+    w.EnemyShield()->_health = 4;
+    EXPECT_TRUE(w.RunUntil([&] { return GameManager::Instance()->isGameOver; }, 60 * 30));
+}
