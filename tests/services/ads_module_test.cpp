@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "framework/host/halyard.h"
 #include "framework/services/ads_module.h"
 #include "platform/core/log.h"
 #include "platform/sdk/sdk.h"
@@ -264,4 +265,31 @@ TEST_F(AdsFixture, FramesWithNothingPendingAllocateNothing) {
     sftest::AllocationScope scope;
     for (int i = 0; i < 100; ++i) ads->OnUpdate();
     EXPECT_EQ(scope.Count(), 0u);
+}
+
+// The default stand-ins in a headless host: the network follows the frames, so a
+// rewarded video requested by the game pays out after its show length of frames.
+TEST(AdsHeadlessRun, TheDefaultNetworkRewardsAVideoAfterItsShowLengthOfFrames) {
+    sdk::Shutdown();
+    const char* host = R"({"name": "Halyard", "components": [{"type": "Halyard", "uiModule": "#ui", "adsModule": "#ads"}],
+      "children": [{"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]},
+                   {"id": "ads", "name": "Ads", "components": [{"type": "AdsModule"}]}]})";
+    {
+        svc::Host h(svc::MakeAssets(host));
+        h.engine->AddSubsystem(std::make_unique<sdk::SdkSubsystem>());
+        h.Frames(2);
+        AdsModule* ads = Halyard::Ads();
+        ASSERT_NE(ads, nullptr);
+        ASSERT_NE(ads->Configuration(), nullptr);
+        EXPECT_FALSE(ads->IsRewardedAdAvailable());
+        h.Frames(40, 0.02f);  // past the load latency
+        ASSERT_TRUE(ads->IsRewardedAdAvailable());
+        int rewarded = 0;
+        ads->ShowRewardedAd(AdsModule::RewardedAdCallback::Lambda([&](const Reward&) { ++rewarded; }), "rewarded_bonus1");
+        h.Frames(100, 0.02f);
+        EXPECT_EQ(rewarded, 0);  // on screen for 3 s
+        h.Frames(60, 0.02f);
+        EXPECT_EQ(rewarded, 1);
+    }
+    sdk::Shutdown();
 }
