@@ -14,6 +14,7 @@
 #include "platform/render/demo_scene.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -45,12 +46,16 @@ void BM_BattleFrame(benchmark::State& state) {
         state.SkipWithError("no EGL device for offscreen rendering");
         return;
     }
-    stage.renderer->RenderFrame();  // warm: uploads, pools
-    stage.renderer->Finish();
+    for (int i = 0; i < 3; ++i) {  // warm: uploads, pools, the driver's compiled shader variants
+        stage.renderer->RenderFrame();
+        stage.renderer->Finish();
+    }
+    const std::uint64_t allocsBefore = sftest::AllocationCount();
     for (auto _ : state) {
         stage.renderer->RenderFrame();
         stage.renderer->Finish();
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(sftest::AllocationCount() - allocsBefore) / static_cast<double>(state.iterations());
     const eng::RenderStats& s = stage.renderer->Stats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["instances"] = s.instances;
