@@ -86,6 +86,27 @@ TEST_F(RenderPixels, TheShieldShaderDissolvesWithItsAlphaProperty) {
     EXPECT_EQ(changed(), 0);
 }
 
+TEST_F(RenderPixels, MaterialTexturesMapAcrossTheMeshAndScrollByTheirOffset) {
+    AddCamera({0, 0, -2}, {0, 0, 0});
+    auto tex = Texture::Create(2, 1, TextureFormat::RGBA32);
+    tex->SetPixel(0, 0, Color::Red());
+    tex->SetPixel(1, 0, {0, 0, 1, 1});
+    tex->filter = FilterMode::Point;
+    tex->wrap = WrapMode::Repeat;
+    MeshRenderer* quad = AddMesh("Quad", "Default-Material", {0, 0, 0}, Vector3(3));
+    Material* m = quad->GetMaterial();
+    m->SetShader("Unlit");
+    m->SetTexture("_MainTex", Ref<Texture>(tex.get()));
+    Draw();
+    Keep("textured_quad");
+    EXPECT_TRUE(Reddish(Pixel(30, 120))) << Show(Pixel(30, 120));
+    EXPECT_TRUE(Bluish(Pixel(78, 120))) << Show(Pixel(78, 120));
+    m->SetTextureOffset(Material::PropertyToId("_MainTex"), {0.5f, 0});
+    Draw();
+    EXPECT_TRUE(Bluish(Pixel(30, 120))) << Show(Pixel(30, 120));
+    EXPECT_TRUE(Reddish(Pixel(78, 120))) << Show(Pixel(78, 120));
+}
+
 TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
     AddCamera({0, 0, -6}, {0, 0, 0});
     MeshRenderer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
