@@ -418,9 +418,14 @@ float NavMeshAgent::RemainingDistance() const {
 }
 
 Vector3 NavMeshAgent::DesiredVelocity() const {
-    if (stopped_ || !HasPath()) return Vector3(0);
-    if (RemainingDistance() <= std::max(stoppingDistance_, 1e-3f)) return Vector3(0);
-    const dtCrowdAgent* ag = NavigationSystem::Current()->Crowd()->getAgent(index_);
+    NavigationSystem* n = NavigationSystem::Current();
+    if (stopped_ || !n || !n->AgentValid(*this)) return Vector3(0);
+    const dtCrowdAgent* ag = n->Crowd()->getAgent(index_);
+    const unsigned char st = ag->targetState;
+    if (st == DT_CROWDAGENT_TARGET_NONE || st == DT_CROWDAGENT_TARGET_FAILED) return Vector3(0);
+    if (ag->corridor.getPathCount() == 0) return Vector3(0);
+    // While a new request is pending the crowd still walks the old path: so does this.
+    if (math::Magnitude(V3(ag->targetPos) - V3(ag->npos)) <= std::max(stoppingDistance_, 1e-3f)) return Vector3(0);
     return V3(ag->nvel);
 }
 

@@ -160,7 +160,8 @@ public:
     bool PathPending() const;               // a requested path is still being computed
     bool HasPath() const;
     // Towards the next corner at the agent's speed (avoidance included); zero when
-    // stopped, arrived (within stoppingDistance) or without a path.
+    // stopped, arrived (within stoppingDistance) or without a path. While a new
+    // destination is pending it keeps following the old path, as the crowd does.
     Vector3 DesiredVelocity() const;
     Vector3 Velocity() const;               // the simulated agent's velocity
     float RemainingDistance() const;        // straight-line distance to the destination

@@ -110,8 +110,14 @@ TEST_F(Navigation, ANewDestinationIsPendingAtLeastUntilTheNextAgentUpdate) {
     // The same destination again is not a new request.
     a->SetDestination({8, 0, 8});
     EXPECT_FALSE(a->PathPending());
-    a->SetDestination({-8, 0, 8});
+    // A chased target moves: the new request is pending, and the agent walks on meanwhile.
+    const Vector3 before = a->DesiredVelocity();
+    a->SetDestination({8, 0, 7.5f});
     EXPECT_TRUE(a->PathPending());
+    EXPECT_EQ(a->DesiredVelocity(), before);
+    Frames(1);
+    EXPECT_FALSE(a->PathPending());
+    EXPECT_GT(math::Magnitude(a->DesiredVelocity()), 0.5f);
 }
 
 TEST_F(Navigation, DesiredVelocityPointsAlongThePathAndIsZeroWhenStoppedOrArrived) {
