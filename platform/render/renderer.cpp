@@ -240,6 +240,8 @@ struct Renderer::Impl {
     void EnsureMesh(const Mesh& m);
     GLuint EnsureTexture(const Texture* t);
     bool EnsureTarget(RenderTexture& rt);
+    void Resolve(GLuint msFbo, GLuint fbo, int w, int h);  // no-op without a multisampled source
+    bool DrawToTexture(Camera& cam, RenderTexture& rt, RenderStats& stats);
     void BindInstanceAttribs(GLuint vao, std::size_t firstInstance);
     void DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);
     void CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward);
@@ -470,7 +472,34 @@ bool Renderer::Impl::EnsureTarget(RenderTexture& rt) {
         glRenderbufferStorage(GL_RENDERBUFFER, rt.DepthBits() > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, rt.Width(), rt.Height());
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
     }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    if (samples <= 1) return true;
+    // Drawn multisampled like the screen, so captures are as smooth as frames.
+    glGenFramebuffers(1, &g.msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo);
+    glGenRenderbuffers(1, &g.msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, rt.Width(), rt.Height());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.msColor);
+    glGenRenderbuffers(1, &g.msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, rt.Width(), rt.Height());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.msDepth);
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void Renderer::Impl::Resolve(GLuint from, GLuint to, int w, int h) {
+    if (!from) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+bool Renderer::Impl::DrawToTexture(Camera& cam, RenderTexture& rt, RenderStats& stats) {
+    if (!EnsureTarget(rt)) return false;
+    DrawScene(cam, rt.gpu.msFbo ? rt.gpu.msFbo : rt.gpu.fbo, rt.Width(), rt.Height(), stats);
+    Resolve(rt.gpu.msFbo, rt.gpu.fbo, rt.Width(), rt.Height());
+    return true;
 }
 
 void Renderer::Impl::BindInstanceAttribs(GLuint vao, std::size_t firstInstance) {
@@ -963,7 +992,7 @@ void Renderer::RenderFrame() {
     bool drewScreen = false;
     for (Camera* cam : m.cameras) {
         if (RenderTexture* rt = cam->targetTexture.Get()) {
-            if (m.EnsureTarget(*rt)) m.DrawScene(*cam, rt->gpu.fbo, rt->Width(), rt->Height(), stats_);
+            m.DrawToTexture(*cam, *rt, stats_);
             continue;
         }
         m.DrawScene(*cam, screen, w, h, stats_);
@@ -978,11 +1007,7 @@ void Renderer::RenderFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
     glViewport(0, 0, w, h);
     m.DrawOverlay(w, h, stats_);
-    if (m.samples > 1) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    m.Resolve(m.msFbo, m.fbo, w, h);
     m.Present(w, h);
 }
 
@@ -990,20 +1015,13 @@ bool Renderer::RenderCamera(Camera& cam) {
     Impl& m = *impl_;
     RenderStats stats;
     if (RenderTexture* rt = cam.targetTexture.Get()) {
-        if (!m.EnsureTarget(*rt)) {
-            Log::Error("Camera.Render: the target texture cannot be drawn into");
-            return false;
-        }
-        m.DrawScene(cam, rt->gpu.fbo, rt->Width(), rt->Height(), stats);
-        return true;
+        if (m.DrawToTexture(cam, *rt, stats)) return true;
+        Log::Error("Camera.Render: the target texture cannot be drawn into");
+        return false;
     }
     const int w = config_.width, h = config_.height;
     m.DrawScene(cam, m.samples > 1 ? m.msFbo : m.fbo, w, h, stats);
-    if (m.samples > 1) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    m.Resolve(m.samples > 1 ? m.msFbo : 0, m.fbo, w, h);
     return true;
 }
 
@@ -1092,9 +1110,11 @@ void ReleaseTexture(Texture::Gpu& g) {
 void ReleaseRenderTexture(RenderTexture::Gpu& g) {
     Renderer* r = Renderer::Current();
     if (r && g.fbo && g.context == r->ContextSerial()) {
-        glDeleteFramebuffers(1, &g.fbo);
+        const GLuint fbos[2] = {g.fbo, g.msFbo};
+        glDeleteFramebuffers(2, fbos);
         glDeleteTextures(1, &g.color);
-        if (g.depth) glDeleteRenderbuffers(1, &g.depth);
+        const GLuint rbs[3] = {g.depth, g.msColor, g.msDepth};
+        glDeleteRenderbuffers(3, rbs);
     }
     g = {};
 }

@@ -93,7 +93,8 @@ public:
 
     // Renderer bookkeeping.
     struct Gpu {
-        std::uint32_t fbo = 0, color = 0, depth = 0;
+        std::uint32_t fbo = 0, color = 0, depth = 0;     // the resolved target pixel reads take
+        std::uint32_t msFbo = 0, msColor = 0, msDepth = 0; // multisampled twin drawn into (or 0)
         std::uint32_t context = 0;
     } gpu;
     bool inUse = false;  // taken from the temporary pool

@@ -6,6 +6,7 @@
 #include "tests/render/render_fixture.h"
 
 using namespace eng;
+using sftest::RenderData;
 using sftest::RenderPixels;
 
 namespace {
@@ -279,7 +280,7 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     RenderConfig rc;
     rc.width = 108;
     rc.height = 240;
-    rc.samples = 1;
+    rc.samples = 4;
     auto owned = Renderer::Create(rc);
     if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
     Renderer* r = owned.get();
@@ -307,4 +308,41 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     EXPECT_TRUE(boxShows());
     r->RenderFrame();
     EXPECT_FALSE(boxShows());
+}
+
+// Captures through a render texture are multisampled like the screen: a slanted edge
+// leaves pixels between the box's colour and the background's.
+TEST_F(RenderData, AMultisampledRendererDrawsRenderTexturesMultisampledToo) {
+    RenderConfig rc;
+    rc.width = 108;
+    rc.height = 240;
+    rc.samples = 4;
+    auto owned = Renderer::Create(rc);
+    if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
+    Renderer* r = owned.get();
+    e->AddSubsystem(std::move(owned));
+    Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    MeshRenderer* box = AddMesh("Box", "Default-Material", {0, 0, 0}, Vector3(2));
+    box->GetMaterial()->SetShader("Unlit");
+    box->GetMaterial()->SetColor(Color::White());
+    box->GetTransform().SetEulerAngles({0, 0, 20});
+    Ref<RenderTexture> rt = RenderTexture::GetTemporary(108, 240, 24);
+    cam->targetTexture = rt;
+    ASSERT_TRUE(cam->Render());
+    RenderTexture::SetActive(rt);
+    auto shot = Texture::Create(108, 240, TextureFormat::RGB24);
+    ASSERT_TRUE(shot->ReadPixels({0, 0, 108, 240}, 0, 0));
+    RenderTexture::SetActive({});
+    RenderTexture::ReleaseTemporary(rt);
+    int between = 0;
+    for (int y = 60; y < 180; ++y)
+        for (int x = 0; x < 108; ++x) {
+            const float v = shot->GetPixel(x, y).r;
+            between += (v > 0.1f && v < 0.9f) ? 1 : 0;
+        }
+    EXPECT_GT(between, 20);
+    EXPECT_GT(shot->GetPixel(54, 120).r, 0.95f);
+    (void)r;
 }
