@@ -15,6 +15,16 @@
 
 namespace sftest {
 
+// An offscreen renderer's settings at the tests' screen size (108 x 240).
+inline eng::RenderConfig SmallOffscreen(int samples = 1) {
+    eng::RenderConfig cfg;
+    cfg.mode = eng::RenderConfig::Mode::Offscreen;
+    cfg.width = 108;
+    cfg.height = 240;
+    cfg.samples = samples;
+    return cfg;
+}
+
 class RenderData : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,12 +61,7 @@ class RenderPixels : public RenderData {
 protected:
     void SetUp() override {
         RenderData::SetUp();
-        eng::RenderConfig cfg;
-        cfg.mode = eng::RenderConfig::Mode::Offscreen;
-        cfg.width = 108;
-        cfg.height = 240;
-        cfg.samples = 1;
-        auto r = eng::Renderer::Create(cfg);
+        auto r = eng::Renderer::Create(SmallOffscreen());
         if (!r) GTEST_SKIP() << "no EGL device for offscreen rendering";
         renderer = r.get();
         e->AddSubsystem(std::move(r));
