@@ -127,6 +127,44 @@ Soldier* BattleWorld::Spawn(AreaPlacer& area, Team team, SoldierTypeConfig* conf
     return s;
 }
 
+Soldier* BattleWorld::SpawnLoose(Team team, SoldierTypeConfig* config, const eng::Vector3& position, bool targetable) {
+    PoolManager* pm = PoolManager::Instance();
+    Soldier* s = pm ? pm->Soldiers().Pop() : nullptr;
+    if (!s) return nullptr;
+    const eng::Quaternion facing = eng::math::LookRotation(eng::Vector3(0, 0, team == Team::Alliance ? 1.0f : -1.0f));
+    s->Setup(position, facing, eng::Vector3(1), Info(team), config, pm->DeadParticules());
+    s->Owner().SetActive(true);
+    s->Owner().SetTag(team == Team::Alliance ? TagControl::Player : TagControl::Enemy);
+    s->SetCanTargeted(targetable);
+    return s;
+}
+
+SoldierTypeConfig* BattleWorld::MakeConfig(GunType gun, float attackRange, float attackTimeSc, float health, float speed) {
+    auto c = std::make_unique<SoldierTypeConfig>();
+    c->GunType = gun;
+    c->AttackRange = attackRange;
+    c->AttackTimeSc = attackTimeSc;
+    c->Health = health;
+    c->Speed = speed;
+    c->MissileSpeed = 20;
+    c->Damage = 2;
+    ownConfigs.push_back(std::move(c));
+    return ownConfigs.back().get();
+}
+
+int* BattleWorld::CountPops(PoolRef<ProjectileMove> pool) {
+    counters.push_back(std::make_unique<int>(0));
+    int* n = counters.back().get();
+    GenericPool<ProjectileMove>* p = pool.Get();
+    if (!p) return n;
+    auto previous = p->OnPop;
+    p->OnPop = [n, previous](ProjectileMove* b) {
+        ++*n;
+        if (previous) previous(b);
+    };
+    return n;
+}
+
 std::vector<sdk::MemorySink::Event> BattleWorld::Events(std::string_view name) const {
     std::vector<sdk::MemorySink::Event> out;
     for (auto& e : sink->Events())

@@ -61,10 +61,19 @@ public:
 
     // What a capsule does to drop one soldier into `area` (targetable at once unless asked).
     Soldier* Spawn(AreaPlacer& area, Team team, SoldierTypeConfig* config, const eng::Vector3& position, bool targetable = true);
+    // A soldier that joins no roster (as the test spawner drops them): it gets no target
+    // unless the test gives it one.
+    Soldier* SpawnLoose(Team team, SoldierTypeConfig* config, const eng::Vector3& position, bool targetable = true);
+    // A soldier type of our own, starting from the pistol's numbers.
+    SoldierTypeConfig* MakeConfig(GunType gun, float attackRange = 6, float attackTimeSc = 1, float health = 10, float speed = 4);
     std::vector<sdk::MemorySink::Event> Events(std::string_view name) const;
+    // Counts the pops of one of the pool manager's pools (shots, for the bullet pools).
+    int* CountPops(PoolRef<ProjectileMove> pool);
 
     static constexpr float kDt = 1.0f / 60.0f;
     std::shared_ptr<sdk::MemorySink> sink = std::make_shared<sdk::MemorySink>();
+    std::vector<std::unique_ptr<SoldierTypeConfig>> ownConfigs;
+    std::vector<std::unique_ptr<int>> counters;
     std::filesystem::path assets;
     std::filesystem::path data;
     sftest::TestEngine te;
