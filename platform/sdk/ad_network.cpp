@@ -139,8 +139,10 @@ void SimulatedAdNetwork::Start() {
     std::lock_guard lock(mutex_);
     banner_.created = true;
     banner_.position = BannerPosition::BottomCenter;
-    Note("started (fill " + std::to_string(config_.fillRate) + ", latency " + Seconds(config_.loadLatency) +
-         ", show " + Seconds(config_.showLength) + ")");
+    char fill[16];
+    std::snprintf(fill, sizeof fill, "%.2f", config_.fillRate);
+    Note(std::string("started (fill ") + fill + ", latency " + Seconds(config_.loadLatency) + ", show " +
+         Seconds(config_.showLength) + ")");
     LoadLocked(AdFormat::Interstitial);
     LoadLocked(AdFormat::Rewarded);
 }

@@ -106,9 +106,14 @@ bool LocalMediation::GetBool(std::string_view key, bool defaultValue) {
     if (!IsInitialized()) return defaultValue;
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
+    // "true" / "false" in any case, or a number (non-zero is true); anything else: the default.
     const std::string& v = it->second;
-    if (v == "false" || v == "False" || v == "FALSE" || v == "0") return false;
     if (ParseInvariantBool(v)) return true;
+    if (v.size() == 5) {
+        bool isFalse = true;
+        for (std::size_t i = 0; i < 5; ++i) isFalse = isFalse && (v[i] | 0x20) == "false"[i];
+        if (isFalse) return false;
+    }
     if (auto d = ParseInvariantDouble(v)) return *d != 0;
     return defaultValue;
 }

@@ -15,7 +15,8 @@ struct MediationFixture : ::testing::Test {
     std::filesystem::path defaults = dir / "defaults.json";
     std::filesystem::path override = dir / "override.json";
     void SetUp() override {
-        eng::fs::WriteAtomic(defaults, R"({"shop_reward": "500", "fail_v2_timer": "5", "flag": "false", "num": 2.5, "yes": true})");
+        eng::fs::WriteAtomic(defaults, R"({"shop_reward": "500", "fail_v2_timer": "5", "flag": "false", "num": 2.5, "yes": true, "shout": "FALSE",
+            "zero": "0", "word": "maybe"})");
     }
     MediationOptions Options(double delay, Scheduler::Mode clock = Scheduler::Mode::Manual) {
         return MediationOptions{delay, clock, defaults, override};
@@ -34,6 +35,10 @@ TEST_F(MediationFixture, ValuesComeFromTheDefaultsFileWithTheOverrideOnTop) {
     EXPECT_EQ(m.GetString("missing", "fallback"), "fallback");
     EXPECT_TRUE(m.GetBool("yes", false));
     EXPECT_FALSE(m.GetBool("flag", true));
+    EXPECT_FALSE(m.GetBool("shout", true));
+    EXPECT_FALSE(m.GetBool("zero", true));
+    EXPECT_TRUE(m.GetBool("num", false));
+    EXPECT_TRUE(m.GetBool("word", true));  // not a boolean: the default
     EXPECT_TRUE(m.GetBool("missing", true));
 }
 
