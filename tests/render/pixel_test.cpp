@@ -277,11 +277,7 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     config.screenHeight = 240;
     Engine engine(config);
     RegisterRenderAssets();
-    RenderConfig rc;
-    rc.width = 108;
-    rc.height = 240;
-    rc.samples = 4;
-    auto owned = Renderer::Create(rc);
+    auto owned = Renderer::Create(sftest::SmallOffscreen());
     if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
     Renderer* r = owned.get();
     engine.AddSubsystem(std::move(owned));
@@ -313,11 +309,7 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
 // Captures through a render texture are multisampled like the screen: a slanted edge
 // leaves pixels between the box's colour and the background's.
 TEST_F(RenderData, AMultisampledRendererDrawsRenderTexturesMultisampledToo) {
-    RenderConfig rc;
-    rc.width = 108;
-    rc.height = 240;
-    rc.samples = 4;
-    auto owned = Renderer::Create(rc);
+    auto owned = Renderer::Create(sftest::SmallOffscreen(4));
     if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
     Renderer* r = owned.get();
     e->AddSubsystem(std::move(owned));
