@@ -329,3 +329,21 @@ TEST_F(Bodies, APooledObjectLeavesAndReentersTheWorldWithoutAllocating) {
     Steps(60);
     EXPECT_NEAR(capsule->GetTransform().Position().y, 0.5f, 0.05f) << "the body simulates again";
 }
+
+TEST_F(Bodies, AThrownBoxCapsuleComesToRestAndSleepsSoonAfterLanding) {
+    Floor();
+    SceneObject* o = Object("Projectile", {0, 2, 0});
+    o->AddComponent<BoxCollider>()->SetSize({0.6f, 1.2f, 0.6f});
+    auto* rb = o->AddComponent<Rigidbody>();
+    auto* rec = o->AddComponent<EventRecorder>();
+    rb->AddImpulse(Vector3(4, 3, 1));  // a throw
+    std::uint64_t sleepStep = 0;
+    for (int i = 0; i < 300 && !sleepStep; ++i) {
+        Steps(1);
+        if (rb->IsSleeping()) sleepStep = world->StepCount();
+    }
+    ASSERT_EQ(rec->enter, 1);
+    ASSERT_GT(sleepStep, 0u) << "never slept";
+    EXPECT_LT(static_cast<float>(sleepStep - rec->enterStep) * 0.02f, 2.0f);
+    EXPECT_LT(math::SqrMagnitude(rb->Velocity()), 1e-10f);
+}
