@@ -959,6 +959,14 @@ Renderer::~Renderer() {
 }
 
 Renderer* Renderer::Current() { return g_current; }
+
+bool Renderer::DisplayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
 std::uint32_t Renderer::ContextSerial() const { return impl_->serial; }
 
 void Renderer::PumpEvents() {

@@ -56,6 +56,9 @@ public:
     static std::unique_ptr<Renderer> Create(const RenderConfig& config);
     // The renderer that is running, or null (headless).
     static Renderer* Current();
+    // True when a window can be shown on a real display. SDL quietly falls back to its
+    // offscreen video driver when there is none, so a window opening says nothing.
+    static bool DisplayAvailable();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

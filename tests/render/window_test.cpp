@@ -97,3 +97,7 @@ TEST_F(RenderWindow, EscapeAndClosingTheWindowAskTheEngineToQuit) {
     renderer->PumpEvents();
     EXPECT_TRUE(e->QuitRequested());
 }
+
+TEST_F(RenderWindow, SdlsOffscreenDriverDoesNotCountAsADisplay) {
+    EXPECT_FALSE(Renderer::DisplayAvailable());
+}
