@@ -108,6 +108,23 @@ TEST_F(RenderPixels, MaterialTexturesMapAcrossTheMeshAndScrollByTheirOffset) {
     EXPECT_TRUE(Reddish(Pixel(78, 120))) << Show(Pixel(78, 120));
 }
 
+TEST_F(RenderPixels, TransparentSurfacesBlendOverWhatIsBehindThemButNotOverWhatIsInFront) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    AddMesh("Box", "Blue", {0, 0, 1}, Vector3(3));
+    MeshRenderer* glass = AddMesh("Quad", "Default-Material", {0, 0, -1}, Vector3(2));
+    glass->GetMaterial()->SetShader("Transparent");
+    glass->GetMaterial()->SetColor({1, 0, 0, 0.5f});
+    Draw();
+    const Color mixed = Centre();
+    EXPECT_GT(mixed.r, 0.2f) << Show(mixed);
+    EXPECT_GT(mixed.b, 0.2f) << Show(mixed);
+    // Moved behind the box, the glass is hidden by it.
+    glass->GetTransform().SetPosition({0, 0, 3});
+    Draw();
+    EXPECT_TRUE(Bluish(Centre())) << Show(Centre());
+    EXPECT_LT(Centre().r, 0.2f);
+}
+
 TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
     AddCamera({0, 0, -6}, {0, 0, 0});
     MeshRenderer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
