@@ -4,6 +4,8 @@
 #include "framework/host/halyard.h"
 #include "platform/audio/audio.h"
 #include "platform/particles/particles.h"
+#include "platform/physics/physics.h"
+#include "platform/render/mesh.h"
 
 namespace shieldfall {
 
@@ -14,6 +16,15 @@ const DeviceProfile kDevices[] = {
     {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
 };
 }  // namespace
+
+// Mesh colliders that name a render mesh take its triangles.
+static bool ReadRenderMesh(const eng::Asset& asset, std::vector<eng::Vector3>& vertices, std::vector<std::int32_t>& indices) {
+    auto* mesh = dynamic_cast<const eng::Mesh*>(&asset);
+    if (!mesh) return false;
+    vertices = mesh->positions;
+    indices.assign(mesh->indices.begin(), mesh->indices.end());
+    return true;
+}
 
 const DeviceProfile* FindDevice(const std::string& name) {
     for (const auto& d : kDevices)
@@ -29,6 +40,7 @@ std::string DeviceNames() {
 
 void Install(eng::Engine& engine, const InstallOptions& options) {
     InstallBattleRuntime(engine);  // every type, and the subsystems a battle runs on
+    eng::MeshCollider::SetMeshReader(&ReadRenderMesh);
     eng::ParticleSystems::Install(engine);
     eng::AudioOptions audio;
     audio.useDevice = options.audioDevice;
