@@ -51,6 +51,8 @@ void RegisterRenderAssets() {
     RegisterComponent<Light>("Light");
     RegisterAsset<Material>("Material");
     Resources::RegisterLoader(".png", &LoadImageFile);
+    // Once per engine: replacing the assets would leave every renderer holding a gone mesh.
+    if (Resources::Load<Mesh>("Box")) return;
 
     Resources::Add("Box", meshes::Box());
     Resources::Add("Sphere", meshes::Sphere());

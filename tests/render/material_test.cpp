@@ -107,3 +107,11 @@ TEST_F(RenderData, SkinnedRenderersBlendTheirShapesByWeight) {
     r->SetBlendShapeWeight(0, 100);
     EXPECT_NEAR(r->DeformedMesh()->GetBounds().extents.y, base->GetBounds().extents.y * 0.4f, 1e-3f);
 }
+
+TEST_F(RenderData, RegisteringTheRenderAssetsAgainKeepsTheOnesInUse) {
+    MeshRenderer* r = AddMesh("Box", "Red", {0, 0, 0});
+    RegisterRenderAssets();
+    EXPECT_TRUE(r->mesh) << "the mesh a renderer holds is still there";
+    EXPECT_TRUE(r->sharedMaterial());
+    EXPECT_EQ(r->mesh.Get(), Resources::Load<Mesh>("Box").Get());
+}
