@@ -84,7 +84,7 @@ std::unique_ptr<Material> Material::Instantiate(const Material& source) {
 void Material::SetShader(std::string_view name) {
     const Shader* s = Shader::Find(name);
     if (!s) {
-        Log::Error("Material '" + Name() + "': unknown shader \"" + std::string(name) + "\", using \"Lit\"");
+        Log::Error((Name().empty() ? std::string("Material") : "Material '" + Name() + "'") + ": unknown shader \"" + std::string(name) + "\", using \"Lit\"");
         s = &kShaders[0];
     }
     shaderName_ = std::string(name);
