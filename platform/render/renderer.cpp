@@ -229,6 +229,7 @@ struct Renderer::Impl {
     std::vector<MeshVertex> lineVerts;
     std::vector<Camera*> cameras;
     std::vector<OverlayQuad> overlay;
+    bool overlayClosed = false;  // the render step passed without drawing these quads
     std::vector<OverlayVertex> overlayVerts;
     std::vector<MeshVertex> uploadScratch;
     std::vector<std::uint8_t> readScratch;
@@ -883,6 +884,7 @@ void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
     glEnable(GL_DEPTH_TEST);
     glBindVertexArray(0);
     overlay.clear();
+    overlayClosed = false;
 }
 
 void Renderer::Impl::Present(int w, int h) {
@@ -985,7 +987,9 @@ void Renderer::PumpEvents() {
 
 void Renderer::OnRender() {
     if (config_.renderEveryFrame) RenderFrame();
-    else impl_->overlay.clear();  // quads of frames nobody draws do not pile up
+    // Not drawn now: the frame's quads wait for a RenderFrame() after the tick, and the
+    // next frame's first submission replaces them, so they never pile up.
+    else impl_->overlayClosed = true;
 }
 
 void Renderer::RenderFrame() {
@@ -1061,6 +1065,10 @@ bool Renderer::SavePng(const std::filesystem::path& path) {
 }
 
 void Renderer::SubmitOverlay(const OverlayQuad* quads, std::size_t count) {
+    if (impl_->overlayClosed) {
+        impl_->overlay.clear();
+        impl_->overlayClosed = false;
+    }
     if (quads) impl_->overlay.insert(impl_->overlay.end(), quads, quads + count);
 }
 

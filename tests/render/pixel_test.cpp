@@ -321,6 +321,17 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     EXPECT_TRUE(boxShows());
     r->RenderFrame();
     EXPECT_FALSE(boxShows());
+    // Overlay quads of a frame that was not drawn wait for the next RenderFrame, and the
+    // next frame's quads replace them rather than pile up.
+    const OverlayQuad q = OverlayQuad::FromRect({0, 0, 108, 240}, Color::Red());
+    for (int i = 0; i < 3; ++i) {
+        Overlay::Submit(&q, 1);
+        engine.Tick(1.0f / 60);
+        EXPECT_EQ(Overlay::Pending(), 1u);
+    }
+    r->RenderFrame();
+    EXPECT_TRUE(boxShows()) << "the full-screen red quad";
+    EXPECT_EQ(Overlay::Pending(), 0u);
 }
 
 // Captures through a render texture are multisampled like the screen: a slanted edge
