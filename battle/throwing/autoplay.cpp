@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/area_placer.h"
+#include "battle/force_shield.h"
 #include "battle/battle_types.h"
 #include "battle/game_manager.h"
 #include "battle/level_manager.h"
@@ -189,15 +190,22 @@ private:
         return o ? o->GetComponent<PlayerShoot>() : nullptr;
     }
 
+    // A weapon lying on the AI's side first (a squad there attacks), then the AI's side:
+    // one of its soldiers there (the falling capsule crushes it), else in front of its shield.
     Vector3 ChooseTarget(eng::Engine& engine) {
         tagged_.clear();
         engine.FindWithTag(TagControl::Weapon, tagged_);
-        // A weapon that will still lie there when the capsule has come to rest.
         for (eng::SceneObject* o : tagged_) {
             Weapon* w = o->GetComponent<Weapon>();
-            if (w && w->weaponTimer > 3.0f && !o->IsDestroying()) return o->GetTransform().Position();
+            // One that will still lie there when the capsule has come to rest.
+            if (w && w->weaponTimer > 3.0f && !o->IsDestroying() && o->GetTransform().Position().z > 1.0f)
+                return o->GetTransform().Position();
         }
-        std::uniform_real_distribution<float> x(-4.0f, 4.0f), z(4.0f, 9.5f);
+        tagged_.clear();
+        engine.FindWithTag(TagControl::Enemy, tagged_);
+        std::erase_if(tagged_, [](eng::SceneObject* o) { return o->GetTransform().Position().z < 1.0f; });
+        if (!tagged_.empty()) return tagged_[rng_() % tagged_.size()]->GetTransform().Position();
+        std::uniform_real_distribution<float> x(-4.0f, 4.0f), z(3.0f, 8.0f);
         return Vector3(x(rng_), 0.0f, z(rng_));
     }
 
@@ -207,6 +215,24 @@ private:
     int reaction_ = 12;
     std::vector<eng::SceneObject*> tagged_;
 };
+
+// Shields and rosters, for balancing.
+void Trace(const GameManager& gm, double elapsed) {
+    auto health = [](ForceShield* s) { return s ? s->Health() : -1.0f; };
+    auto counts = [](AreaPlacer* a, std::string& out) {
+        if (!a) return;
+        for (Team t : {Team::Alliance, Team::Enemy}) {
+            auto it = a->_targets.find(t);
+            out += " " + std::to_string(it == a->_targets.end() ? 0 : it->second.size());
+        }
+    };
+    std::string areas;
+    counts(gm._playerSideArea.Get(), areas);
+    areas += " |";
+    counts(gm._enemySideArea.Get(), areas);
+    std::printf("  t=%.0f shields %.0f / %.0f, soldiers (player area A E | AI area A E)%s\n", elapsed,
+                health(gm.PlayerShieldComponent()), health(gm.EnemyShieldComponent()), areas.c_str());
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -260,6 +286,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             if (gm->gameStarted && started < 0) started = eng::Time::Now();
             if (started >= 0) elapsed = eng::Time::Now() - started;
             if (gm->isGameOver) break;
+            if (options.traceEvery > 0 && started >= 0 && std::fmod(elapsed, options.traceEvery) < dt) Trace(*gm, elapsed);
             if (elapsed > options.maxBattleSeconds || (started < 0 && sinceLoad > options.maxBattleSeconds)) {
                 stuck = true;
                 break;

@@ -23,6 +23,7 @@ struct AutoplayOptions {
     std::uint32_t seed = 1;             // the player's own choices (the engine has its own seed)
     std::string reportFile;             // JSON report; empty: none
     bool progress = true;               // one line per battle on stdout
+    double traceEvery = 0;              // > 0: a state line (shields, rosters) every that many seconds
     double maxBattleSeconds = 600;      // a battle running longer is reported stuck
     float frameTime = 1.0f / 60.0f;
 };

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     if (argc > 1) o.battles = std::atoi(argv[1]);
     if (argc > 2) o.seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
     if (argc > 3) o.reportFile = argv[3];
+    if (const char* t = std::getenv("AUTOPLAY_TRACE")) o.traceEvery = std::atof(t);
     eng::Log::SetQuiet(true);
     const char* assets = std::getenv("SHIELDFALL_ASSETS");
     sftest::TestEngine e(o.seed, {}, assets ? assets : SHIELDFALL_SOURCE_ASSETS);
