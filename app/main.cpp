@@ -42,9 +42,7 @@ struct Options {
 constexpr float kFrameTime = 1.0f / 60.0f;
 
 bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+    return eng::Renderer::DisplayAvailable();
 }
 
 long FrameLimit(const Options& o, long fallback) {
@@ -67,6 +65,7 @@ int RunFixed(eng::Engine& engine, const Options& o, long frames) {
             std::fflush(stdout);
         }
         if (renderer && !o.framesOut.empty() && everyFrames && f % everyFrames == 0) {
+            renderer->RenderFrame();
             char name[64];
             std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
             renderer->SavePng(std::filesystem::path(o.framesOut) / name);
@@ -172,6 +171,9 @@ int main(int argc, char** argv) {
         rc.height = device->height;
         rc.windowWidth = device->width / 2;
         rc.windowHeight = device->height / 2;
+        // Offscreen frames cost tens of milliseconds on a software renderer: draw only the
+        // frames that are written.
+        rc.renderEveryFrame = o.window;
         auto renderer = eng::Renderer::Create(rc);
         if (!renderer) return 1;  // the renderer said why
         engine.AddSubsystem(std::move(renderer));
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     }
     if (!o.screenshot.empty()) {
         if (eng::Renderer* r = eng::Renderer::Current()) {
+            r->RenderFrame();
             if (r->SavePng(o.screenshot)) std::printf("screenshot: %s\n", o.screenshot.c_str());
             else rc = rc ? rc : 1;
         } else {
