@@ -305,6 +305,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             finished.push_back(elapsed);
         }
         report.battleSeconds.push_back(elapsed);
+        report.results += stuck ? 'S' : (won ? 'P' : 'A');
         if (options.progress) {
             std::printf("battle %d/%d: %s after %.1f s\n", b + 1, options.battles, outcome.c_str(), elapsed);
             std::fflush(stdout);

@@ -38,6 +38,7 @@ struct AutoplayReport {
     std::map<std::string, int> weaponsTaken;    // by Weapon.WeaponType name
     double speedup = 0;                         // simulated time / wall time
     std::vector<double> battleSeconds;          // each battle, in order (stuck ones at the limit)
+    std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck
     int throws = 0;                             // releases made by the scripted player
     int fallbackClicks = 0;                     // end buttons the UI did not take
 

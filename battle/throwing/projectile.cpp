@@ -121,6 +121,10 @@ eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig)
     if (area) {
         area->Register(*soldier);
         soldier->SetTarget(nullptr);
+    } else if (!warnedNoArea_) {
+        // Thrown outside every arena area: the squad stands, but no roster hands it targets.
+        warnedNoArea_ = true;
+        eng::Log::Warning(Owner().Name() + ": capsule opened outside every arena area; its squad joins no roster");
     }
     soldier->Area = areaPlacer;
     if (eng::BoxCollider* box = bc.Get()) box->SetEnabled(false);

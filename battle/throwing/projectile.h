@@ -85,6 +85,7 @@ protected:
     eng::Ref<eng::Animator> anim;
     eng::Ref<eng::SceneObject> go;
     std::vector<eng::Ref<eng::Collider>> hitCollider;
+    bool warnedNoArea_ = false;
 };
 
 // The player's capsule (tag "Projectile"): squads tagged "Player", strikes "Enemy"

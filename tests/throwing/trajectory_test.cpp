@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "battle/throwing/projectile_throw.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/throwing/throwing_fixture.h"
 
 using eng::Vector3;
@@ -95,6 +96,16 @@ TEST_F(TrajectoryTest, OnlyTheArchLineCountSamplesNearestTheLandingAreShown) {
     ASSERT_EQ(line->positionCount(), 50);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(line->GetPosition(i), samples[static_cast<std::size_t>(i)]);
     EXPECT_LT(line->GetPosition(0).y, 0.0f);
+}
+
+TEST_F(TrajectoryTest, AimingEveryFrameAllocatesNothingOnceTheArcWasDrawnOnce) {
+    Floor();
+    auto* t = Launcher({0, 2, 0});
+    t->CheckVector({9, 0, 3});  // the first drawing sizes the buffers
+    sftest::AllocationScope scope;
+    for (int i = 0; i < 200; ++i) t->CheckVector({4 + 0.03f * static_cast<float>(i), 0, -3 + 0.02f * static_cast<float>(i)});
+    EXPECT_EQ(scope.Count(), 0u);
+    EXPECT_GT(t->Line()->positionCount(), 1);
 }
 
 TEST_F(TrajectoryTest, UnreachableTargetsAreLoggedAndKeepTheLastAim) {
