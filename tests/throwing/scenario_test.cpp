@@ -23,9 +23,10 @@ protected:
         return out;
     }
     // Plays `battles` battles with the scripted player.
-    AutoplayReport Play(int battles) {
+    AutoplayReport Play(int battles, double maxBattleSeconds = 600) {
         AutoplayOptions o;
         o.battles = battles;
+        o.maxBattleSeconds = maxBattleSeconds;
         o.progress = false;
         AutoplayReport report;
         EXPECT_EQ(RunAutoplay(*e, o, &report), 0);
@@ -101,6 +102,19 @@ TEST_F(ScenarioTest, BattlesRunBackToBackThroughTheEndButtonsAndReportEveryKey) 
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["soldiers_by_gun"].size(), 5u);
     EXPECT_EQ(j["weapons_taken"].size(), 5u);
+}
+
+TEST_F(ScenarioTest, ABattlePastTheTimeLimitIsReportedStuckAndTheNextOneStillRuns) {
+    ASSERT_TRUE(booted);
+    AutoplayReport r = Play(2, /*maxBattleSeconds*/ 4);
+    EXPECT_EQ(r.battles, 2);
+    EXPECT_EQ(r.stuck, 2);
+    EXPECT_EQ(r.results, "SS");
+    EXPECT_EQ(r.medianSeconds, 0.0);  // only finished battles count
+    // The second battle was a fresh load of the scene: it started with a new first throw.
+    int starts = 0;
+    for (const auto& ev : Events()) starts += ev.value("event", "") == "level_started" ? 1 : 0;
+    EXPECT_EQ(starts, 2);
 }
 
 }  // namespace
