@@ -12,6 +12,7 @@
 #include "platform/core/resources.h"
 #include "platform/render/camera.h"
 #include "platform/ui/image.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/throwing/battle_scene.h"
 
 using eng::Vector2;
@@ -163,6 +164,26 @@ TEST_F(PlayerLauncherTest, AfterTheBattleEndsTheArcAndAimerStayHiddenAndTouchesA
     eng::Input::Script().TouchUp(0, ScreenOf({0, 0, 5}));
     Seconds(0.5f);
     EXPECT_EQ(Thrown(), 0);
+}
+
+TEST_F(PlayerLauncherTest, AimingInTheArenaAllocatesNothingOnceWarm) {
+    ASSERT_TRUE(booted);
+    StartBattle();
+    Seconds(10);  // weapons placed and spinning, the capsule loaded
+    const Vector2 a = ScreenOf({-3, 0, 4}), b = ScreenOf({3, 0, 7});
+    eng::Input::Script().TouchDown(0, a);
+    e.Frames(1, kDt);
+    for (int i = 1; i <= 40; ++i) {  // warm: tweens and arcs at their peak
+        eng::Input::Script().TouchMove(0, a + (b - a) * (static_cast<float>(i) / 40.0f));
+        e.Frames(1, kDt);
+    }
+    sftest::AllocationScope scope;
+    for (int i = 40; i > 0; --i) {
+        eng::Input::Script().TouchMove(0, a + (b - a) * (static_cast<float>(i) / 40.0f));
+        e.Frames(1, kDt);
+    }
+    EXPECT_EQ(scope.Count(), 0u);
+    EXPECT_EQ(Shooter()->LastState(), TouchState::Moved);
 }
 
 // ---- the AI ----
