@@ -11,6 +11,8 @@ void ShieldCommon::Fields(eng::Archive& ar) {
 }
 
 void ShieldCommon::OnCreated() {
+    // Every soldier of an area without opponents takes its shield: room for a crowd.
+    _unBindHandler.Reserve(256);
     // Taken once: a shield that moves keeps its starting box.
     if (auto* mesh = GetComponent<eng::MeshCollider>()) _bounds = mesh->GetBounds();
 }

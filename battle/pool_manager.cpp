@@ -62,3 +62,24 @@ void PoolManager::Reserve(int perPool) {
     _rocketImpacts.Reserve(n);
     _deadParticules.Reserve(n);
 }
+
+namespace {
+template <class T>
+void GrowTo(GenericPool<T>& pool, int count, std::vector<T*>& scratch) {
+    scratch.clear();
+    while (pool.Count() + static_cast<int>(scratch.size()) < count) {
+        T* obj = pool.Pop();
+        if (!obj) break;
+        scratch.push_back(obj);
+    }
+    for (T* obj : scratch) pool.Push(obj);
+}
+}  // namespace
+
+void PoolManager::Prewarm(int perPool) {
+    Reserve(perPool);
+    std::vector<ProjectileMove*> bullets;
+    for (auto* pool : {&_bullets, &_rockets, &_shurinkens, &_flames}) GrowTo(*pool, perPool, bullets);
+    std::vector<ImpactControl*> impacts;
+    for (auto* pool : {&_bulletImpacts, &_rocketImpacts, &_deadParticules}) GrowTo(*pool, perPool, impacts);
+}

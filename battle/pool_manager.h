@@ -25,6 +25,9 @@ public:
     // Pre-sizes every pool's storage so that growing up to `perPool` entries stays off
     // the heap in the frame loop.
     void Reserve(int perPool);
+    // Grows every pool but the soldiers' to at least `perPool` stored objects now (clones
+    // made at load time rather than in the middle of a fight).
+    void Prewarm(int perPool);
     void Fields(eng::Archive& ar) override;
 
 public:

@@ -11,6 +11,7 @@ namespace {
 constexpr float kWaterProbe = 5;      // how far down the water probe looks
 constexpr float kBleed = 10;          // health lost per frame over water or on the losing side
 constexpr float kTurnRate = 8;        // slerp factor per second towards the target
+constexpr std::size_t kUnBindRoom = 16;
 }  // namespace
 
 // ---- AnimController ----
@@ -67,6 +68,9 @@ float Soldier::AttackRange() const {
 }
 
 void Soldier::OnCreated() {
+    // Room for its roster and the soldiers hunting it, so taking a target stays off the
+    // heap in the frame loop (the list only grows past this in a crowd).
+    _unBindHandler.Reserve(kUnBindRoom);
     _agent.Bind(Owner());
     _animController = eng::Ref<AnimController>(GetComponent<AnimController>());
     _controller = eng::Ref<eng::CharacterController>(GetComponent<eng::CharacterController>());

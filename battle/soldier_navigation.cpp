@@ -2,6 +2,10 @@
 
 namespace {
 constexpr float kArrived = 1e-3f;  // squared horizontal distance that counts as arrived
+// A target that moved less than this since the last request keeps the running path:
+// soldiers chase soldiers, and re-planning for every step of the target would keep a
+// crowd's path queue full (agents wait for their path and stand still meanwhile).
+constexpr float kRepathSqr = 0.5f * 0.5f;
 }
 
 void SoldierNavigation::Bind(eng::SceneObject& owner) {
@@ -16,10 +20,13 @@ void SoldierNavigation::SetDestination(const eng::Vector3& destination) {
     destination_ = destination;
     hasDestination_ = true;
     if (UsesAgent()) {
+        const bool planned = agent_->HasPath() || agent_->PathPending();
+        if (planned && eng::math::SqrMagnitude(destination - sent_) < kRepathSqr) return;
         // A new destination restarts the agent's request, and the crowd answers zero
         // until its next update; keep walking the old path meanwhile, as the agent does.
         carried_ = agent_->DesiredVelocity();
         agent_->SetDestination(destination);
+        sent_ = destination;
     }
 }
 

@@ -29,7 +29,8 @@ private:
 
     eng::Ref<eng::NavMeshAgent> agent_;
     eng::Vector3 destination_{0};
-    eng::Vector3 carried_{0};  // the agent's desired velocity before its latest request
+    eng::Vector3 carried_{0};
+    eng::Vector3 sent_{0};     // the destination of the agent's latest request  // the agent's desired velocity before its latest request
     bool hasDestination_ = false;
     bool stopped_ = false;
 };

@@ -255,6 +255,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
     auto frame = [&] {
         player.Step(engine, report);
         engine.Tick(dt);
+        if (options.afterFrame) options.afterFrame();
     };
     auto run = [&](double seconds) {
         for (double t = 0; t < seconds && !engine.QuitRequested(); t += dt) frame();

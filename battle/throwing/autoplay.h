@@ -7,6 +7,7 @@
 //     engine.Boot();                  // loads scene 0, the battle
 //     RunAutoplay(engine, options);   // prints progress and the closing table
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct AutoplayOptions {
     double traceEvery = 0;              // > 0: a state line (shields, rosters) every that many seconds
     double maxBattleSeconds = 600;      // a battle running longer is reported stuck
     float frameTime = 1.0f / 60.0f;
+    std::function<void()> afterFrame;   // runs after every frame (frame capture, time limits)
 };
 
 struct AutoplayReport {
