@@ -51,12 +51,31 @@ long FrameLimit(const Options& o, long fallback) {
     return fallback;
 }
 
+// Writes a numbered PNG frame every `every` simulated seconds into --frames-out.
+struct FrameWriter {
+    FrameWriter(const Options& o) : folder(o.framesOut), renderer(eng::Renderer::Current()) {
+        everyFrames = o.every > 0 ? std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime))) : 0;
+        if (!folder.empty()) std::filesystem::create_directories(folder);
+    }
+    void AfterFrame(long frame) {
+        if (!renderer || folder.empty() || !everyFrames || frame % everyFrames != 0) return;
+        renderer->RenderFrame();
+        char name[64];
+        std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
+        renderer->SavePng(std::filesystem::path(folder) / name);
+    }
+    ~FrameWriter() {
+        if (written) std::printf("wrote %d frames to %s\n", written, folder.c_str());
+    }
+    std::string folder;
+    eng::Renderer* renderer;
+    long everyFrames = 0;
+    int written = 0;
+};
+
 // Fixed-step frames; one progress line per simulated second, PNG frames on request.
 int RunFixed(eng::Engine& engine, const Options& o, long frames) {
-    eng::Renderer* renderer = eng::Renderer::Current();
-    const long everyFrames = o.every > 0 ? std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime))) : 0;
-    int written = 0;
-    if (!o.framesOut.empty()) std::filesystem::create_directories(o.framesOut);
+    FrameWriter writer(o);
     auto start = std::chrono::steady_clock::now();
     for (long f = 1; f <= frames && !engine.QuitRequested(); ++f) {
         engine.Tick(kFrameTime);
@@ -64,16 +83,10 @@ int RunFixed(eng::Engine& engine, const Options& o, long frames) {
             std::printf("t=%lds frames=%lld\n", f / 60, static_cast<long long>(engine.FrameCount()));
             std::fflush(stdout);
         }
-        if (renderer && !o.framesOut.empty() && everyFrames && f % everyFrames == 0) {
-            renderer->RenderFrame();
-            char name[64];
-            std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
-            renderer->SavePng(std::filesystem::path(o.framesOut) / name);
-        }
+        writer.AfterFrame(f);
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("done: %lld frames, %.2f s simulated in %.2f s\n", static_cast<long long>(engine.FrameCount()), eng::Time::Now(), wall);
-    if (written) std::printf("wrote %d frames to %s\n", written, o.framesOut.c_str());
     return 0;
 }
 
@@ -136,6 +149,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     eng::Log::SetVerbose(o.verbose);
+    // Autoplay prints its own progress; the battle's message lines would drown it.
+    if (o.autoplay && !o.verbose) eng::Log::SetQuiet(true);
     if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;
 
     // No mode asked for: a window on a display, otherwise an offscreen autoplay battle.
@@ -190,13 +205,13 @@ int main(int argc, char** argv) {
         ao.battles = o.battles;
         ao.seed = o.seed;
         ao.reportFile = o.report;
-        if (o.seconds >= 0) ao.maxBattleSeconds = o.seconds;
-        if (!o.framesOut.empty() && eng::Renderer::Current()) {
-            // Frames of a whole battle: drive the fixed loop ourselves with the scripted player.
-            rc = RunFixed(engine, o, FrameLimit(o, static_cast<long>(ao.maxBattleSeconds / kFrameTime)));
-        } else {
-            rc = RunAutoplay(engine, ao);
-        }
+        FrameWriter writer(o);
+        const double stopAt = o.seconds;
+        ao.afterFrame = [&] {
+            writer.AfterFrame(static_cast<long>(engine.FrameCount()));
+            if (stopAt >= 0 && eng::Time::Now() >= stopAt) engine.RequestQuit();
+        };
+        rc = RunAutoplay(engine, ao);
     } else if (o.window) {
         rc = RunWindow(engine, o);
     } else {
