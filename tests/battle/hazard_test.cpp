@@ -112,6 +112,11 @@ TEST_F(SpawnerTest, TheLabelShowsTheScaleFactorAsItGrows) {
     gen->ScaleFactor(0.5f);
     EXPECT_EQ(label->Text(), "Scale F : 2");
     EXPECT_EQ(gen->ScaleVector(), eng::Vector3(2));
+    GameManager* before = GameManager::Instance();
+    ASSERT_NE(eng::TypeRegistry::FindMethod(*gen, "Restart"), nullptr);
+    gen->Restart();
+    w.Frames(1);
+    EXPECT_NE(GameManager::Instance(), before) << "scene 0 was loaded again";
 }
 
 TEST_F(SpawnerTest, ThreeClicksGiveThreeSoldiersEachTargetableAFifthOfASecondLater) {

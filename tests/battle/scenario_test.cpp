@@ -171,6 +171,7 @@ TEST_F(WinningBattle, ContinueStoresTheNextLevelAndRetryKeepsIt) {
     EXPECT_EQ(eng::Prefs::GetInt("Level_No"), 4);
     LevelManager::Instance()->StartGame();
     EXPECT_EQ(LevelOf(w.Events("level_started").back()), 4);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << "tweens left over from the old scene ended quietly";
 }
 
 TEST(BattleScenario, ALostBattleReportsTheFailureAndAFallOfTheOtherShieldRunsItsBranchToo) {
