@@ -216,6 +216,13 @@ void Soldier::OnLateUpdate() {
     if (target && target->CanTargeted()) _agent.SetSimulatedPosition(GetTransform().Position());
 }
 
+void Soldier::OnDestroyed() {
+    // Destroyed outright (not demolished): leave the list of the target it was aiming at,
+    // so no entry of a freed soldier stays behind there. Rosters and hunters hold this
+    // soldier by handle and simply see it gone.
+    if (ITarget* t = _target.Get()) t->UnBindHandler().Remove(UnBindTargetCallback());
+}
+
 void Soldier::SetTarget(ITarget* target) {
     _target = TargetRef(target);
     if (target) target->UnBindHandler().Add(UnBindTargetCallback());

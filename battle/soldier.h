@@ -91,6 +91,7 @@ public:
     void OnCreated() override;
     void OnUpdate() override;
     void OnLateUpdate() override;
+    void OnDestroyed() override;
 
 private:
     void SetGunController(const SoldierTypeConfig& config);

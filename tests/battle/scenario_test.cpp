@@ -218,11 +218,14 @@ TEST(BattleScenario, ASoldierDestroyedOutrightReadsAsGoneAndIsDroppedEverywhere)
     eng::Ref<Soldier> e(w.Spawn(area, Team::Enemy, pistol, {6, 0.6f, 20}));
     w.Frames(1);
     ASSERT_EQ(a->Target(), static_cast<ITarget*>(e.Get()));
+    ASSERT_EQ(e->Target(), static_cast<ITarget*>(a.Get()));
+    const std::size_t huntersOfA = a->UnBindHandler().Count();  // its roster and the AI soldier
     ASSERT_TRUE(w.RunUntil([&] { return e == nullptr; }, 60 * 5)) << "destroyed, not pooled";
 
     w.Frames(2);
     EXPECT_EQ(Registered(area, Team::Enemy), 0u) << "the roster dropped the gone entry";
     EXPECT_EQ(a->Target(), static_cast<ITarget*>(w.EnemyShield())) << "the roster handed out the next target";
+    EXPECT_EQ(a->UnBindHandler().Count(), huntersOfA - 1) << "the gone soldier left the list of its own target";
     for (const auto& entry : PoolManager::Instance()->Soldiers().Get()->Entries()) EXPECT_NE(entry, nullptr);
     // The battle goes on to its end without touching the gone soldier.
     w.EnemyShield()->_health = 4;
