@@ -51,8 +51,23 @@ void Index() {
     }
 }
 
+// A file added after the folder was indexed is still found at its usual place.
+void LookAgain(std::map<std::string, std::filesystem::path, std::less<>>& files, std::string_view name,
+               std::initializer_list<const char*> folders) {
+    if (files.count(name)) return;
+    std::error_code ec;
+    for (const char* folder : folders) {
+        auto p = S().root / folder / (std::string(name) + ".json");
+        if (std::filesystem::is_regular_file(p, ec)) {
+            files.emplace(std::string(name), p);
+            return;
+        }
+    }
+}
+
 Asset* LoadAssetFile(std::string_view name) {
     Store& s = S();
+    LookAgain(s.assetFiles, name, {"data", "materials"});
     auto f = s.assetFiles.find(name);
     if (f == s.assetFiles.end()) return nullptr;
     std::string key(name);
@@ -79,6 +94,7 @@ SceneObject* Resources::LoadBlueprint(std::string_view name) {
     Store& s = S();
     if (auto it = s.blueprints.find(name); it != s.blueprints.end()) return it->second;
     Index();
+    LookAgain(s.blueprintFiles, name, {"blueprints"});
     auto f = s.blueprintFiles.find(name);
     if (f == s.blueprintFiles.end()) return nullptr;
     std::string key(name);
