@@ -89,9 +89,14 @@ void AreaPlacer::KillThemAll(::Team team) {
         if (it == _targets.end()) return;
         DropGone(it->second);
         if (it->second.size() < 2) return;
+        const std::size_t before = it->second.size();
         eng::Ref<ITarget> last = it->second.back();
         last->TakeDamage(10);
         if (ITarget* t = last.Get()) RemoveTarget(t);
+        // An entry filed under another side's list cannot be removed by its team: drop it
+        // here rather than loop on it forever.
+        it = _targets.find(team);
+        if (it != _targets.end() && it->second.size() == before && !it->second.empty() && it->second.back() == last) it->second.pop_back();
     }
 }
 

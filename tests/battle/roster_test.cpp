@@ -121,3 +121,15 @@ TEST_F(RosterTest, ADemolishedSoldierLeavesItsRosterAndReleasesEverySoldierAimin
     w.Frames(1);
     for (Soldier* p : players) EXPECT_EQ(p->Target(), static_cast<ITarget*>(w.EnemyShield()));
 }
+
+TEST_F(RosterTest, KillThemAllEndsEvenWhenAnEntryIsFiledUnderTheOtherSidesList) {
+    AreaPlacer& area = *w.EnemyArea();
+    SoldierTypeConfig* tough = w.MakeConfig(GunType::Pistol, 0.1f, 1000, 100, 0);
+    Soldier* first = w.Spawn(area, Team::Enemy, tough, {0, 0.6f, 15});
+    Soldier* misfiled = w.SpawnLoose(Team::Alliance, tough, {2, 0.6f, 15});
+    area._targets[Team::Enemy].push_back(TargetRef(misfiled));
+    area.KillThemAll(Team::Enemy);
+    ASSERT_EQ(area._targets[Team::Enemy].size(), 1u);
+    EXPECT_EQ(area._targets[Team::Enemy][0].Get(), static_cast<ITarget*>(first));
+    EXPECT_FLOAT_EQ(misfiled->CurrentHealth(), 90);
+}
