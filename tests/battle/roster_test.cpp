@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "battle/throwing/projectile.h"
 #include "tests/battle/battle_fixture.h"
 
 using battletest::BattleWorld;
@@ -132,4 +133,22 @@ TEST_F(RosterTest, KillThemAllEndsEvenWhenAnEntryIsFiledUnderTheOtherSidesList) 
     ASSERT_EQ(area._targets[Team::Enemy].size(), 1u);
     EXPECT_EQ(area._targets[Team::Enemy][0].Get(), static_cast<ITarget*>(first));
     EXPECT_FLOAT_EQ(misfiled->CurrentHealth(), 90);
+}
+
+TEST(RosterCapsules, ACapsuleFlyingThroughAnAreaLearnsItsRoster) {
+    BattleWorld w;
+    auto drop = [&](bool ai, const eng::Vector3& at) {
+        eng::SceneObject* o = w.Engine().CreateObject(ai ? "AICapsule" : "Capsule");
+        o->SetTag(ai ? TagControl::AIProjectile : TagControl::PlayerProjectile);
+        o->GetTransform().SetPosition(at);
+        o->AddComponent<eng::BoxCollider>()->SetSize({0.6f, 0.6f, 0.6f});
+        o->AddComponent<eng::Rigidbody>();
+        SoldierCapsule* c = ai ? static_cast<SoldierCapsule*>(o->AddComponent<AIProjectile>()) : o->AddComponent<Projectile>();
+        return eng::Ref<SoldierCapsule>(c);
+    };
+    eng::Ref<SoldierCapsule> player = drop(false, {0, 8, 15});
+    eng::Ref<SoldierCapsule> ai = drop(true, {0, 8, -15});
+    ASSERT_TRUE(w.RunUntil([&] { return player->areaPlacer && ai->areaPlacer; }, 120));
+    EXPECT_EQ(player->areaPlacer.Get(), w.EnemyArea());
+    EXPECT_EQ(ai->areaPlacer.Get(), w.PlayerArea());
 }
