@@ -29,6 +29,10 @@ void AnimationModule::Advance(float dt) {
         if (i < animationSystems.size()) animationSystems[i]->Execute(dt);
 }
 
+void AnimationJobs::OnFrame() {
+    if (AnimationModule* m = CurrentAnimationModule(); m && m->IsActiveAndEnabled()) m->Advance(eng::Time::UnscaledDelta());
+}
+
 void AnimationModule::OnActivated() {
     if (auto* e = eng::Engine::Current())
         e->activeSceneChanged += eng::Callback<void(eng::Scene*)>::Bind<&AnimationModule::OnActiveSceneChanged>(this);

@@ -46,7 +46,6 @@ public:
     void Advance(float unscaledDeltaTime);
     std::size_t SystemCount() const { return animationSystems.size(); }
 
-    void OnUpdate() override { Advance(eng::Time::UnscaledDelta()); }
     void OnActivated() override;
     void OnDeactivated() override;
     void OnDestroyed() override;
@@ -58,6 +57,14 @@ private:
 
 // The module systems register with (the host's animation module).
 AnimationModule* CurrentAnimationModule();
+
+// Advances the host's animation module in the frame's animation step, before tweens,
+// animators and particles, with the unscaled frame time.
+class AnimationJobs final : public eng::Subsystem {
+public:
+    int Priority() const override { return 0; }
+    void OnFrame() override;
+};
 
 template <class T>
 class AnimationSystem final : public IAnimationSystem {

@@ -34,7 +34,10 @@ void Halyard::Fields(eng::Archive& ar) {
     eng::Field(ar, "uiModule", uiModule);
 }
 
-void Halyard::InstallStartupHook(eng::Engine& engine) { engine.AddStartupHook([] { Initialize(); }); }
+void Halyard::InstallStartupHook(eng::Engine& engine) {
+    if (!engine.GetSubsystem<AnimationJobs>()) engine.AddSubsystem(std::make_unique<AnimationJobs>());
+    engine.AddStartupHook([] { Initialize(); });
+}
 
 void Halyard::Initialize() {
     eng::Ref<Halyard> blueprint = eng::Resources::Load<Halyard>("Halyard");

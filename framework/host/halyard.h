@@ -48,7 +48,8 @@ public:
     static HalyardNamespace::UIModule* UI();
     static const SessionVersion& Session();
 
-    // Installs the start-up hook that runs Initialize before the first scene loads.
+    // Installs the start-up hook that runs Initialize before the first scene loads, and
+    // the frame step that advances animation jobs.
     static void InstallStartupHook(eng::Engine& engine);
     // Loads the "Halyard" blueprint, clones it and keeps it across scene loads.
     static void Initialize();

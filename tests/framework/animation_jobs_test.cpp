@@ -33,7 +33,7 @@ struct FadeJob final : IAnimationJob {
     }
 };
 
-class AnimationJobs : public ::testing::Test {
+class AnimationJobsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AnimationSystem<FadeJob>::Kill();
@@ -47,7 +47,7 @@ protected:
 }  // namespace
 
 // The tests drive the module directly: the host is not needed to advance jobs.
-TEST_F(AnimationJobs, AZeroFrameTimeAdvancesNothingAndStoppingWithCompletionAppliesTheEnd) {
+TEST_F(AnimationJobsTest, AZeroFrameTimeAdvancesNothingAndStoppingWithCompletionAppliesTheEnd) {
     float v = 0;
     auto* o = e->CreateObject("O");
     // Register by hand: the host's accessor is empty in this test.
@@ -65,7 +65,7 @@ TEST_F(AnimationJobs, AZeroFrameTimeAdvancesNothingAndStoppingWithCompletionAppl
     AnimationSystem<FadeJob>::StopAnimation(e->CreateObject("Other"), false);  // nothing to stop
 }
 
-TEST_F(AnimationJobs, TakingMoreJobsThanThePoolHoldsMakesNewOnesThatAllReturn) {
+TEST_F(AnimationJobsTest, TakingMoreJobsThanThePoolHoldsMakesNewOnesThatAllReturn) {
     AnimationSystem<FadeJob>::Initialize(4);
     auto* sys = AnimationSystem<FadeJob>::Get();
     module->RegisterAnimationSystem(sys);
@@ -78,7 +78,7 @@ TEST_F(AnimationJobs, TakingMoreJobsThanThePoolHoldsMakesNewOnesThatAllReturn) {
     EXPECT_EQ(sys->PoolCount(), 6u);
 }
 
-TEST_F(AnimationJobs, ASceneChangeDropsJobsOfDestroyedObjectsAndKeepsTheOthers) {
+TEST_F(AnimationJobsTest, ASceneChangeDropsJobsOfDestroyedObjectsAndKeepsTheOthers) {
     AnimationSystem<FadeJob>::Initialize(4);
     auto* sys = AnimationSystem<FadeJob>::Get();
     module->RegisterAnimationSystem(sys);
@@ -97,7 +97,7 @@ TEST_F(AnimationJobs, ASceneChangeDropsJobsOfDestroyedObjectsAndKeepsTheOthers) 
     EXPECT_FLOAT_EQ(a, 0.75f);
 }
 
-TEST_F(AnimationJobs, ClearCompletesEveryValidJob) {
+TEST_F(AnimationJobsTest, ClearCompletesEveryValidJob) {
     AnimationSystem<FadeJob>::Initialize(4);
     auto* sys = AnimationSystem<FadeJob>::Get();
     module->RegisterAnimationSystem(sys);

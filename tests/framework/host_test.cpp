@@ -174,3 +174,29 @@ TEST(Halyard, LevelClosedCompletesEveryAnimationJobAndKillsEveryTween) {
     h.engine->Tick(0.1f);
     EXPECT_EQ(tweened, mid) << "killed without completing";
 }
+
+namespace {
+struct CountJob final : IAnimationJob {
+    float total = 0;
+    float* out = nullptr;
+    bool Execute(float dt) override {
+        total += dt;
+        if (out) *out = total;
+        return true;
+    }
+    bool CheckAnimatedObject(const void*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override { total = 0; out = nullptr; }
+};
+}  // namespace
+
+TEST(Halyard, AnimationJobsAdvanceEveryFrameOnUnscaledTime) {
+    Host h(MakeAssets(kMinimalHost));
+    float seen = 0;
+    AnimationSystem<CountJob>::NewAnimation().out = &seen;
+    eng::Time::SetScale(0);
+    h.engine->RunFrames(3, 0.1f);
+    eng::Time::SetScale(1);
+    EXPECT_NEAR(seen, 0.3f, 1e-5f);
+    AnimationSystem<CountJob>::StopAllAnimations(false);
+}
