@@ -174,12 +174,7 @@ void Engine::Shutdown() {
     shutDown_ = true;
     for (auto* scene : {active_.get(), persistent_.get()}) {
         if (!scene) continue;
-        for (auto& s : subsystems_) s->OnSceneUnloading(*scene);
-        while (!scene->roots_.empty()) {
-            SceneObject* r = scene->roots_.back().get();
-            Teardown(*r);
-            auto owned = TakeRoot(r);
-        }
+        UnloadObjects(*scene);
     }
     while (!assets_->roots_.empty()) assets_->roots_.pop_back();
     Resources::Clear();
@@ -393,6 +388,16 @@ void Engine::KeepAcrossLoads(SceneObject* o) {
     persistent_->roots_.push_back(std::move(owned));
 }
 
+// Subsystems hear of it first; then every root, last to first, is torn down and freed.
+void Engine::UnloadObjects(Scene& scene) {
+    for (auto& s : subsystems_) s->OnSceneUnloading(scene);
+    while (!scene.roots_.empty()) {
+        SceneObject* r = scene.roots_.back().get();
+        Teardown(*r);
+        auto owned = TakeRoot(r);
+    }
+}
+
 // Deactivation hooks first (the whole subtree), then destroyed hooks, parents first.
 void Engine::Teardown(SceneObject& o) {
     if (o.activeInHierarchy_) o.SetActiveInHierarchy(false);
@@ -470,14 +475,7 @@ void Engine::LoadScene(std::string_view name) {
 }
 
 Scene* Engine::CreateEmptyScene(std::string name) {
-    if (active_) {
-        for (auto& s : subsystems_) s->OnSceneUnloading(*active_);
-        while (!active_->roots_.empty()) {
-            SceneObject* r = active_->roots_.back().get();
-            Teardown(*r);
-            auto owned = TakeRoot(r);
-        }
-    }
+    if (active_) UnloadObjects(*active_);
     active_ = std::make_unique<Scene>(std::move(name), -1, Scene::Kind::Regular);
     for (auto& s : subsystems_) s->OnSceneLoaded(*active_);
     activeSceneChanged.Invoke(active_.get());
@@ -499,12 +497,7 @@ void Engine::DoSceneLoad() {
     if (!Loader::LoadScene(file, roots, settings)) return;  // the old scene stays
 
     if (active_) {
-        for (auto& s : subsystems_) s->OnSceneUnloading(*active_);
-        while (!active_->roots_.empty()) {
-            SceneObject* r = active_->roots_.back().get();
-            Teardown(*r);
-            auto owned = TakeRoot(r);
-        }
+        UnloadObjects(*active_);
         ProcessDestroyQueue();
     }
     auto it = std::find(buildList_.begin(), buildList_.end(), name);
@@ -526,6 +519,7 @@ void Engine::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) c
     for (auto* s : {active_.get(), persistent_.get()})
         for (auto& r : s->Roots()) CollectTagged(*r, tag, out);
 }
+
 
 static SceneObject* FindNamed(const SceneObject& o, std::string_view name) {
     if (!o.ActiveInHierarchy()) return nullptr;

@@ -168,6 +168,7 @@ private:
     void ProcessDestroyQueue();
     void DoSceneLoad();
     void Teardown(SceneObject& o);
+    void UnloadObjects(Scene& scene);
     bool ReadBuildList();
 
     EngineConfig config_;

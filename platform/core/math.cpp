@@ -110,45 +110,28 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
     return true;
 }
 
+namespace {
+// Linear blend between the two keys around t; the first or last key outside them.
+template <class Key, class V, class Get>
+V EvaluateKeys(const std::vector<Key>& keys, float t, V fallback, Get value) {
+    if (keys.empty()) return fallback;
+    if (t <= keys.front().time) return value(keys.front());
+    if (t >= keys.back().time) return value(keys.back());
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (t > keys[i].time) continue;
+        const Key& k0 = keys[i - 1];
+        const Key& k1 = keys[i];
+        float span = k1.time - k0.time;
+        return math::Lerp(value(k0), value(k1), span > 0 ? (t - k0.time) / span : 1.0f);
+    }
+    return value(keys.back());
+}
+}  // namespace
+
 Color Gradient::Evaluate(float t) const {
     t = math::Clamp01(t);
-    Color c = Color::White();
-    if (!colorKeys.empty()) {
-        c = colorKeys.front().color;
-        if (t >= colorKeys.back().time) c = colorKeys.back().color;
-        else {
-            for (std::size_t i = 1; i < colorKeys.size(); ++i) {
-                if (t <= colorKeys[i].time) {
-                    const auto& k0 = colorKeys[i - 1];
-                    const auto& k1 = colorKeys[i];
-                    float span = k1.time - k0.time;
-                    float u = span > 0 ? (t - k0.time) / span : 1.0f;
-                    if (t < k0.time) u = 0;
-                    c = math::Lerp(k0.color, k1.color, u);
-                    break;
-                }
-            }
-        }
-    }
-    float a = 1;
-    if (!alphaKeys.empty()) {
-        a = alphaKeys.front().alpha;
-        if (t >= alphaKeys.back().time) a = alphaKeys.back().alpha;
-        else {
-            for (std::size_t i = 1; i < alphaKeys.size(); ++i) {
-                if (t <= alphaKeys[i].time) {
-                    const auto& k0 = alphaKeys[i - 1];
-                    const auto& k1 = alphaKeys[i];
-                    float span = k1.time - k0.time;
-                    float u = span > 0 ? (t - k0.time) / span : 1.0f;
-                    if (t < k0.time) u = 0;
-                    a = math::Lerp(k0.alpha, k1.alpha, u);
-                    break;
-                }
-            }
-        }
-    }
-    c.a = a;
+    Color c = EvaluateKeys(colorKeys, t, Color::White(), [](const GradientColorKey& k) { return k.color; });
+    c.a = EvaluateKeys(alphaKeys, t, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; });
     return c;
 }
 
