@@ -1,7 +1,6 @@
 // Animators and particle emitters stepped by whole engine frames, as a battle drives them.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "platform/core/loader.h"
 #include "platform/particles/particle_system.h"
 #include "platform/particles/particles.h"
-#include "tests/support/alloc_counter.h"
+#include "tests/support/frame_meter.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -31,20 +30,14 @@ const char* kSoldier = R"({"type": "AnimatorController", "fields": {
 template <class Body>
 void Measure(benchmark::State& state, sftest::TestEngine& e, double items, Body&& perFrame) {
     e.Frames(3);
-    double ns = 0;
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        perFrame();
-        e->Tick(1.0f / 60);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
-    const double f = frames ? static_cast<double>(frames) : 1.0;
-    state.counters["ns_per_item"] = ns / (f * items);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
+    sftest::FrameMeter meter;
+    for (auto _ : state)
+        meter.Measure([&] {
+            perFrame();
+            e->Tick(1.0f / 60);
+        });
+    state.counters["ns_per_item"] = meter.NsPerItem(items);
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
 
 // Soldiers: every frame each sets its damped run speed and its attack type.

@@ -1,10 +1,9 @@
 // One engine frame with many active components and many waiting routines.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 #include "platform/core/engine.h"
-#include "tests/support/alloc_counter.h"
+#include "tests/support/frame_meter.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -28,20 +27,12 @@ void FrameLoop(benchmark::State& state) {
         tickers.push_back(t);
     }
     e.Frames(3);  // starts run, lists settle
-    std::uint64_t allocs = 0, frames = 0;
     if (e->Routines().LiveCount() != static_cast<std::size_t>(n)) state.SkipWithError("routines did not start");
-    double ns = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        e->Tick(1.0f / 60.0f);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
+    sftest::FrameMeter meter;
+    for (auto _ : state) meter.Measure([&] { e->Tick(1.0f / 60.0f); });
     benchmark::DoNotOptimize(tickers.front()->acc);
-    state.counters["ns_per_component"] = frames ? ns / (static_cast<double>(frames) * n) : 0;
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    state.counters["ns_per_component"] = meter.NsPerItem(n);
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Tween stepping: live tweens per frame, and tweens started and finished every frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "platform/tween/tweens.h"
-#include "tests/support/alloc_counter.h"
+#include "tests/support/frame_meter.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -14,19 +13,10 @@ namespace {
 // Times `frame` per iteration; reports ns per tween and heap allocations per frame.
 template <class Frame>
 void Measure(benchmark::State& state, Frame&& frame, const std::function<double()>& tweens) {
-    double ns = 0;
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        sftest::AllocationScope scope;
-        auto t0 = std::chrono::steady_clock::now();
-        frame();
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += scope.Count();
-        ++frames;
-    }
-    const double f = frames ? static_cast<double>(frames) : 1.0;
-    state.counters["ns_per_tween"] = ns / (f * tweens());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / f;
+    sftest::FrameMeter meter;
+    for (auto _ : state) meter.Measure(frame);
+    state.counters["ns_per_tween"] = meter.NsPerItem(tweens());
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
 
 // N endless float tweens in a world of their own: the cost of one step per tween.
