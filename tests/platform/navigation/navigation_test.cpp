@@ -1,0 +1,373 @@
+// Navigation mesh bakes, the bake cache, and crowd agents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/fs.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
+#include "tests/platform/physics/physics_fixture.h"
+
+using namespace eng;
+
+namespace {
+
+// Physics and navigation subsystems on a test engine.
+NavigationSystem* AddNavigation(sftest::TestEngine& te) {
+    sftest::AddPhysics(te);
+    RegisterNavigationTypes();
+    auto n = std::make_unique<NavigationSystem>();
+    NavigationSystem* raw = n.get();
+    te->AddSubsystem(std::move(n));
+    return raw;
+}
+
+class Navigation : public sftest::PhysicsFixture {
+protected:
+    Navigation() {
+        RegisterNavigationTypes();
+        auto n = std::make_unique<NavigationSystem>();
+        nav = n.get();
+        e->AddSubsystem(std::move(n));
+    }
+
+    // A 20 x 20 floor (top at y = 0) with a wall across the middle, from x = -6 to 6.
+    void Arena() {
+        Floor();
+        Box("Wall", {0, 1.5f, 0}, {12, 3, 1});
+    }
+    void BakeNow() { ASSERT_TRUE(nav->Bake()); }
+
+    NavMeshAgent* Agent(const Vector3& pos, bool active = true) {
+        SceneObject* o = Object("Agent", pos);
+        if (!active) o->SetActive(false);
+        auto* a = o->AddComponent<NavMeshAgent>();
+        a->SetSpeed(4);
+        a->SetAcceleration(40);
+        return a;
+    }
+
+    void Floor() { Box("Floor", {0, -0.5f, 0}, {20, 1, 20}); }
+    void Frames(int n) { e.Frames(n, 0.02f); }
+
+    NavigationSystem* nav = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Navigation, TheBakeLeavesObstaclesAndTheFloorUnderThemOutOfTheMesh) {
+    Arena();
+    BakeNow();
+    EXPECT_GT(nav->Mesh()->PolygonCount(), 0);
+    Vector3 p;
+    ASSERT_TRUE(nav->SamplePosition({5, 0, 5}, p, 0.5f));
+    EXPECT_NEAR(p.y, 0.0f, 0.15f);
+    // Under the wall: the nearest walkable point is beside it, one agent radius off its face.
+    ASSERT_TRUE(nav->SamplePosition({0, 0, 0}, p, 3.0f));
+    EXPECT_GE(std::abs(p.z), 0.5f + 0.45f);
+}
+
+TEST_F(Navigation, AgentsRouteAroundAnObstacle) {
+    Arena();
+    BakeNow();
+    std::vector<Vector3> corners;
+    ASSERT_TRUE(nav->Mesh()->FindPath({0, 0, -5}, {0, 0, 5}, corners));
+    bool aroundTheEnd = false;
+    for (const Vector3& c : corners) aroundTheEnd = aroundTheEnd || std::abs(c.x) >= 6.0f;
+    EXPECT_TRUE(aroundTheEnd) << "the path turns past an end of the wall";
+
+    NavMeshAgent* a = Agent({0, 0, -5});
+    ASSERT_TRUE(a->IsOnNavMesh());
+    ASSERT_TRUE(a->SetDestination({0, 0, 5}));
+    float widest = 0;
+    for (int i = 0; i < 400 && math::Magnitude(a->GetTransform().Position() - Vector3(0, 0, 5)) > 0.3f; ++i) {
+        Frames(1);
+        widest = std::max(widest, std::abs(a->GetTransform().Position().x));
+        const Vector3 p = a->GetTransform().Position();
+        EXPECT_FALSE(std::abs(p.x) < 6.0f && std::abs(p.z) < 0.5f) << "walked through the wall at " << ToString(p);
+    }
+    EXPECT_NEAR(a->GetTransform().Position().z, 5.0f, 0.3f);
+    EXPECT_GE(widest, 6.0f);
+}
+
+TEST_F(Navigation, ANewDestinationIsPendingAtLeastUntilTheNextAgentUpdate) {
+    Arena();
+    BakeNow();
+    NavMeshAgent* a = Agent({-8, 0, -8});
+    EXPECT_FALSE(a->PathPending());
+    a->SetDestination({8, 0, 8});
+    EXPECT_TRUE(a->PathPending()) << "pending in the frame of the request";
+    EXPECT_EQ(a->DesiredVelocity(), Vector3(0));
+    int frames = 0;
+    while (a->PathPending() && frames < 50) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_TRUE(a->HasPath());
+    Frames(1);
+    EXPECT_GT(math::Magnitude(a->DesiredVelocity()), 0.5f);
+    // The same destination again is not a new request.
+    a->SetDestination({8, 0, 8});
+    EXPECT_FALSE(a->PathPending());
+    // A chased target moves: the new request is pending, and the agent walks on meanwhile.
+    const Vector3 before = a->DesiredVelocity();
+    a->SetDestination({8, 0, 7.5f});
+    EXPECT_TRUE(a->PathPending());
+    EXPECT_EQ(a->DesiredVelocity(), before);
+    Frames(1);
+    EXPECT_FALSE(a->PathPending());
+    EXPECT_GT(math::Magnitude(a->DesiredVelocity()), 0.5f);
+}
+
+TEST_F(Navigation, DesiredVelocityPointsAlongThePathAndIsZeroWhenStoppedOrArrived) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({-5, 0, 0});
+    a->SetUpdatePosition(false);
+    a->SetUpdateRotation(false);
+    a->SetStoppingDistance(0.5f);
+    a->SetDestination({5, 0, 0});
+    Frames(2);
+    Vector3 v = a->DesiredVelocity();
+    EXPECT_GT(v.x, 0.5f);
+    EXPECT_NEAR(v.z, 0.0f, 0.1f);
+    EXPECT_EQ(a->GetTransform().Position(), Vector3(-5, 0, 0)) << "with updatePosition off the transform stays";
+    EXPECT_GT(a->NextPosition().x, -5.0f) << "while the simulated position moves on its own";
+    a->Stop();
+    EXPECT_TRUE(a->IsStopped());
+    EXPECT_EQ(a->DesiredVelocity(), Vector3(0));
+    a->Resume();
+    Frames(1);
+    EXPECT_GT(a->DesiredVelocity().x, 0.5f) << "resume asks for the kept destination again";
+    // Arrival within the stopping distance.
+    a->SetNextPosition({4.7f, 0, 0});
+    Frames(1);
+    EXPECT_EQ(a->DesiredVelocity(), Vector3(0));
+}
+
+TEST_F(Navigation, WritingTheSimulatedPositionPutsItOnTheMeshAndKeepsThePath) {
+    Arena();
+    BakeNow();
+    NavMeshAgent* a = Agent({-5, 0, -5});
+    a->SetUpdatePosition(false);
+    a->SetDestination({5, 0, 5});
+    Frames(3);
+    a->SetNextPosition({-4.5f, 0.7f, -4.8f});
+    EXPECT_NEAR(a->NextPosition().x, -4.5f, 1e-3f);
+    EXPECT_NEAR(a->NextPosition().z, -4.8f, 1e-3f);
+    EXPECT_NEAR(a->NextPosition().y, 0.0f, 0.15f) << "on the mesh surface";
+    EXPECT_FALSE(a->PathPending());
+    EXPECT_TRUE(a->HasPath());
+    // A jump to the far side of the wall still lands exactly there, and the agent goes on.
+    a->SetNextPosition({0, 0, 5});
+    EXPECT_NEAR(a->NextPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(a->NextPosition().z, 5.0f, 1e-3f);
+    Frames(150);
+    EXPECT_NEAR(a->NextPosition().x, 5.0f, 0.3f);
+    EXPECT_NEAR(a->NextPosition().z, 5.0f, 0.3f);
+    EXPECT_EQ(a->GetTransform().Position(), Vector3(-5, 0, -5));
+}
+
+TEST_F(Navigation, AnAgentThatDrivesItsTransformTurnsItAlongItsWayAndFollowsCodeThatMovesIt) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({-6, 0, 0});
+    a->SetAngularSpeed(720);
+    a->SetDestination({6, 0, 0});
+    Frames(30);
+    const Transform& t = a->GetTransform();
+    EXPECT_GT(t.Position().x, -6.0f + 1.0f);
+    EXPECT_GT(t.Forward().x, 0.95f) << "facing +X, where it walks";
+    // Code moves the object: the agent goes on from there.
+    a->GetTransform().SetPosition({0, 0, 6});
+    Frames(1);
+    EXPECT_NEAR(a->NextPosition().z, 6.0f, 0.2f);
+    Frames(200);
+    EXPECT_NEAR(t.Position().x, 6.0f, 0.3f);
+    EXPECT_NEAR(t.Position().z, 0.0f, 0.3f);
+}
+
+TEST_F(Navigation, ActivationPlacesTheSimulatedPositionAtTheTransform) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({0, 0, 0}, /*active*/ false);
+    SceneObject& o = a->Owner();
+    o.SetActive(true);
+    a->SetUpdatePosition(false);
+    a->SetDestination({5, 0, 5});
+    Frames(10);
+    o.SetActive(false);  // back to its pool
+    o.GetTransform().SetPosition({-3, 1.15f, 2});
+    a->SetNextPosition(o.GetTransform().Position());  // as a pooled soldier's set-up does
+    o.SetActive(true);
+    EXPECT_NEAR(a->NextPosition().x, -3.0f, 1e-3f);
+    EXPECT_NEAR(a->NextPosition().z, 2.0f, 1e-3f);
+    EXPECT_NEAR(a->NextPosition().y, 0.0f, 0.15f) << "the nearest point on the mesh";
+    EXPECT_FALSE(a->HasPath()) << "a pooled agent comes back without its old path";
+}
+
+TEST_F(Navigation, ADestinationOffTheMeshGoesToTheNearestPointOnIt) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({0, 0, 0});
+    ASSERT_TRUE(a->SetDestination({40, 0, 0}));
+    Frames(300);
+    Vector3 edge;
+    ASSERT_TRUE(nav->SamplePosition({40, 0, 0}, edge, 50.0f));
+    EXPECT_GT(edge.x, 8.5f) << "the mesh's edge, about an agent radius in";
+    EXPECT_NEAR(a->GetTransform().Position().x, edge.x, 0.3f);
+    EXPECT_NEAR(a->GetTransform().Position().z, 0.0f, 0.3f);
+}
+
+TEST_F(Navigation, ReusedCrowdSlotsDoNotAliasAnOldAgent) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({-5, 0, 0});
+    a->Owner().SetActive(false);
+    NavMeshAgent* b = Agent({5, 0, 0});  // takes the slot a left
+    EXPECT_FALSE(a->IsOnNavMesh());
+    EXPECT_TRUE(b->IsOnNavMesh());
+    a->SetNextPosition({0, 0, 7});
+    EXPECT_NEAR(b->NextPosition().x, 5.0f, 1e-3f) << "a stale agent never reaches the slot's new owner";
+    EXPECT_FALSE(a->SetDestination({0, 0, 0}));
+    EXPECT_FALSE(b->PathPending());
+    Destroy(&a->Owner());
+    Frames(1);
+    EXPECT_EQ(nav->AgentCount(), 1);
+}
+
+TEST_F(Navigation, AnAgentWithoutAMeshWarnsOnceAndStandsStill) {
+    LogCapture log;
+    NavMeshAgent* a = Agent({1, 0, 1});
+    EXPECT_FALSE(a->SetDestination({5, 0, 5}));
+    EXPECT_FALSE(a->SetDestination({6, 0, 5}));
+    Frames(10);
+    EXPECT_EQ(a->DesiredVelocity(), Vector3(0));
+    EXPECT_FALSE(a->PathPending());
+    EXPECT_EQ(a->GetTransform().Position(), Vector3(1, 0, 1));
+    EXPECT_EQ(log.Count("NavMeshAgent on 'Agent': no navigation mesh here; the agent stands still"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+TEST_F(Navigation, ALoadedSceneBakesAtItsFirstStepAndQueuedAgentsJoinThen) {
+    e->CreateEmptyScene("Arena");
+    EXPECT_TRUE(nav->BakePending());
+    Floor();
+    NavMeshAgent* a = Agent({-5, 0, -5});
+    a->SetDestination({5, 0, 5});
+    EXPECT_TRUE(a->PathPending()) << "waiting for the mesh";
+    Frames(1);
+    EXPECT_TRUE(nav->HasMesh());
+    EXPECT_TRUE(a->IsOnNavMesh());
+    Frames(200);
+    EXPECT_NEAR(a->GetTransform().Position().x, 5.0f, 0.3f);
+}
+
+TEST(NavigationCache, ASecondStartWithTheSameGeometryLoadsTheCachedBake) {
+    const auto dir = sftest::TempDir("navcache");
+    auto start = [&](bool& cached, int& bakes) {
+        sftest::TestEngine te(1, dir);
+        NavigationSystem* nav = AddNavigation(te);
+        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        EXPECT_TRUE(nav->Bake());
+        cached = nav->LoadedFromCache();
+        bakes = nav->BakeCount();
+    };
+    bool cached = true;
+    int bakes = 0;
+    start(cached, bakes);
+    EXPECT_FALSE(cached);
+    EXPECT_EQ(bakes, 1);
+    bool found = false;
+    for (auto& entry : std::filesystem::directory_iterator(dir))
+        found = found || entry.path().filename().string().starts_with("navmesh-");
+    EXPECT_TRUE(found);
+    start(cached, bakes);
+    EXPECT_TRUE(cached);
+    EXPECT_EQ(bakes, 0);
+}
+
+TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {
+    auto s = NavMeshSettings::FromSceneJson(
+        R"({"navigation": {"agentRadius": 0.3, "agentHeight": 1.8, "maxClimb": 0.25, "cellSize": 0.1, "maxAgents": 64}})");
+    EXPECT_FLOAT_EQ(s.agentRadius, 0.3f);
+    EXPECT_FLOAT_EQ(s.agentHeight, 1.8f);
+    EXPECT_FLOAT_EQ(s.maxClimb, 0.25f);
+    EXPECT_FLOAT_EQ(s.cellSize, 0.1f);
+    EXPECT_EQ(s.maxAgents, 64);
+    auto d = NavMeshSettings::FromSceneJson("{}");
+    EXPECT_FLOAT_EQ(d.agentRadius, 0.5f);
+    EXPECT_FLOAT_EQ(NavMeshSettings::FromSceneJson("not json").cellSize, 0.2f);
+}
+
+TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
+    sftest::ExpectIdenticalRuns([](std::vector<float>& out) {
+        sftest::TestEngine te(3);
+        NavigationSystem* nav = AddNavigation(te);
+        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        sftest::AddBox(*te, "Wall", {0, 1.5f, 0}, {12, 3, 1});
+        ASSERT_TRUE(nav->Bake());
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 24; ++i) {
+            SceneObject* o = te->CreateObject("Agent");
+            o->GetTransform().SetPosition({Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, -2.0f)});
+            auto* a = o->AddComponent<NavMeshAgent>();
+            a->SetDestination({Random::Range(-8.0f, 8.0f), 0, Random::Range(2.0f, 8.0f)});
+            agents.push_back(a);
+        }
+        te.Frames(200, 1.0f / 60.0f);
+        for (auto* a : agents) {
+            Vector3 p = a->GetTransform().Position();
+            out.insert(out.end(), {p.x, p.y, p.z});
+        }
+    });
+}
+
+TEST(NavigationSceneFile, ASceneFileBringsColliderFieldsBakeSettingsAndAgents) {
+    const auto assets = sftest::TempDir("navassets");
+    std::filesystem::create_directories(assets / "scenes");
+    const char* scene = R"({
+      "settings": {"navigation": {"agentRadius": 0.4, "cellSize": 0.25}, "physics": {"gravity": [0, -9.81, 0]}},
+      "objects": [
+        {"name": "Ground", "tag": "Respawn", "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Area", "layer": 2, "position": [0, 2, 0],
+         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]}]},
+        {"name": "Capsule", "position": [3, 3, 3],
+         "components": [{"type": "BoxCollider", "center": [0, 0.1, 0]}, {"type": "Rigidbody", "mass": 2.5}]},
+        {"name": "Soldier", "position": [-5, 0, -5],
+         "components": [{"type": "CharacterController", "center": [0, 1, 0], "radius": 0.4, "height": 1.8},
+                        {"type": "NavMeshAgent", "speed": 4, "updatePosition": false, "updateRotation": false}]}
+      ]})";
+    ASSERT_TRUE(fs::WriteAtomic(assets / "scenes" / "Arena.json", std::string_view(scene)));
+    EngineConfig cfg;
+    cfg.assetsDir = assets;
+    cfg.dataDir = sftest::TempDir("navdata");
+    Engine engine(cfg);
+    RegisterPhysicsTypes();
+    RegisterNavigationTypes();
+    engine.AddSubsystem(std::make_unique<PhysicsWorld>());
+    auto n = std::make_unique<NavigationSystem>();
+    NavigationSystem* nav = n.get();
+    engine.AddSubsystem(std::move(n));
+    ASSERT_TRUE(engine.LoadSceneNow("Arena"));
+    EXPECT_FLOAT_EQ(nav->Settings().agentRadius, 0.4f);
+    engine.Tick(0.02f);
+    ASSERT_TRUE(nav->HasMesh());
+    EXPECT_EQ(nav->BakeCount(), 1);
+    auto* rb = engine.FindByName("Capsule")->GetComponent<Rigidbody>();
+    EXPECT_FLOAT_EQ(rb->Mass(), 2.5f);
+    auto* agent = engine.FindByName("Soldier")->GetComponent<NavMeshAgent>();
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_FLOAT_EQ(agent->Speed(), 4.0f);
+    auto* cc = engine.FindByName("Soldier")->GetComponent<CharacterController>();
+    EXPECT_EQ(cc->Center(), Vector3(0, 1, 0));
+    std::vector<Ref<Collider>> found;
+    EXPECT_EQ(Physics::OverlapSphere({0, 2, 0}, 0.5f, found), 1) << "the trigger area";
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.Object()->Tag(), "Respawn") << "the area on layer 2 is not seen by default";
+    engine.RunFrames(100, 0.02f);
+    EXPECT_TRUE(rb->IsSleeping());
+}

@@ -1,0 +1,279 @@
+// Ray, line and sphere queries, the ray-box test, and the character mover.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/math.h"
+#include "platform/core/resources.h"
+#include "tests/platform/physics/physics_fixture.h"
+#include "tests/support/alloc_counter.h"
+
+using namespace eng;
+using sftest::EventRecorder;
+
+namespace {
+
+class Queries : public sftest::PhysicsFixture {
+protected:
+    // Along +Z from the origin: a layer-2 volume at 3, a box on layer 0 at 5, one on layer 8 at 10.
+    void Lane() {
+        volume = Box("Volume", {0, 0, 3}, {1, 1, 1}, kIgnoreRaycastLayer, true);
+        near = Box("Near", {0, 0, 5}, {1, 1, 1}, 0);
+        far = Box("Far", {0, 0, 10}, {1, 1, 1}, 8);
+    }
+    BoxCollider *volume = nullptr, *near = nullptr, *far = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Queries, RaycastReturnsTheFirstHitThatTheLayerMaskSees) {
+    Lane();
+    struct Case {
+        std::uint32_t mask;
+        float maxDistance;
+        const char* expect;  // object name, or "" for no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {kDefaultRaycastLayers, INFINITY, "Near", 4.5f},
+        {kAllLayers, INFINITY, "Volume", 2.5f},       // triggers on visible layers are hit
+        {~1u, INFINITY, "Volume", 2.5f},              // everything but layer 0
+        {~1u & ~(1u << 2), INFINITY, "Far", 9.5f},
+        {1u << 8, 9.0f, "", 0},                       // out of reach
+        {0u, INFINITY, "", 0},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool got = Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, c.maxDistance, c.mask);
+        SCOPED_TRACE(testing::Message() << "mask " << std::hex << c.mask);
+        if (!*c.expect) {
+            EXPECT_FALSE(got);
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.Object()->Name(), c.expect);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    }
+}
+
+TEST_F(Queries, RaycastAllReturnsEveryHitNearestFirst) {
+    Lane();
+    Box("Farther", {0, 0, 20}, {1, 1, 1}, 3);
+    std::vector<RaycastHit> hits;
+    ASSERT_EQ(Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), hits, INFINITY, kAllLayers), 4);
+    const char* order[] = {"Volume", "Near", "Far", "Farther"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(hits[static_cast<std::size_t>(i)].Object()->Name(), order[i]);
+    for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_LT(hits[i - 1].distance, hits[i].distance);
+    EXPECT_EQ(Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), hits), 3) << "the default mask skips layer 2";
+}
+
+TEST_F(Queries, ARayIgnoresTheColliderThatHoldsItsOrigin) {
+    far = Box("Far", {0, 0, 10}, {1, 1, 1});
+    SceneObject* sphere = Object("Sphere", {0, 0, 0});
+    sphere->AddComponent<SphereCollider>()->SetRadius(2);
+    SceneObject* capsule = Object("Capsule", {0, 0, 0});
+    capsule->AddComponent<CapsuleCollider>();
+    Box("Around", {0, 0, 0}, {3, 3, 3});
+    SceneObject* mover = Object("Mover", {0, 0, 0});
+    mover->AddComponent<CharacterController>();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.Object()->Name(), "Far") << "the origin lies inside four colliders, all skipped";
+    // The soldier's water probe: straight down from inside its own mover.
+    Floor();
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0.5f, 0}, {0, -1, 0}), hit, 5.0f));
+    EXPECT_EQ(hit.Object()->Name(), "Floor");
+    EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+}
+
+TEST_F(Queries, MeshCollidersAreHitOnTheirFrontFacesOnly) {
+    SceneObject* o = Object("Quad", {0, 1, 0});
+    auto* mesh = o->AddComponent<MeshCollider>();
+    // Counter-clockwise seen from above: faces +Y.
+    mesh->SetMesh({{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {0, 1, 2, 0, 2, 3});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0.2f, 5, 0.3f}, {0, -1, 0}), hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Ray({0.2f, -5, 0.3f}, {0, 1, 0}), hit)) << "back face";
+    Bounds b = mesh->GetBounds();
+    EXPECT_NEAR(b.center.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(b.extents.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(b.extents.y, 0.0f, 1e-5f);
+}
+
+TEST_F(Queries, AMeshColliderWithoutAMeshStandsInAsItsBox) {
+    SceneObject* o = Object("Shield", {0, 0, 6});
+    auto* mesh = o->AddComponent<MeshCollider>();
+    mesh->SetSize({4, 2, 1});
+    Bounds b = mesh->GetBounds();
+    EXPECT_EQ(b.center, Vector3(0, 0, 6));
+    EXPECT_EQ(b.extents, Vector3(2, 1, 0.5f));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+}
+
+TEST_F(Queries, LinecastSeesOnlyTheSegment) {
+    Lane();
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Linecast({0, 0, 0}, {0, 0, 4}, hit)) << "ends before the near box (the volume is on layer 2)";
+    ASSERT_TRUE(Physics::Linecast({0, 0, 0}, {0, 0, 6}, hit));
+    EXPECT_EQ(hit.Object()->Name(), "Near");
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    ASSERT_TRUE(Physics::Linecast({0, 0, 0}, {0, 0, 6}, hit, kAllLayers));
+    EXPECT_EQ(hit.Object()->Name(), "Volume");
+    EXPECT_FALSE(Physics::Linecast({0, 0, 0}, {0, 0, 0}, hit));
+}
+
+TEST_F(Queries, OverlapSphereFindsEveryColliderTriggersIncludedWithinItsMask) {
+    Box("Weapon", {1, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, 0, /*trigger*/ true);
+    Box("Crate", {-1.5f, 1.5f, 0}, {1, 1, 1}, 4);
+    Box("FarAway", {10, 1.5f, 0}, {1, 1, 1});
+    SceneObject* ball = Object("Ball", {0, 3, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>()->SetUseGravity(false);
+    SceneObject* hidden = Object("Hidden", {0, 1.5f, 0});
+    hidden->AddComponent<BoxCollider>();
+    hidden->SetActive(false);
+
+    std::vector<Ref<Collider>> out;
+    out.reserve(16);
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (auto& c : out) n.push_back(c->Owner().Name());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    EXPECT_EQ(Physics::OverlapSphere({0, 1.5f, 0}, 2.0f, out), 3);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ball", "Crate", "Weapon"}));
+    EXPECT_EQ(Physics::OverlapSphere({0, 1.5f, 0}, 2.0f, out, ~(1u << 4)), 2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ball", "Weapon"}));
+    EXPECT_EQ(Physics::OverlapSphere({0, 1.5f, 0}, 0.1f, out), 0) << "exact shapes, not just bounds";
+
+    sftest::AllocationScope allocs;
+    for (int i = 0; i < 10; ++i) Physics::OverlapSphere({0, 1.5f, 0}, 2.0f, out);
+    EXPECT_EQ(allocs.Count(), 0u) << "fills the caller's vector without allocating";
+}
+
+TEST(BoundsRay, EntryDistanceMatchesAHandComputedCase) {
+    // Ray along (1,1,0)/sqrt(2) into the box [2,4] x [1,3] x [-1,1]: the x slab is entered
+    // last, at t = 2 / (1/sqrt(2)) = 2 sqrt(2).
+    Bounds box{Vector3(3, 2, 0), Vector3(1, 1, 1)};
+    float d = 0;
+    ASSERT_TRUE(box.IntersectRay(Ray({0, 0, 0}, {1, 1, 0}), d));
+    EXPECT_NEAR(d, 2.0f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_FALSE(box.IntersectRay(Ray({0, 0, 0}, {-1, -1, 0}), d)) << "behind the origin";
+    EXPECT_FALSE(box.IntersectRay(Ray({0, 5, 0}, {1, 0, 0}), d)) << "passes above";
+    ASSERT_TRUE(box.IntersectRay(Ray({3, 2, 0}, {1, 0, 0}), d));
+    EXPECT_NEAR(d, -1.0f, 1e-5f) << "from inside: how far behind the origin the box was entered";
+}
+
+// ---- character mover ----
+
+TEST_F(Queries, ACharacterSlidesAlongAWallAndReportsTheVelocityOfItsMove) {
+    Floor();
+    Box("Wall", {0, 1, 2}, {10, 2, 1});  // its face at z = 1.5
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();
+    cc->SetHeight(1.8f);
+    cc->SetRadius(0.4f);
+    Steps(1);
+    // Diagonally into the wall: the z part is stopped at the face, the x part goes on.
+    for (int i = 0; i < 20; ++i) cc->Move({0.1f, 0, 0.1f});
+    Vector3 p = s->GetTransform().Position();
+    EXPECT_NEAR(p.x, 2.0f, 0.05f);
+    EXPECT_LE(p.z, 1.5f - 0.4f + 1e-3f);
+    EXPECT_GT(p.z, 1.5f - 0.4f - 0.05f);
+    // Velocity is the actual displacement over the frame time.
+    Steps(1);
+    cc->Move({0.1f, 0, 0});
+    EXPECT_NEAR(cc->Velocity().x, 0.1f / Time::Delta(), 1e-3f);
+    cc->Move(Vector3(0));
+    EXPECT_EQ(cc->Velocity(), Vector3(0));
+    // Straight into the wall: no progress, velocity zero.
+    cc->Move({0, 0, 0.5f});
+    EXPECT_NEAR(cc->Velocity().z, 0.0f, 0.05f / Time::Delta());
+}
+
+TEST_F(Queries, ACharacterStandsOnTheFloorAndFollowsDirectTransformWrites) {
+    Floor();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();  // height 2: its feet touch the floor
+    cc->Move({0.2f, 0, 0});
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_NEAR(s->GetTransform().Position().x, 0.2f, 1e-4f) << "the floor under its feet does not stop it";
+    s->GetTransform().SetPosition({5, 3, 0});
+    Steps(1);
+    cc->Move(Vector3(0));
+    EXPECT_FALSE(cc->IsGrounded());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({5, 3, -5}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.GetCollider(), cc) << "rays see the mover where its transform was put";
+}
+
+TEST_F(Queries, DynamicBodiesHittingACharacterReportContactEnterOnTheBodySide) {
+    Floor();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    s->AddComponent<CharacterController>();
+    SceneObject* capsule = Object("Capsule", {0, 4, 0});
+    capsule->AddComponent<BoxCollider>();
+    capsule->AddComponent<Rigidbody>();
+    auto* rec = capsule->AddComponent<EventRecorder>();
+    Steps(40);
+    ASSERT_GE(rec->enter, 1);
+    EXPECT_EQ(rec->lastOther->Owner().Name(), "Soldier");
+    EXPECT_GT(capsule->GetTransform().Position().y, 2.0f) << "the mover's capsule holds the body up";
+}
+
+TEST_F(Queries, ACharacterMovingIntoATriggerRaisesTriggerEnterOnBothSides) {
+    Floor();
+    auto* hazard = Box("Hazard", {3, 1, 0}, {2, 2, 2}, kIgnoreRaycastLayer, true);
+    auto* hRec = hazard->Owner().AddComponent<EventRecorder>();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();
+    auto* sRec = s->AddComponent<EventRecorder>();
+    for (int i = 0; i < 30; ++i) {
+        cc->Move({0.1f, 0, 0});
+        Steps(1);
+    }
+    EXPECT_EQ(hRec->triggerEnter, 1);
+    EXPECT_EQ(sRec->triggerEnter, 1);
+    EXPECT_EQ(hRec->lastOther.Get(), cc);
+    EXPECT_GT(s->GetTransform().Position().x, 2.5f) << "triggers do not block the mover";
+    EXPECT_EQ(hRec->enter + sRec->enter, 0) << "the floor and the mover are not a contact pair";
+}
+
+namespace {
+// A mesh asset as another layer would own it.
+struct TriangleAsset : Asset {
+    std::vector<Vector3> points;
+};
+bool ReadTriangleAsset(const Asset& a, std::vector<Vector3>& v, std::vector<std::int32_t>& i) {
+    auto* t = dynamic_cast<const TriangleAsset*>(&a);
+    if (!t) return false;
+    v = t->points;
+    i.clear();
+    for (std::size_t k = 0; k < v.size(); ++k) i.push_back(static_cast<std::int32_t>(k));
+    return true;
+}
+}  // namespace
+
+TEST_F(Queries, AMeshColliderReadsItsTrianglesFromASharedMeshAsset) {
+    MeshCollider::SetMeshReader(&ReadTriangleAsset);
+    TriangleAsset tri;
+    tri.points = {{-2, 0, -2}, {0, 0, 2}, {2, 0, -2}};  // faces +Y
+    SceneObject* o = Object("Ground", {0, 0, 0});
+    auto* mesh = o->AddComponent<MeshCollider>();
+    mesh->SetSharedMesh(Ref<Asset>(&tri));
+    EXPECT_TRUE(mesh->HasMesh());
+    EXPECT_NEAR(mesh->GetBounds().extents.x, 2.0f, 1e-5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 3, 0}, {0, -1, 0}), hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Ray({1.8f, 3, 1.8f}, {0, -1, 0}), hit)) << "outside the triangle";
+    o->SetActive(false);
+    MeshCollider::SetMeshReader(nullptr);
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include "platform/core/log.h"
+#include "tests/platform/render/render_fixture.h"
+
+using namespace eng;
+using sftest::RenderData;
+
+// Every triangle of a convex built-in shape faces away from its centre, and its stored
+// normals agree: front faces are what the renderer keeps after culling.
+TEST_F(RenderData, BuiltInShapesFaceOutwards) {
+    for (const char* name : {"Box", "Sphere", "Capsule", "Cylinder"}) {
+        Ref<Mesh> m = Resources::Load<Mesh>(name);
+        ASSERT_TRUE(m) << name;
+        ASSERT_EQ(m->indices.size() % 3, 0u);
+        const Vector3 c = m->GetBounds().center;
+        int inward = 0;
+        for (std::size_t i = 0; i < m->indices.size(); i += 3) {
+            const Vector3 a = m->positions[m->indices[i]], b = m->positions[m->indices[i + 1]], d = m->positions[m->indices[i + 2]];
+            const Vector3 face = glm::cross(b - a, d - a);
+            const Vector3 centroid = (a + b + d) / 3.0f;
+            if (glm::dot(face, centroid - c) <= 0) ++inward;
+            if (glm::dot(face, m->normals[m->indices[i]]) <= 0) ++inward;
+        }
+        EXPECT_EQ(inward, 0) << name;
+    }
+}
+
+TEST_F(RenderData, BuiltInMeshesHaveTheirUsualSizes) {
+    struct Case { const char* name; Vector3 size; };
+    for (const Case& c : {Case{"Box", {1, 1, 1}}, Case{"Sphere", {1, 1, 1}}, Case{"Capsule", {1, 2, 1}}, Case{"Cylinder", {1, 2, 1}},
+                          Case{"Plane", {10, 0, 10}}, Case{"Quad", {1, 1, 0}}}) {
+        const Bounds& b = Resources::Load<Mesh>(c.name)->GetBounds();
+        EXPECT_NEAR(b.Size().x, c.size.x, 0.02f) << c.name;
+        EXPECT_NEAR(b.Size().y, c.size.y, 0.02f) << c.name;
+        EXPECT_NEAR(b.Size().z, c.size.z, 0.02f) << c.name;
+        EXPECT_NEAR(glm::length(b.center), 0, 1e-4f) << c.name;
+    }
+    Ref<Mesh> box = Resources::Load<Mesh>("Box");
+    EXPECT_EQ(box->VertexCount(), 24u) << "faces keep their own corners, shared inside a face";
+    EXPECT_EQ(box->indices.size(), 36u);
+    const Bounds& soldier = Resources::Load<Mesh>("Soldier")->GetBounds();
+    EXPECT_NEAR(soldier.Min().y, 0, 1e-3f) << "feet on the ground";
+    EXPECT_NEAR(soldier.Max().y, 1.7f, 0.1f);
+}
+
+TEST_F(RenderData, TexturesKeepTheirPixelsBottomRowFirstAndEncodePngTopRowFirst) {
+    auto t = Texture::Create(3, 2, TextureFormat::RGB24);
+    t->SetPixel(0, 0, Color::Red());          // bottom-left
+    t->SetPixel(2, 1, {0, 0, 1, 1});          // top-right
+    std::vector<std::uint8_t> png = t->EncodeToPng();
+    ASSERT_FALSE(png.empty());
+    int w = 0, h = 0, n = 0;
+    stbi_set_flip_vertically_on_load_thread(0);
+    std::uint8_t* img = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 3);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(img[(1 * 3 + 0) * 3 + 0], 255) << "file row 1 (bottom) starts red";
+    EXPECT_EQ(img[(0 * 3 + 2) * 3 + 2], 255) << "file row 0 (top) ends blue";
+    stbi_image_free(img);
+}
+
+TEST_F(RenderData, BilinearSamplesBlendNeighbouringTexelsAndClampAtTheEdges) {
+    auto t = Texture::Create(2, 1, TextureFormat::Alpha8);
+    const std::uint8_t px[2] = {0, 255};
+    t->SetPixels(px);
+    EXPECT_NEAR(t->GetPixelBilinear(0.5f, 0.5f).a, 0.5f, 0.01f);
+    EXPECT_NEAR(t->GetPixelBilinear(0.0f, 0.5f).a, 0.0f, 0.01f);
+    EXPECT_NEAR(t->GetPixelBilinear(1.0f, 0.5f).a, 1.0f, 0.01f);
+    EXPECT_FLOAT_EQ(t->GetPixel(5, 0).a, 1.0f) << "reads past the edge clamp";
+    EXPECT_FLOAT_EQ(t->GetPixel(0, 0).r, 1.0f) << "coverage textures are white";
+}
+
+TEST_F(RenderData, RegionWritesOutsideATextureAreRefused) {
+    auto t = Texture::Create(4, 4);
+    const auto before = t->Revision();
+    std::vector<std::uint8_t> px(4 * 4 * 4, 7);
+    LogCapture log;
+    t->SetPixels(2, 2, 3, 1, px.data());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(t->Revision(), before);
+    t->SetPixels(1, 2, 3, 2, px.data());
+    EXPECT_EQ(t->Pixels()[(2 * 4 + 1) * 4], 7);
+    EXPECT_EQ(t->Pixels()[(2 * 4 + 0) * 4], 0);
+    EXPECT_GT(t->Revision(), before);
+}
