@@ -1,11 +1,6 @@
 #include "app/setup.h"
 
-#include "battle/throwing/autoplay.h"
-#include "framework/host/halyard.h"
-#include "platform/audio/audio.h"
-#include "platform/particles/particles.h"
-#include "platform/physics/physics.h"
-#include "platform/render/mesh.h"
+#include "battle/runtime.h"
 
 namespace shieldfall {
 
@@ -16,15 +11,6 @@ const DeviceProfile kDevices[] = {
     {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
 };
 }  // namespace
-
-// Mesh colliders that name a render mesh take its triangles.
-static bool ReadRenderMesh(const eng::Asset& asset, std::vector<eng::Vector3>& vertices, std::vector<std::int32_t>& indices) {
-    auto* mesh = dynamic_cast<const eng::Mesh*>(&asset);
-    if (!mesh) return false;
-    vertices = mesh->positions;
-    indices.assign(mesh->indices.begin(), mesh->indices.end());
-    return true;
-}
 
 const DeviceProfile* FindDevice(const std::string& name) {
     for (const auto& d : kDevices)
@@ -38,14 +24,24 @@ std::string DeviceNames() {
     return s;
 }
 
-void Install(eng::Engine& engine, const InstallOptions& options) {
-    InstallBattleRuntime(engine);  // every type, and the subsystems a battle runs on
-    eng::MeshCollider::SetMeshReader(&ReadRenderMesh);
-    eng::ParticleSystems::Install(engine);
-    eng::AudioOptions audio;
-    audio.useDevice = options.audioDevice;
-    eng::InstallAudio(engine, audio);
-    Halyard::InstallStartupHook(engine);
+std::unique_ptr<eng::Engine> MakeEngine(const Options& o, const DeviceProfile& device, const std::string& version) {
+    eng::EngineConfig config;
+    config.seed = o.seed;
+    config.dataDir = o.dataDir;
+    config.version = version;
+    config.headless = o.headless;
+    config.screenWidth = device.width;
+    config.screenHeight = device.height;
+    config.dpi = device.dpi;
+    auto engine = std::make_unique<eng::Engine>(config);
+    eng::Screen::Set(device.width, device.height, device.dpi, device.safeArea);
+
+    GameRuntime runtime;
+    runtime.mode = o.headless ? RunMode::Headless : o.window ? RunMode::Window : RunMode::Offscreen;
+    runtime.width = device.width;
+    runtime.height = device.height;
+    if (!InstallGame(*engine, runtime)) return nullptr;
+    return engine;
 }
 
 }  // namespace shieldfall

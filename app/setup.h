@@ -1,7 +1,10 @@
 #pragma once
-// Everything a Shieldfall engine needs before it boots: types, subsystems, start-up hooks.
+// The app's engine for the mode the command line chose: the device's screen, the
+// engine's configuration, the game installed.
+#include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "platform/core/engine.h"
 
 namespace shieldfall {
@@ -17,11 +20,8 @@ struct DeviceProfile {
 const DeviceProfile* FindDevice(const std::string& name);
 std::string DeviceNames();
 
-struct InstallOptions {
-    bool audioDevice = true;  // false: the null output without trying a device
-};
-
-// Registers every type of every layer and adds the subsystems, in frame order.
-void Install(eng::Engine& engine, const InstallOptions& options = {});
+// A booted-to-be engine for `options` (a resolved mode) on `device`: null when the
+// renderer could not be made (it said why).
+std::unique_ptr<eng::Engine> MakeEngine(const Options& options, const DeviceProfile& device, const std::string& version);
 
 }  // namespace shieldfall

@@ -11,48 +11,20 @@
 
 #include "battle/area_placer.h"
 #include "battle/force_shield.h"
-#include "battle/battle_types.h"
 #include "battle/game_manager.h"
 #include "battle/level_manager.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
-#include "battle/throwing/throwing_types.h"
 #include "battle/throwing/weapon.h"
-#include "framework/host/halyard.h"
-#include "platform/animation/animation_system.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
-#include "platform/navigation/navigation.h"
-#include "platform/particles/particles.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "platform/render/material.h"
-#include "platform/sdk/sdk.h"
-#include "platform/tween/tweens.h"
 #include "platform/ui/ui.h"
 
 using eng::Vector2;
 using eng::Vector3;
-
-void InstallBattleRuntime(eng::Engine& engine) {
-    eng::RegisterPhysicsTypes();
-    eng::RegisterNavigationTypes();
-    eng::RegisterRenderAssets();
-    eng::RegisterAnimationTypes();
-    eng::RegisterParticleTypes();
-    sdk::RegisterTypes();
-    HalyardNamespace::RegisterFrameworkTypes();
-    RegisterBattleTypes();
-    RegisterThrowingTypes();
-    eng::ui::Install(engine);
-    if (!engine.GetSubsystem<eng::InputSystem>()) engine.AddSubsystem(std::make_unique<eng::InputSystem>());
-    if (!engine.GetSubsystem<eng::PhysicsWorld>()) engine.AddSubsystem(std::make_unique<eng::PhysicsWorld>());
-    if (!engine.GetSubsystem<eng::NavigationSystem>()) engine.AddSubsystem(std::make_unique<eng::NavigationSystem>());
-    if (!engine.GetSubsystem<sdk::SdkSubsystem>()) engine.AddSubsystem(std::make_unique<sdk::SdkSubsystem>());
-    eng::Tweens::Install(engine);
-    eng::AnimationSystem::Install(engine);
-}
 
 // ---- report ----
 

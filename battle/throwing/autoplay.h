@@ -3,7 +3,7 @@
 // layer as a person would (touch down, drag, release), throwing at a weapon when one
 // lies in the arena and otherwise at the AI's side, then taps Continue or Retry.
 //
-//     InstallBattleRuntime(engine);   // before Boot: subsystems and types a battle needs
+//     InstallGame(engine, runtime);   // battle/runtime.h: before Boot
 //     engine.Boot();                  // loads scene 0, the battle
 //     RunAutoplay(engine, options);   // prints progress and the closing table
 #include <cstdint>
@@ -13,11 +13,6 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-
-// Adds the subsystems a battle runs on (input, physics, navigation, tweens, animation,
-// particles, UI, SDK pump) unless they are there, and registers every component type of
-// the platform, the framework, the battle and the throwing parts. Safe to call twice.
-void InstallBattleRuntime(eng::Engine& engine);
 
 struct AutoplayOptions {
     int battles = 20;

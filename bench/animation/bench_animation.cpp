@@ -45,6 +45,7 @@ void Animators(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     sftest::TestEngine e;
     eng::RegisterAnimationTypes();
+    eng::AnimationSystem::Install(*e);
     auto asset = eng::Loader::AssetFromJson(kSoldier, "Soldier.json");
     eng::Ref<eng::AnimatorController> controller(dynamic_cast<eng::AnimatorController*>(asset.get()));
     std::vector<eng::Animator*> animators;
@@ -69,6 +70,7 @@ void Emitters(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     sftest::TestEngine e;
     eng::RegisterParticleTypes();
+    eng::ParticleSystems::Install(*e);
     for (int i = 0; i < n; ++i) {
         eng::SceneObject* o = e->CreateObject("Flame");
         o->SetActive(false);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 #include "tests/support/alloc_counter.h"
 
 namespace {
@@ -23,7 +23,7 @@ eng::Vector3 LinePosition(Team team, int i, int n) {
 void Battle(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     eng::Log::SetQuiet(true);
-    battletest::BattleWorld w;
+    sftest::BattleWorld w;
     w.EnemyShield()->_health = 1e30f;
     w.PlayerShield()->_health = 1e30f;
     PoolManager::Instance()->Prewarm(3 * n + 32);
@@ -51,7 +51,7 @@ void Battle(benchmark::State& state) {
     };
     auto frame = [&] {
         churn();
-        w.Engine().Tick(battletest::BattleWorld::kDt);
+        w.Engine().Tick(sftest::BattleWorld::kDt);
     };
     for (int i = 0; i < 600; ++i) frame();  // 10 s: pools, lists and callback lists at their high-water marks
 

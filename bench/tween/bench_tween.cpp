@@ -40,7 +40,7 @@ void LiveFloatTweens(benchmark::State& state) {
 void TransformSpins(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     sftest::TestEngine e;
-    eng::RegisterTweenTypes();
+    eng::Tweens::Install(*e);
     for (int i = 0; i < n; ++i) {
         eng::SceneObject* o = e->CreateObject("Spinner");
         eng::Tween::Rotate(o->GetTransform(), eng::Vector3(0, 360, 0), 8, eng::RotateMode::Beyond360)

@@ -15,7 +15,7 @@ void RegisterServicesTypes() {
     eng::RegisterComponent<BannerBackground>("BannerBackground");
     eng::RegisterComponent<AudioModule>("AudioModule");
     eng::RegisterAsset<AdsConfiguration>("AdsConfiguration");
-    eng::RegisterAudio();
+    eng::RegisterAudioTypes();
     sdk::RegisterTypes();
     // The host starts the haptic engine and reads its stored flag once.
     HostHooks::initializeHaptics = [] {

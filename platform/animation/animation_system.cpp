@@ -29,7 +29,6 @@ void RegisterAnimationTypes() {
     RegisterComponent<Animator>("Animator");
     RegisterComponent<Animation>("Animation");
     RegisterAsset<AnimatorController>("AnimatorController");
-    if (Engine* e = Engine::Current()) AnimationSystem::Install(*e);
 }
 
 }  // namespace eng

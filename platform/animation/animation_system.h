@@ -32,8 +32,8 @@ private:
     ActiveList<Animation> animations_{64};
 };
 
-// Registers Animator, Animation and AnimatorController, and installs the animation
-// system into the running engine if there is one.
+// Registers Animator, Animation and AnimatorController (AnimationSystem::Install adds
+// the frame step).
 void RegisterAnimationTypes();
 
 }  // namespace eng

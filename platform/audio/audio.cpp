@@ -341,7 +341,7 @@ void AudioSubsystem::OnFrame() {
 
 // ---- registration ----
 
-void RegisterAudio() {
+void RegisterAudioTypes() {
     RegisterComponent<AudioSource>("AudioSource");
     RegisterComponent<AudioListener>("AudioListener");
     RegisterAsset<AudioClip>("AudioClip");
@@ -357,7 +357,6 @@ public:
 }  // namespace
 
 void InstallAudio(Engine& engine, const AudioOptions& options) {
-    RegisterAudio();
     Audio::Open(options);
     engine.AddSubsystem(std::make_unique<AudioSubsystem>());
     engine.AddSubsystem(std::make_unique<AudioOwner>());

@@ -1,7 +1,8 @@
 #pragma once
 // Audio on OpenAL Soft: clips, sources, the listener.
 //
-//     eng::InstallAudio(engine);                     // device, loader, components, frame hook
+//     eng::RegisterAudioTypes();                     // loader, components
+//     eng::InstallAudio(engine);                     // device, frame hook
 //     auto* src = obj->AddComponent<eng::AudioSource>();
 //     src->SetClip(eng::Resources::Load<eng::AudioClip>("ButtonClickNeutral"));
 //     src->Play();
@@ -150,8 +151,8 @@ public:
 };
 
 // Registers "AudioSource", "AudioListener", the "AudioClip" asset and the ".wav" loader.
-void RegisterAudio();
-// RegisterAudio, Audio::Open and the frame step on `engine`.
+void RegisterAudioTypes();
+// Audio::Open, the frame step on `engine`, and closing the device with the engine.
 void InstallAudio(Engine& engine, const AudioOptions& options = {});
 
 }  // namespace eng

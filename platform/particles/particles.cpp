@@ -18,7 +18,6 @@ void ParticleSystems::Step(float dt, float udt) {
 
 void RegisterParticleTypes() {
     RegisterComponent<ParticleSystem>("ParticleSystem");
-    if (Engine* e = Engine::Current()) ParticleSystems::Install(*e);
 }
 
 }  // namespace eng

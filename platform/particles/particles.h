@@ -26,8 +26,7 @@ private:
     ActiveList<ParticleSystem> systems_{128};
 };
 
-// Registers ParticleSystem and installs the particle subsystem into the running engine,
-// if there is one.
+// Registers ParticleSystem (ParticleSystems::Install adds the frame step).
 void RegisterParticleTypes();
 
 }  // namespace eng

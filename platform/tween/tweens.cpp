@@ -23,8 +23,4 @@ Tweens& Tweens::Install(Engine& engine) {
     return ref;
 }
 
-void RegisterTweenTypes() {
-    if (Engine* e = Engine::Current()) Tweens::Install(*e);
-}
-
 }  // namespace eng

@@ -25,8 +25,4 @@ private:
     TweenWorld world_;
 };
 
-// Installs the tween subsystem into the running engine, if there is one (tweens have
-// no components or assets to register).
-void RegisterTweenTypes();
-
 }  // namespace eng

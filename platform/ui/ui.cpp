@@ -40,7 +40,6 @@ void RegisterUiTypes() {
 }
 
 void Install(Engine& engine) {
-    RegisterUiTypes();
     if (!engine.GetSubsystem<UiSystem>()) engine.AddSubsystem(std::make_unique<UiSystem>());
 }
 

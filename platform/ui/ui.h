@@ -44,7 +44,7 @@
 
 namespace eng::ui {
 
-// Registers the toolkit's types and adds the UI subsystem to the engine (once).
+// Adds the UI subsystem to the engine (once); RegisterUiTypes registers the toolkit's types.
 void Install(Engine& engine);
 
 }  // namespace eng::ui

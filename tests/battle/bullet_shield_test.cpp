@@ -2,9 +2,9 @@
 
 #include "battle/hazards.h"
 #include "platform/core/log.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleWorld;
+using sftest::BattleWorld;
 
 namespace {
 struct BulletTest : ::testing::Test {

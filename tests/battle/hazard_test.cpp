@@ -4,9 +4,9 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/ui/text.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleWorld;
+using sftest::BattleWorld;
 
 namespace {
 struct HazardTest : ::testing::Test {
@@ -137,7 +137,6 @@ TEST_F(SpawnerTest, ThreeClicksGiveThreeSoldiersEachTargetableAFifthOfASecondLat
 }
 
 TEST_F(SpawnerTest, APrimaryButtonPressSpawnsOneSoldierAndEmptyListsAreRefusedWithAnError) {
-    w.Engine().AddSubsystem(std::make_unique<eng::InputSystem>());
     eng::Input::FeedMouseButton(0, true, {100, 100});
     w.Frames(1);
     eng::Input::FeedMouseButton(0, false, {100, 100});

@@ -6,9 +6,9 @@
 #include "platform/core/log.h"
 #include "platform/particles/particle_system.h"
 #include "platform/tween/tween.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleWorld;
+using sftest::BattleWorld;
 
 TEST(BattlePlatform, TweensWhoseTargetIsDestroyedEndQuietly) {
     BattleWorld w;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "battle/throwing/projectile.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleWorld;
+using sftest::BattleWorld;
 
 namespace {
 struct RosterTest : ::testing::Test {

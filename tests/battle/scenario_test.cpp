@@ -6,10 +6,10 @@
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/navigation/navigation.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleOptions;
-using battletest::BattleWorld;
+using sftest::BattleOptions;
+using sftest::BattleWorld;
 
 namespace {
 [[maybe_unused]] int LevelOf(const sdk::MemorySink::Event& e) { return std::get<std::int32_t>(*e.Find("level")); }

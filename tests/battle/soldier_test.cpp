@@ -3,9 +3,9 @@
 #include "battle/guns.h"
 #include "platform/core/log.h"
 #include "platform/particles/particle_system.h"
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-using battletest::BattleWorld;
+using sftest::BattleWorld;
 
 namespace {
 int AttackType(Soldier& s) { return s.GetComponent<eng::Animator>()->GetInteger("AttackType"); }

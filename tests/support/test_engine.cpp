@@ -16,6 +16,11 @@ std::filesystem::path TempDir(const char* tag) {
     return p;
 }
 
+std::filesystem::path SourceAssets() {
+    if (const char* env = std::getenv("SHIELDFALL_ASSETS"); env && *env) return env;
+    return SF_SOURCE_ASSETS;
+}
+
 TestEngine::TestEngine(std::uint32_t seed, std::filesystem::path dir, std::filesystem::path assets)
     : dataDir(dir.empty() ? TempDir("data") : dir) {
     eng::EngineConfig c;

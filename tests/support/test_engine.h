@@ -8,6 +8,7 @@
 namespace sftest {
 
 std::filesystem::path TempDir(const char* tag);  // a new empty folder under /tmp
+std::filesystem::path SourceAssets();            // $SHIELDFALL_ASSETS, else the source tree's assets
 
 struct TestEngine {
     // assetsDir empty: an empty folder, so that the first tick boots no scene.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "battle/runtime.h"
 #include "battle/throwing/autoplay.h"
-#include "framework/host/halyard.h"
 #include "platform/core/log.h"
 #include "tests/support/test_engine.h"
 
@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
     if (argc > 3) o.reportFile = argv[3];
     if (const char* t = std::getenv("AUTOPLAY_TRACE")) o.traceEvery = std::atof(t);
     eng::Log::SetQuiet(true);
-    const char* assets = std::getenv("SHIELDFALL_ASSETS");
-    sftest::TestEngine e(o.seed, {}, assets ? assets : SHIELDFALL_SOURCE_ASSETS);
+    sftest::TestEngine e(o.seed, {}, sftest::SourceAssets());
     eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
-    InstallBattleRuntime(*e);
-    Halyard::InstallStartupHook(*e);
+    GameRuntime runtime;
+    runtime.mode = RunMode::Headless;
+    InstallGame(*e, runtime);
     if (!e->Boot()) {
         std::fprintf(stderr, "the first scene could not be loaded\n");
         return 1;

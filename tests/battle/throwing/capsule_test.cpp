@@ -10,7 +10,7 @@
 #include "battle/throwing/projectile.h"
 #include "battle/throwing/weapon.h"
 #include "platform/core/resources.h"
-#include "tests/battle/throwing/battle_scene.h"
+#include "tests/support/battle_scene.h"
 
 using eng::Vector3;
 

@@ -13,7 +13,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/image.h"
 #include "tests/support/alloc_counter.h"
-#include "tests/battle/throwing/battle_scene.h"
+#include "tests/support/battle_scene.h"
 
 using eng::Vector2;
 using eng::Vector3;

@@ -4,10 +4,11 @@
 
 #include "battle/force_shield.h"
 #include "battle/level_manager.h"
+#include "battle/throwing/autoplay.h"
 #include "battle/throwing/player_shoot.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
-#include "tests/battle/throwing/battle_scene.h"
+#include "tests/support/battle_scene.h"
 
 namespace {
 

@@ -1,20 +1,16 @@
 #pragma once
-// A headless engine with physics, input, tweens and animation, the battle and throwing
-// types registered, and helpers that build small arenas in code.
+// The game's test runtime on an empty scene, with helpers that build small arenas in code.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "battle/throwing/throwing_types.h"
-#include "platform/animation/animation_system.h"
+#include "battle/runtime.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "platform/tween/tweens.h"
 #include "tests/support/test_engine.h"
 
 namespace sftest {
@@ -22,13 +18,9 @@ namespace sftest {
 class ThrowingFixture : public ::testing::Test {
 protected:
     ThrowingFixture() {
-        eng::RegisterPhysicsTypes();
-        RegisterThrowingTypes();
-        e->AddSubsystem(std::make_unique<eng::InputSystem>());
-        e->AddSubsystem(std::make_unique<eng::PhysicsWorld>());
-        eng::Tweens::Install(*e);
-        eng::AnimationSystem::Install(*e);
-        eng::Input::Reset();
+        GameRuntime runtime;
+        runtime.mode = RunMode::Test;
+        InstallGame(*e, runtime);
         e->CreateEmptyScene("Arena");
     }
     ~ThrowingFixture() override { eng::Input::Reset(); }

@@ -35,6 +35,7 @@ class AnimationTest : public ::testing::Test {
 protected:
     AnimationTest() {
         RegisterAnimationTypes();
+        AnimationSystem::Install(*e);
         RegisterComponent<Counter>("Counter");
         RegisterMethod<&Counter::Tick>("Tick");
         auto root = Loader::ObjectFromJson(kPanel, "Panel.json");

@@ -63,6 +63,7 @@ class AnimatorTest : public ::testing::Test {
 protected:
     AnimatorTest() {
         RegisterAnimationTypes();
+        AnimationSystem::Install(*e);
         RegisterComponent<EventProbe>("EventProbe");
         RegisterMethod<&EventProbe::Spawn>("Spawn");
         RegisterMethod<&EventProbe::Scale>("Scale");

@@ -101,7 +101,7 @@ TEST(WavReading, AFileThatFailsToLoadLogsOneErrorNamingIt) {
 
 TEST(WavReading, TheGeneratedSoundsLoadByNameAsClips) {
     sftest::TestEngine engine(1, {}, SF_ASSETS_DIR);
-    eng::RegisterAudio();
+    eng::RegisterAudioTypes();
     for (const char* name : {"ButtonClickNeutral", "ButtonClickPositive", "ButtonClickNegative", "Reward"}) {
         eng::Ref<AudioClip> clip = eng::Resources::Load<AudioClip>(name);
         ASSERT_TRUE(clip) << name;

@@ -14,7 +14,10 @@ namespace {
 
 class ParticlesTest : public ::testing::Test {
 protected:
-    ParticlesTest() { RegisterParticleTypes(); }
+    ParticlesTest() {
+        RegisterParticleTypes();
+        ParticleSystems::Install(*e);
+    }
 
     // A system configured before its object first activates.
     ParticleSystem* Make(const std::function<void(ParticleSystem&)>& configure, Transform* parent = nullptr) {

@@ -25,13 +25,13 @@ class TweensEngineTest : public ::testing::Test {
 protected:
     TweensEngineTest() {
         RegisterComponent<Aimer>("Aimer");
-        RegisterTweenTypes();
+        Tweens::Install(*e);
     }
     sftest::TestEngine e;
 };
 
-TEST_F(TweensEngineTest, RegisteringTwiceInstallsOneSubsystemThatOwnsTheCurrentWorld) {
-    RegisterTweenTypes();
+TEST_F(TweensEngineTest, InstallingTwiceKeepsOneSubsystemThatOwnsTheCurrentWorld) {
+    Tweens::Install(*e);
     auto* t = e->GetSubsystem<Tweens>();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TweenWorld::Current(), &t->World());

@@ -21,6 +21,7 @@ protected:
     UiTest() {
         Input::Reset();
         e->AddSubsystem(std::make_unique<InputSystem>());
+        RegisterUiTypes();
         Install(*e);
         Screen::Set(1080, 2400, 420, Rect{0, 0, 1080, 2400});
     }

@@ -10,26 +10,20 @@
 #include <vector>
 
 #include "battle/game_manager.h"
-#include "battle/throwing/autoplay.h"
-#include "framework/host/halyard.h"
+#include "battle/runtime.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "tests/support/test_engine.h"
 
 namespace sftest {
 
-inline std::filesystem::path SourceAssets() {
-    const char* env = std::getenv("SHIELDFALL_ASSETS");
-    return env ? std::filesystem::path(env) : std::filesystem::path(SHIELDFALL_SOURCE_ASSETS);
-}
-
 class BattleScene : public ::testing::Test {
 protected:
     explicit BattleScene(std::uint32_t seed = 1) : e(seed, {}, SourceAssets()) {
-        eng::Input::Reset();
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
-        InstallBattleRuntime(*e);
-        Halyard::InstallStartupHook(*e);
+        GameRuntime runtime;
+        runtime.mode = RunMode::Test;
+        InstallGame(*e, runtime);
         booted = e->Boot();
         e.Frames(2);  // every component started
     }

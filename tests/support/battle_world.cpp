@@ -1,33 +1,19 @@
-#include "tests/battle/battle_fixture.h"
+#include "tests/support/battle_world.h"
 
-#include <cstdlib>
 #include <fstream>
 
-#include "battle/battle_types.h"
-#include "framework/host/halyard.h"
-#include "platform/animation/animation_system.h"
+#include "battle/runtime.h"
 #include "platform/core/resources.h"
-#include "platform/navigation/navigation.h"
-#include "platform/particles/particles.h"
-#include "platform/physics/physics_world.h"
-#include "platform/render/material.h"
 #include "platform/sdk/sdk.h"
 #include "platform/sdk/tarsier.h"
-#include "platform/tween/tweens.h"
-#include "platform/ui/sprite.h"
 
-namespace battletest {
+namespace sftest {
 
 namespace fs = std::filesystem;
 
-fs::path SourceAssets() {
-    if (const char* env = std::getenv("SHIELDFALL_ASSETS"); env && *env) return env;
-    return SF_SOURCE_ASSETS;
-}
-
 fs::path MakeAssets() {
     const fs::path src = SourceAssets();
-    const fs::path dir = sftest::TempDir("battle-assets");
+    const fs::path dir = TempDir("battle-assets");
     for (const char* folder : {"blueprints", "data", "materials"}) {
         fs::create_directories(dir / folder);
         for (const auto& e : fs::directory_iterator(src / folder)) {
@@ -45,25 +31,9 @@ fs::path MakeAssets() {
     return dir;
 }
 
-void InstallBattle(eng::Engine& engine, bool navigation) {
-    HalyardNamespace::RegisterFrameworkTypes();
-    RegisterBattleTypes();
-    eng::RegisterPhysicsTypes();
-    eng::RegisterNavigationTypes();
-    eng::RegisterAnimationTypes();
-    eng::RegisterParticleTypes();
-    eng::ui::RegisterUiTypes();
-    eng::RegisterRenderAssets();
-    eng::Tweens::Install(engine);
-    engine.AddSubsystem(std::make_unique<eng::PhysicsWorld>());
-    if (navigation) engine.AddSubsystem(std::make_unique<eng::NavigationSystem>());
-    eng::AnimationSystem::Install(engine);
-    eng::ParticleSystems::Install(engine);
-}
-
 namespace {
 fs::path DataWithLevel(int level) {
-    fs::path d = sftest::TempDir("battle-data");
+    fs::path d = TempDir("battle-data");
     if (level >= 0) std::ofstream(d / "prefs.json") << "{\"Level_No\": " << level << "}";
     return d;
 }
@@ -79,8 +49,10 @@ std::unique_ptr<sdk::PublisherSdk> MemoryPublisher(std::shared_ptr<sdk::MemorySi
 BattleWorld::BattleWorld(BattleOptions options)
     : assets(MakeAssets()), data(DataWithLevel(options.storedLevel)), te(options.seed, data, assets) {
     sdk::Install(MemoryPublisher(sink), nullptr);
-    InstallBattle(*te.engine, options.navigation);
-    Halyard::InstallStartupHook(*te.engine);
+    GameRuntime runtime;
+    runtime.mode = RunMode::Test;
+    runtime.navigation = options.navigation;
+    InstallGame(*te.engine, runtime);
     te.engine->Boot();
     Frames(2);  // starts: pools fill, the navigation mesh bakes
 }
@@ -172,4 +144,4 @@ std::vector<sdk::MemorySink::Event> BattleWorld::Events(std::string_view name) c
     return out;
 }
 
-}  // namespace battletest
+}  // namespace sftest

@@ -1,7 +1,7 @@
 #pragma once
 // A headless battle built from the real blueprints and data assets: the test scene
-// "BattleTest" (tests/battle/data) as scene 0, a minimal framework host, physics,
-// navigation, animators, particles and tweens, and analytics into a memory sink.
+// "BattleTest" (tests/battle/data) as scene 0, a minimal framework host, the game's test
+// runtime (navigation optional), and analytics into a memory sink.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,15 +19,11 @@
 #include "platform/sdk/analytics_sink.h"
 #include "tests/support/test_engine.h"
 
-namespace battletest {
+namespace sftest {
 
-// The source tree's assets folder.
-std::filesystem::path SourceAssets();
 // A temporary assets folder: the real blueprints, data and materials, a minimal host
 // blueprint, and the test scenes as the build list.
 std::filesystem::path MakeAssets();
-// Registers every type a battle needs (idempotent), and installs the frame subsystems.
-void InstallBattle(eng::Engine& engine, bool navigation);
 
 struct BattleOptions {
     int storedLevel = -1;    // "Level_No" in the preferences before start; -1: none
@@ -79,4 +75,4 @@ public:
     sftest::TestEngine te;
 };
 
-}  // namespace battletest
+}  // namespace sftest

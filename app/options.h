@@ -1,0 +1,35 @@
+#pragma once
+// The command line of the shieldfall executable: every flag lands in one Options value.
+// A new flag is a field here and one line in ParseOptions.
+#include <cstdint>
+#include <string>
+
+namespace shieldfall {
+
+struct Options {
+    bool headless = false, offscreen = false, window = false;
+    bool autoplay = false;
+    int battles = 1;
+    std::string report;
+    int frames = -1;
+    double seconds = -1;
+    std::uint32_t seed = 1;
+    std::string dataDir;
+    std::string device = "phone";
+    std::string ads;
+    std::string framesOut;
+    double every = 2.0;
+    std::string screenshot;
+    bool version = false;
+    bool verbose = false;
+};
+
+// Reads argv into `options`. Returns -1 to go on running, else the exit code (0 after
+// --help, non-zero after a message about a bad flag).
+int ParseOptions(int argc, char** argv, Options& options);
+
+// Settles what the flags leave open: no mode flag runs a window where there is a display,
+// else one offscreen autoplay battle.
+void ResolveMode(Options& options);
+
+}  // namespace shieldfall
