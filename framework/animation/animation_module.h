@@ -62,7 +62,7 @@ AnimationModule* CurrentAnimationModule();
 // animators and particles, with the unscaled frame time.
 class AnimationJobs final : public eng::Subsystem {
 public:
-    int Priority() const override { return 0; }
+    eng::FrameOrder Order() const override { return eng::FrameOrder::AnimationJobs; }
     void OnFrame() override;
 };
 

@@ -14,9 +14,7 @@ class Animation;
 
 class AnimationSystem final : public FrameSystem<AnimationSystem> {
 public:
-    static constexpr int kPriority = 20;  // after tweens (10), before particles (30)
-
-    int Priority() const override { return kPriority; }
+    FrameOrder Order() const override { return FrameOrder::Animators; }
     void OnFrame() override;                 // game and unscaled frame time
     void Step(float deltaTime, float unscaledDeltaTime);
 

@@ -353,6 +353,7 @@ namespace {
 class AudioOwner final : public Subsystem {
 public:
     ~AudioOwner() override { Audio::Close(); }
+    FrameOrder Order() const override { return FrameOrder::Audio; }
 };
 }  // namespace
 

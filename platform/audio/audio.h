@@ -146,7 +146,7 @@ public:
 // Frame step: follows the listener and moving 3D sources.
 class AudioSubsystem final : public Subsystem {
 public:
-    int Priority() const override { return 50; }
+    FrameOrder Order() const override { return FrameOrder::Audio; }
     void OnFrame() override;
 };
 

@@ -184,7 +184,7 @@ void Engine::Shutdown() {
 
 void Engine::AddSubsystem(std::unique_ptr<Subsystem> s) {
     subsystems_.push_back(std::move(s));
-    std::stable_sort(subsystems_.begin(), subsystems_.end(), [](auto& a, auto& b) { return a->Priority() < b->Priority(); });
+    std::stable_sort(subsystems_.begin(), subsystems_.end(), [](auto& a, auto& b) { return a->Order() < b->Order(); });
 }
 
 void Engine::Tick(float dt) {

@@ -4,16 +4,19 @@
 // Resources, Prefs).
 //
 // One Engine::Tick(dt), in this order (the order is part of the contract):
-//   1. input poll                      (Subsystem::OnInputPoll)
+//   1. input poll                      (Subsystem::OnInputPoll: input, then UI events)
 //   2. physics: n fixed steps of 0.02 s; each runs the OnPhysicsStep hooks, then
-//      Subsystem::OnFixedStep (the world steps, then contacts and triggers are dispatched)
+//      Subsystem::OnFixedStep (the world steps, then contacts and triggers are dispatched;
+//      a pending navigation bake runs)
 //   3. OnStart of components activated since the last tick
 //   4. OnUpdate hooks, by execution order then activation order
 //   5. timed routines resume
-//   6. Subsystem::OnFrame (animation jobs, tweens, animators, particles), by priority
+//   6. Subsystem::OnFrame (SDK notices, navigation agents, animation jobs, tweens,
+//      animators, particles, audio)
 //   7. OnLateUpdate hooks
-//   8. Subsystem::OnRender (not headless)
+//   8. Subsystem::OnRender (not headless: the UI's overlay, the SDK's ad card, the renderer)
 //   9. deferred destruction, then a requested scene load
+// Within a step, subsystems run in FrameOrder.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,11 +35,27 @@
 
 namespace eng {
 
+// The one place that orders subsystems within the steps of a frame (see the list above):
+// every subsystem names its place here, earlier runs first in every step it takes part in.
+enum class FrameOrder : int {
+    Input = -1000,       // 1: devices and the scripted feed into this frame's snapshot
+    UiEvents = -900,     // 1: pointer events to the UI; 8: the UI's overlay, under the ad card
+    Physics = -100,      // 2: the world steps, then contacts and triggers
+    Sdk = -90,           // 6: SDK notices; 8: the stand-in's banner and ad card
+    Navigation = -50,    // 2: a pending bake; 6: agents move
+    AnimationJobs = 0,   // 6: the framework's animation jobs
+    Tweens = 10,         // 6
+    Animators = 20,      // 6: animators and legacy animations, their events
+    Particles = 30,      // 6
+    Audio = 50,          // 6: the listener and moving 3D sources follow their objects
+    Render = 1000,       // 8: draws and shows the frame
+};
+
 // Engine layers that hook into the frame (physics, navigation, render, audio, tweens ...).
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
-    virtual int Priority() const { return 0; }             // lower runs earlier within a step
+    virtual FrameOrder Order() const = 0;                  // its place within each step
     virtual void OnInputPoll() {}                          // step 1
     virtual void OnFixedStep(float /*fixedDt*/) {}         // step 2, after the physics-step hooks
     virtual void OnFrame() {}                              // step 6

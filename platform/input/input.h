@@ -131,7 +131,7 @@ public:
 class InputSystem final : public Subsystem {
 public:
     InputSystem();
-    int Priority() const override { return -1000; }
+    FrameOrder Order() const override { return FrameOrder::Input; }
     void OnInputPoll() override;
 };
 

@@ -95,7 +95,7 @@ public:
     ~NavigationSystem() override;
     static NavigationSystem* Current();
 
-    int Priority() const override { return -50; }
+    FrameOrder Order() const override { return FrameOrder::Navigation; }
     void OnFixedStep(float dt) override;
     void OnFrame() override;
     void OnSceneLoaded(Scene& scene) override;

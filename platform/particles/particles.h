@@ -10,9 +10,7 @@ class ParticleSystem;
 
 class ParticleSystems final : public FrameSystem<ParticleSystems> {
 public:
-    static constexpr int kPriority = 30;  // after tweens (10) and animators (20)
-
-    int Priority() const override { return kPriority; }
+    FrameOrder Order() const override { return FrameOrder::Particles; }
     void OnFrame() override;  // game and unscaled frame time
     void Step(float deltaTime, float unscaledDeltaTime);
 

@@ -33,7 +33,7 @@ public:
     ~PhysicsWorld() override;
     static PhysicsWorld* Current();  // the live world (null when none)
 
-    int Priority() const override { return -100; }
+    FrameOrder Order() const override { return FrameOrder::Physics; }
     void OnFixedStep(float dt) override;
     // Reads the scene's settings: {"physics": {"gravity": [x, y, z]}} (optional).
     void OnSceneLoaded(Scene& scene) override;

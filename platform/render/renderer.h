@@ -70,7 +70,7 @@ public:
     // Frame steps: the window's events reach the input feed right before the input poll
     // (through the input layer's event pump), and the frame is drawn and shown in the
     // render step. Escape and closing the window ask the engine to quit.
-    int Priority() const override { return 1000; }
+    FrameOrder Order() const override { return FrameOrder::Render; }
     void OnRender() override;
     void PumpEvents();  // window mode: SDL's queue into the input feed (no-op offscreen)
 

@@ -37,11 +37,11 @@ void Pump(double dt);
 void RegisterTypes();
 
 // Calls Pump with the unscaled frame time in the frame's animation step, and draws the
-// stand-in's banner strip and ad card in the render step, after the UI (priority -900)
-// and before the renderer (1000).
+// stand-in's banner strip and ad card in the render step, after the UI and before the
+// renderer.
 class SdkSubsystem final : public eng::Subsystem {
 public:
-    int Priority() const override { return -100; }
+    eng::FrameOrder Order() const override { return eng::FrameOrder::Sdk; }
     void OnFrame() override;
     void OnRender() override;
 };

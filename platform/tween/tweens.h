@@ -10,11 +10,9 @@ namespace eng {
 
 class Tweens final : public Subsystem {
 public:
-    static constexpr int kPriority = 10;  // animation jobs 0, tweens 10, animators 20, particles 30
-
     explicit Tweens(std::size_t capacity = 256);
     ~Tweens() override;
-    int Priority() const override { return kPriority; }
+    FrameOrder Order() const override { return FrameOrder::Tweens; }
     void OnFrame() override;  // game dt and unscaled dt of this frame
     TweenWorld& World() { return world_; }
 

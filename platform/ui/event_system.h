@@ -140,7 +140,7 @@ class UiSystem final : public Subsystem {
 public:
     UiSystem();
     ~UiSystem() override;
-    int Priority() const override { return -900; }  // after the input poll
+    FrameOrder Order() const override { return FrameOrder::UiEvents; }
     void OnInputPoll() override;
     void OnRender() override;
     void OnSceneUnloading(Scene& scene) override;

@@ -35,7 +35,7 @@ TEST_F(TweensEngineTest, InstallingTwiceKeepsOneSubsystemThatOwnsTheCurrentWorld
     auto* t = e->GetSubsystem<Tweens>();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TweenWorld::Current(), &t->World());
-    EXPECT_EQ(t->Priority(), Tweens::kPriority);
+    EXPECT_EQ(t->Order(), FrameOrder::Tweens);
 }
 
 TEST_F(TweensEngineTest, LocalMoveYReachesItsTargetOnGameTimeAndFreezesAtTimeScaleZero) {
