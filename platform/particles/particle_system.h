@@ -90,6 +90,9 @@ public:
     std::uint32_t randomSeed = 0;  // 0: one derived from the object
     void Fields(Archive& ar) override;
 
+    // Run time: a UI graphic draws this system on a canvas, so the world renderer skips it.
+    bool drawnByUi = false;
+
     static Vector3 gravity;  // world gravity the modifier multiplies
 
     void Play(bool withChildren = true);

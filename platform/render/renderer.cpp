@@ -575,7 +575,7 @@ void Renderer::Impl::CollectParticles(Camera& cam) {
     // Systems far to near, so neighbours in the buffer are neighbours in depth too.
     particleOrder.clear();
     systems->ForEach([&](ParticleSystem& ps) {
-        if (ps.ParticleCount() == 0 || !(cam.cullingMask & (1 << ps.Owner().Layer()))) return;
+        if (ps.ParticleCount() == 0 || ps.drawnByUi || !(cam.cullingMask & (1 << ps.Owner().Layer()))) return;
         particleOrder.push_back({glm::dot(ps.GetTransform().Position() - camPos, fwd), &ps});
     });
     std::sort(particleOrder.begin(), particleOrder.end(), [](const auto& a, const auto& b) {

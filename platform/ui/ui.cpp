@@ -1,4 +1,5 @@
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_particles.h"
 
 #include "platform/core/registry.h"
 
@@ -22,6 +23,7 @@ void RegisterUiTypes() {
     RegisterComponent<ScrollRect>("ScrollRect");
     RegisterComponent<LayoutElement>("LayoutElement");
     RegisterComponent<EventSystem>("EventSystem");
+    RegisterComponent<UIParticles>("UIParticles");
     RegisterAsset<Sprite>("Sprite");
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
