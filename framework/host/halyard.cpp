@@ -7,11 +7,11 @@
 #include "framework/services/audio_module.h"
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
-#include "framework/host/host_hooks.h"
 #include "platform/tween/tween.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/resources.h"
+#include "platform/sdk/haptics.h"
 
 using namespace HalyardNamespace;
 
@@ -78,7 +78,9 @@ void Halyard::OnCreated() {
     s_ui = uiModule;
 
     eng::Screen::SetSleepTimeout(eng::Screen::kNeverSleep);
-    HostHooks::InitializeHaptics();
+    // The haptic engine starts, and reads its stored vibration flag once.
+    sdk::Haptics::Initialize();
+    (void)sdk::Haptics::VibrationEnabled();
 
     std::string previous = eng::Prefs::GetString(PREFS_GAME_VERSION, "0.0");
     const std::string& current = eng::Application::Version();

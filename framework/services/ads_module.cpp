@@ -15,12 +15,11 @@
 
 namespace HalyardNamespace {
 namespace {
-// The gallery's completed-level count, once the gallery module offers it.
-template <class G>
-std::optional<std::int32_t> CompletedLevels(G* gallery) {
-    if constexpr (requires { gallery->CompletedLevelCount(); }) {
-        if (gallery) return static_cast<std::int32_t>(gallery->CompletedLevelCount());
-    }
+// The level an ad request carries: the gallery's completed-level count. The gallery
+// module does not count levels yet, so requests carry none; this is the one place that
+// reads it.
+std::optional<std::int32_t> CompletedLevels(const GalleryModule* gallery) {
+    (void)gallery;
     return std::nullopt;
 }
 }  // namespace

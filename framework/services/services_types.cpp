@@ -1,10 +1,8 @@
-#include "framework/host/host_hooks.h"
 #include "framework/services/ads_module.h"
 #include "framework/services/analytics_module.h"
 #include "framework/services/audio_module.h"
 #include "platform/audio/audio.h"
 #include "platform/core/registry.h"
-#include "platform/sdk/haptics.h"
 #include "platform/sdk/sdk.h"
 
 namespace HalyardNamespace {
@@ -17,11 +15,6 @@ void RegisterServicesTypes() {
     eng::RegisterAsset<AdsConfiguration>("AdsConfiguration");
     eng::RegisterAudioTypes();
     sdk::RegisterTypes();
-    // The host starts the haptic engine and reads its stored flag once.
-    HostHooks::initializeHaptics = [] {
-        sdk::Haptics::Initialize();
-        (void)sdk::Haptics::VibrationEnabled();
-    };
 }
 
 }  // namespace HalyardNamespace

@@ -11,14 +11,11 @@
 namespace HalyardNamespace {
 namespace {
 
-// The gallery's active level, for analytics; 0 without a gallery (or one that cannot tell yet).
-template <class Gallery>
-std::int32_t ActiveLevelOf(const Gallery* gallery) {
-    if constexpr (requires { gallery->ActiveLevelIndex(); }) {
-        return gallery ? static_cast<std::int32_t>(gallery->ActiveLevelIndex()) : 0;
-    } else {
-        return 0;
-    }
+// The level analytics events carry: the gallery's active level, 0 without a gallery. The
+// gallery module does not track levels yet, so it is 0; this is the one place that reads it.
+std::int32_t ActiveLevelOf(const GalleryModule* gallery) {
+    (void)gallery;
+    return 0;
 }
 
 bool SameCategory(const eng::Ref<CustomizationItem>& r, const std::string& category) {

@@ -16,13 +16,9 @@
 #include "platform/render/gpu_release.h"
 #include "platform/render/renderers.h"
 #include "platform/render/shaders.h"
-#ifdef SF_RENDER_HAVE_INPUT
 #include "platform/input/input.h"
-#endif
-#ifdef SF_RENDER_HAVE_PARTICLES
 #include "platform/particles/particle_system.h"
 #include "platform/particles/particles.h"
-#endif
 
 namespace eng {
 
@@ -248,9 +244,7 @@ struct Renderer::Impl {
     void CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward);
     void CollectParticles(Camera& cam);
     std::unique_ptr<Texture> particleTexture;
-#ifdef SF_RENDER_HAVE_PARTICLES
     std::vector<std::pair<float, ParticleSystem*>> particleOrder;  // this pass only
-#endif
     void DrawOverlay(int w, int h, RenderStats& stats);
     void Present(int w, int h);
 };
@@ -567,7 +561,6 @@ void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vect
 }
 
 void Renderer::Impl::CollectParticles(Camera& cam) {
-#ifdef SF_RENDER_HAVE_PARTICLES
     ParticleSystems* systems = ParticleSystems::Current();
     if (!systems) return;
     const Transform& ct = cam.GetTransform();
@@ -610,9 +603,6 @@ void Renderer::Impl::CollectParticles(Camera& cam) {
         WriteInstance(d.inst, Matrix4(1), nullptr);
         lines.push_back(d);
     }
-#else
-    (void)cam;
-#endif
 }
 
 void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats) {
@@ -902,14 +892,12 @@ void Renderer::Impl::Present(int w, int h) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, w, h, vx, vy, vx + vw, vy + vh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     context->Present();
-#ifdef SF_RENDER_HAVE_INPUT
     int ww = 0, wh = 0;
     context->WindowSize(ww, wh);
     const float sl = std::min(static_cast<float>(ww) / static_cast<float>(w), static_cast<float>(wh) / static_cast<float>(h));
     const float lw = static_cast<float>(w) * sl, lh = static_cast<float>(h) * sl;
     Input::SetWindowViewport(static_cast<float>(ww), static_cast<float>(wh),
                              Rect{(static_cast<float>(ww) - lw) * 0.5f, (static_cast<float>(wh) - lh) * 0.5f, lw, lh});
-#endif
 }
 
 // ---- Renderer ----
@@ -940,18 +928,14 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
         Log::Error("Renderer: GL set-up failed: " + error);
         return nullptr;  // the destructor releases what was made
     }
-#ifdef SF_RENDER_HAVE_INPUT
     if (r->impl_->context->Window()) Input::SetEventPump([](void* self) { static_cast<Renderer*>(self)->PumpEvents(); }, r.get());
-#endif
     if (Screen::Width() != r->config_.width || Screen::Height() != r->config_.height)
         Screen::Set(r->config_.width, r->config_.height, Screen::Dpi(), Rect{0, 0, static_cast<float>(r->config_.width), static_cast<float>(r->config_.height)});
     return r;
 }
 
 Renderer::~Renderer() {
-#ifdef SF_RENDER_HAVE_INPUT
     if (impl_->context && impl_->context->Window()) Input::SetEventPump(nullptr, nullptr);
-#endif
     if (impl_->context) {
         impl_->context->MakeCurrent();
         impl_->Shutdown();
@@ -979,9 +963,7 @@ void Renderer::PumpEvents() {
             if (Engine* eng = Engine::Current()) eng->RequestQuit();
             continue;
         }
-#ifdef SF_RENDER_HAVE_INPUT
         Input::FeedSdlEvent(e);
-#endif
     }
 }
 
