@@ -228,7 +228,7 @@ struct WorldImpl {
             group = bt::kCharacter;
             mask = bt::kDynamic | bt::kTrigger | bt::kBodyTrigger;
             flags = btCollisionObject::CF_KINEMATIC_OBJECT;
-            o->forceActivationState(DISABLE_DEACTIVATION);
+            o->forceActivationState(ACTIVE_TAG);  // seen by triggers and bodies in its first step
         }
         o->setCollisionFlags(flags);
         world.addCollisionObject(o, group, mask);
@@ -332,6 +332,20 @@ struct WorldImpl {
         if (!o) return;
         o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
         world.updateSingleAabb(o);
+        WakeCharacter(o);
+    }
+
+    // A character mover is a kinematic object, and an awake kinematic object wakes every
+    // body it touches in every step: a capsule resting against an idle soldier would never
+    // sleep. So a character is awake only for the step after it moved, and asleep otherwise.
+    static void WakeCharacter(btCollisionObject* o) {
+        if (o->isKinematicObject() && o->getActivationState() == ISLAND_SLEEPING) o->setActivationState(ACTIVE_TAG);
+    }
+    void SettleCharacters() {
+        for (Collider* c : colliders) {
+            btCollisionObject* o = c->body_ ? nullptr : c->object_.get();
+            if (o && o->isKinematicObject() && o->getActivationState() == ACTIVE_TAG) o->setActivationState(ISLAND_SLEEPING);
+        }
     }
 
     void SyncBody(Rigidbody* b) {
@@ -716,6 +730,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
     w.lastSyncStep = steps_;
     w.lastQueryFrame = Time::Frame();
     w.Collect();
+    w.SettleCharacters();
     w.Dispatch();
 }
 
@@ -855,6 +870,7 @@ bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, 
     t.SetPosition(t.Position() + moved);
     self->setWorldTransform(btTransform(rot, bt::V(cc.WorldCenter())));
     impl_->world.updateSingleAabb(self);
+    if (math::SqrMagnitude(moved) > 0) WorldImpl::WakeCharacter(self);
     cc.syncedVersion_ = t.Version();
     return hitAny;
 }

@@ -228,6 +228,32 @@ TEST_F(Queries, DynamicBodiesHittingACharacterReportContactEnterOnTheBodySide) {
     EXPECT_GT(capsule->GetTransform().Position().y, 2.0f) << "the mover's capsule holds the body up";
 }
 
+TEST_F(Queries, ABodyRestingAgainstAnIdleCharacterSleepsAndWakesWhenTheCharacterMoves) {
+    Floor();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();
+    cc->SetRadius(0.4f);
+    // A box leaning on the mover's side: it touches it the whole time it rests.
+    SceneObject* capsule = Object("Capsule", {0.85f, 0.5f, 0});
+    capsule->AddComponent<BoxCollider>();
+    auto* rb = capsule->AddComponent<Rigidbody>();
+    auto* rec = capsule->AddComponent<EventRecorder>();
+    Steps(60);
+    ASSERT_GE(rec->enter, 1);
+    EXPECT_EQ(rec->exit, 0) << "still touching";
+    EXPECT_TRUE(rb->IsSleeping()) << "an idle mover does not keep what it touches awake";
+    EXPECT_EQ(rb->Velocity(), Vector3(0));
+    // The mover walks into it: the body wakes and is pushed aside.
+    for (int i = 0; i < 10; ++i) {
+        cc->Move({0.05f, 0, 0});
+        Steps(1);
+    }
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_GT(capsule->GetTransform().Position().x, 0.85f + 0.2f);
+    Steps(80);
+    EXPECT_TRUE(rb->IsSleeping()) << "and rests again once the mover stops";
+}
+
 TEST_F(Queries, ACharacterMovingIntoATriggerRaisesTriggerEnterOnBothSides) {
     Floor();
     auto* hazard = Box("Hazard", {3, 1, 0}, {2, 2, 2}, kIgnoreRaycastLayer, true);
