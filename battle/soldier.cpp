@@ -90,7 +90,9 @@ void Soldier::Setup(const eng::Vector3& position, const eng::Quaternion& rotatio
                     ::SoldierInfo* info, SoldierTypeConfig* config, PoolRef<ImpactControl> impacts) {
     eng::Transform& t = GetTransform();
     t.SetPosition(position);
-    t.SetLocalRotation(rotation);
+    // A soldier on the ground stands, whatever turn its spawner hands it: only the heading
+    // counts (its agent and its facing turn it about the vertical alone).
+    t.SetLocalRotation(eng::math::YawOnly(rotation));
     _agent.SetSimulatedPosition(t.Position());
 
     _soldierConfig = eng::Ref<SoldierTypeConfig>(config);

@@ -40,6 +40,17 @@ Vector3 EulerAngles(const Quaternion& q) {
     return {Wrap360(x * kRad2Deg), Wrap360(y * kRad2Deg), Wrap360(z * kRad2Deg)};
 }
 
+Quaternion YawOnly(const Quaternion& q) {
+    const Vector3 forward = q * Vector3(0, 0, 1);
+    Vector3 heading(forward.x, 0, forward.z);
+    // Facing straight up or down: the heading is where the top of the object points.
+    if (SqrMagnitude(heading) < 1e-8f) {
+        const Vector3 up = q * Vector3(0, 1, 0) * -forward.y;
+        heading = Vector3(up.x, 0, up.z);
+    }
+    return LookRotation(heading);
+}
+
 Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     Vector3 f = Normalize(forward);
     if (f == Vector3(0)) return Identity();

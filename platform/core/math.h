@@ -82,6 +82,8 @@ Vector3 EulerAngles(const Quaternion& q);        // degrees, each in [0, 360)
 Quaternion AngleAxis(float degrees, const Vector3& axis);
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3(0, 1, 0));  // identity for a zero forward
 Quaternion FromToRotation(const Vector3& from, const Vector3& to);
+// The heading of `q` alone: a turn about the vertical axis, without pitch or roll.
+Quaternion YawOnly(const Quaternion& q);
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);  // t clamped to 0..1
 inline Quaternion Identity() { return Quaternion(1, 0, 0, 0); }
 float Angle(const Quaternion& a, const Quaternion& b);  // degrees between two rotations

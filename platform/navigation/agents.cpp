@@ -313,10 +313,11 @@ void NavigationSystem::UpdateAgents(float dt) {
         if (a->updateRotation_ && dt > 0) {
             Vector3 v(ag->vel[0], 0, ag->vel[2]);
             if (math::SqrMagnitude(v) > 1e-4f) {
-                Quaternion cur = t.Rotation();
+                // An agent on the mesh stands upright: it turns about the vertical only.
+                Quaternion cur = math::YawOnly(t.Rotation());
                 Quaternion target = math::LookRotation(v);
                 float angle = math::Angle(cur, target);
-                if (angle > 1e-3f) t.SetRotation(math::Slerp(cur, target, std::min(1.0f, a->angularSpeed_ * dt / angle)));
+                t.SetRotation(angle > 1e-3f ? math::Slerp(cur, target, std::min(1.0f, a->angularSpeed_ * dt / angle)) : target);
             }
         }
         a->syncedVersion_ = t.Version();

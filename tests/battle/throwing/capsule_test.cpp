@@ -203,6 +203,50 @@ TEST_F(CapsuleTest, AFallingCapsuleHurtsAnOpposingSoldierItStrikesBeforeTouching
     EXPECT_FLOAT_EQ(target->CurrentHealth(), health - 10);
 }
 
+// A heap of idle soldiers where the player's capsules come down: the AI's squads in the
+// AI's own area have no one to fight until the player's squads land among them.
+TEST_F(CapsuleTest, CapsulesLandingOnACrowdOfIdleSoldiersAllOpenAndTheCrowdStands) {
+    ASSERT_TRUE(booted);
+    PoolManager* pools = PoolManager::Instance();
+    auto* area = Find<AreaPlacer>("EnemyArea");
+    auto info = eng::Resources::Load<SoldierInfo>("SoldierInfo_Enemy");
+    auto config = eng::Resources::Load<SoldierTypeConfig>("SoldierType_RocketLauncher");  // outlives a strike
+    ASSERT_TRUE(pools && area && info && config);
+    std::vector<eng::Ref<Soldier>> crowd;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col) {
+            Soldier* s = pools->Soldiers().Pop();
+            ASSERT_NE(s, nullptr);
+            const Vector3 at(-1.8f + 0.9f * col, SoldierCapsule::kSoldierHeight, 4.2f + 0.9f * row);
+            s->Setup(at, eng::Random::Rotation(), Vector3(1), info.Get(), config.Get(), pools->DeadParticules());
+            area->Register(*s);
+            s->SetTarget(nullptr);
+            s->Owner().SetActive(true);
+            s->Owner().SetTag("Enemy");
+            s->SetCanTargeted(true);
+            crowd.emplace_back(s);
+        }
+    Seconds(0.5f);
+    // A soldier put down on the ground stands, whatever turn it was handed.
+    for (const auto& s : crowd) {
+        ASSERT_TRUE(s);
+        EXPECT_GT(s->GetTransform().Up().y, 0.9999f) << s->GetTransform().Position().x;
+        EXPECT_EQ(s->Target(), nullptr);  // nothing to fight in this area yet
+    }
+
+    std::vector<eng::Ref<Projectile>> capsules;
+    const Vector3 drops[] = {{-1.35f, 5, 4.65f}, {0.45f, 6, 5.1f}, {1.35f, 5, 4.2f}, {-0.45f, 7, 6.0f}};
+    for (const Vector3& at : drops) capsules.emplace_back(Drop("PlayerCapsule", at)->GetComponent<Projectile>());
+    // Every capsule comes to rest among them and opens within a few seconds.
+    EXPECT_TRUE(RunUntil([&] {
+        return std::all_of(capsules.begin(), capsules.end(), [](const eng::Ref<Projectile>& c) { return !c || c->SpawnedSoldiers(); });
+    }, 6.0f));
+    for (const auto& c : capsules) {
+        if (!c) continue;
+        EXPECT_TRUE(c->SpawnedSoldiers()) << eng::ToString(c->GetTransform().Position());
+    }
+}
+
 class WeaponTest : public CapsuleTest {};
 
 TEST_F(WeaponTest, RestingCapsulesUseUpTheStayTimeOncePerFrameEach) {

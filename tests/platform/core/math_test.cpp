@@ -26,6 +26,21 @@ TEST(Math, YawTurnsForwardTowardsPlusX) {
     EXPECT_EQ(math::LookRotation({0, 0, 0}), math::Identity());
 }
 
+TEST(Math, YawOnlyKeepsTheHeadingAndDropsPitchAndRoll) {
+    struct Case { Vector3 euler; float yaw; } cases[] = {
+        {{0, 40, 0}, 40},
+        {{30, 40, -25}, 40},
+        {{-60, 300, 80}, 300},
+        {{90, 120, 0}, 120},   // nose down: the heading is where its top points
+        {{-90, 120, 0}, 120},  // nose up
+    };
+    for (auto& c : cases) {
+        const Quaternion q = math::YawOnly(math::Euler(c.euler));
+        EXPECT_TRUE(math::Equal(q * Vector3(0, 1, 0), {0, 1, 0})) << c.euler.x;
+        EXPECT_NEAR(math::Angle(q, math::Euler(0, c.yaw, 0)), 0.0f, 0.05f) << c.euler.x;
+    }
+}
+
 TEST(Math, TinyVectorsNormaliseToZeroAndEqualityUsesSquaredDistance) {
     EXPECT_EQ(math::Normalize(Vector3(1e-6f, 0, 0)), Vector3(0));
     EXPECT_NEAR(glm::length(math::Normalize(Vector3(3, 4, 0))), 1.0f, 1e-6f);

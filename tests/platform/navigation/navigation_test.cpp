@@ -188,6 +188,21 @@ TEST_F(Navigation, AnAgentThatDrivesItsTransformTurnsItAlongItsWayAndFollowsCode
     EXPECT_NEAR(t.Position().z, 0.0f, 0.3f);
 }
 
+TEST_F(Navigation, AnAgentThatTurnsItsTransformStandsUprightFromItsFirstTurn) {
+    Floor();
+    BakeNow();
+    NavMeshAgent* a = Agent({-6, 0, 0});
+    a->GetTransform().SetRotation(math::Euler(70, 30, -40));  // knocked over
+    a->SetDestination({6, 0, 0});
+    const Transform& t = a->GetTransform();
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        if (a->Velocity() == Vector3(0)) continue;
+        EXPECT_GT(t.Up().y, 0.9999f) << "frame " << i;
+    }
+    EXPECT_GT(t.Up().y, 0.9999f);
+}
+
 TEST_F(Navigation, ActivationPlacesTheSimulatedPositionAtTheTransform) {
     Floor();
     BakeNow();
