@@ -616,7 +616,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     const Color bg = cam.backgroundColor;
     switch (cam.clearFlags) {
         case CameraClear::SolidColor:
-            glClearColor(bg.r, bg.g, bg.b, 1);
+            glClearColor(bg.r, bg.g, bg.b, bg.a);  // a clear background draws pictures with transparency
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case CameraClear::Gradient: glClear(GL_DEPTH_BUFFER_BIT); break;  // the sky follows the opaque pass
