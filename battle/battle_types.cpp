@@ -7,6 +7,7 @@
 #include "battle/hazards.h"
 #include "battle/impact_control.h"
 #include "battle/level_manager.h"
+#include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
 #include "battle/projectile_move.h"
 #include "battle/soldier.h"
@@ -38,6 +39,8 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<KillEnemy>("KillEnemy");
     eng::RegisterComponent<ProjectileKiller>("ProjectileKiller");
     eng::RegisterComponent<RandomGenerator>("RandomGenerator");
+    eng::RegisterComponent<PlayerOutfit>("PlayerOutfit");
+    eng::RegisterComponent<OutfitPiece>("OutfitPiece");
 
     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");
     eng::RegisterMethod<&LevelManager::RetryGame>("RetryGame");

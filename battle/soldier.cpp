@@ -4,6 +4,7 @@
 
 #include "battle/area_placer.h"
 #include "battle/game_manager.h"
+#include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
 #include "platform/core/log.h"
 
@@ -107,6 +108,7 @@ void Soldier::Setup(const eng::Vector3& position, const eng::Quaternion& rotatio
         _animController->Win(false);
         _animController->Attack(-1);
     }
+    PlayerOutfit::Dress(*this);
 }
 
 void Soldier::SetGunController(const SoldierTypeConfig& config) {

@@ -1,5 +1,6 @@
 #include "battle/throwing/player_shoot.h"
 
+#include "battle/player_outfit.h"
 #include "battle/throwing/battle_state.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -98,6 +99,7 @@ void PlayerShoot::SpawnProjectile() {
     Vector3 at = projectileSpawn ? projectileSpawn->GetTransform().Position() : bp->GetTransform().Position();
     eng::SceneObject* clone = eng::Instantiate(*bp, at, bp->GetTransform().Rotation());
     projectileClone = eng::Ref<eng::SceneObject>(clone);
+    if (clone) PlayerOutfit::DressCapsule(*clone);
     if (clone)
         if (auto* rb = clone->GetComponent<eng::Rigidbody>()) {
             rb->SetIsKinematic(true);

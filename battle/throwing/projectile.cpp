@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/area_placer.h"
+#include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
 #include "battle/soldier.h"
 #include "battle/throwing/throwing_stats.h"
@@ -61,6 +62,7 @@ eng::Routine SoldierCapsule::SpawnNewProjectile() {
             eng::SceneObject* pod = eng::Instantiate(*bp);
             go = eng::Ref<eng::SceneObject>(pod);
             if (pod) {
+                if (!_infos.empty() && _infos[0] && _infos[0]->Team == Team::Alliance) PlayerOutfit::DressCapsule(*pod);
                 PlacePod(*pod);
                 anim = eng::Ref<eng::Animator>(pod->GetComponent<eng::Animator>());
             }

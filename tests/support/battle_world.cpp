@@ -11,7 +11,7 @@ namespace sftest {
 
 namespace fs = std::filesystem;
 
-fs::path MakeAssets() {
+fs::path MakeAssets(bool shop) {
     const fs::path src = SourceAssets();
     const fs::path dir = TempDir("battle-assets");
     for (const char* folder : {"blueprints", "data", "materials"}) {
@@ -22,8 +22,11 @@ fs::path MakeAssets() {
         }
     }
     std::ofstream(dir / "blueprints" / "Halyard.json")
-        << R"({"name": "Halyard", "components": [{"type": "Halyard", "uiModule": "#ui"}],
-              "children": [{"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]}]})";
+        << (shop ? R"({"name": "Halyard", "components": [{"type": "Halyard", "uiModule": "#ui", "shopModule": "#shop"}],
+              "children": [{"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]},
+                           {"id": "shop", "name": "Shop", "components": [{"type": "ShopModule"}]}]})"
+                 : R"({"name": "Halyard", "components": [{"type": "Halyard", "uiModule": "#ui"}],
+              "children": [{"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]}]})");
     fs::create_directories(dir / "scenes");
     for (const auto& e : fs::directory_iterator(SF_BATTLE_TEST_DATA))
         if (e.path().extension() == ".json") fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
@@ -47,7 +50,7 @@ std::unique_ptr<sdk::PublisherSdk> MemoryPublisher(std::shared_ptr<sdk::MemorySi
 }  // namespace
 
 BattleWorld::BattleWorld(BattleOptions options)
-    : assets(MakeAssets()), data(DataWithLevel(options.storedLevel)), te(options.seed, data, assets) {
+    : assets(MakeAssets(options.shop)), data(DataWithLevel(options.storedLevel)), te(options.seed, data, assets) {
     sdk::Install(MemoryPublisher(sink), nullptr);
     GameRuntime runtime;
     runtime.mode = RunMode::Test;

@@ -22,13 +22,14 @@
 namespace sftest {
 
 // A temporary assets folder: the real blueprints, data and materials, a minimal host
-// blueprint, and the test scenes as the build list.
-std::filesystem::path MakeAssets();
+// blueprint (with a shop module when asked), and the test scenes as the build list.
+std::filesystem::path MakeAssets(bool shop = false);
 
 struct BattleOptions {
     int storedLevel = -1;    // "Level_No" in the preferences before start; -1: none
     bool navigation = true;  // the navigation subsystem (else soldiers walk straight lines)
     std::uint32_t seed = 7;
+    bool shop = false;       // the host has a shop module on the real "ShopConfiguration"
 };
 
 class BattleWorld {

@@ -1,0 +1,82 @@
+#include "battle/player_outfit.h"
+
+#include "battle/soldier.h"
+#include "framework/host/halyard.h"
+#include "framework/shop/customization_item.h"
+#include "framework/shop/shop_module.h"
+
+namespace {
+
+OutfitPiece* FindPiece(eng::Transform& t) {
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (auto* piece = t.GetChild(i)->Owner().GetComponent<OutfitPiece>()) return piece;
+    return nullptr;
+}
+
+void ApplyMaterial(CustomizationItem* item, eng::MeshRenderer& renderer) {
+    if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(renderer);
+    else if (auto* texture = dynamic_cast<CustomizationTexture*>(item)) texture->ApplyTo(renderer);
+}
+
+void WearHat(eng::Transform& soldier, CustomizationItem* item) {
+    auto* hat = dynamic_cast<CustomizationSceneObject*>(item);
+    OutfitPiece* piece = FindPiece(soldier);
+    if (piece && piece->item == hat) {
+        piece->Owner().SetActive(true);
+        return;
+    }
+    if (piece) eng::Destroy(&piece->Owner());
+    if (!hat) return;
+    eng::Transform* clone = hat->Instantiate(&soldier);
+    if (!clone) return;
+    clone->Owner().AddComponent<OutfitPiece>()->item = eng::Ref<CustomizationItem>(item);
+    clone->Owner().SetActive(true);
+}
+
+void ApplyToTree(CustomizationItem* item, eng::SceneObject& o) {
+    if (auto* r = o.GetComponent<eng::MeshRenderer>()) ApplyMaterial(item, *r);
+    for (const auto& child : o.Children()) ApplyToTree(item, *child);
+}
+
+}  // namespace
+
+CustomizationItem* PlayerOutfit::Worn(const char* category) {
+    HalyardNamespace::ShopModule* shop = Halyard::Shop();
+    return shop ? shop->GetActiveCustomization(category) : nullptr;
+}
+
+void PlayerOutfit::Dress(Soldier& soldier) {
+    eng::Transform& t = soldier.GetTransform();
+    if (soldier.Team() != Team::Alliance) {
+        if (OutfitPiece* piece = FindPiece(t)) piece->Owner().SetActive(false);
+        return;
+    }
+    WearHat(t, Worn(kHats));
+    if (eng::MeshRenderer* body = soldier._renderer.Get()) ApplyMaterial(Worn(kSkins), *body);
+}
+
+void PlayerOutfit::DressCapsule(eng::SceneObject& root) {
+    if (CustomizationItem* item = Worn(kCapsules)) ApplyToTree(item, root);
+}
+
+void PlayerOutfit::Fields(eng::Archive& ar) { eng::Field(ar, "capsuleRenderers", capsuleRenderers); }
+
+void PlayerOutfit::OnStart() {
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop())
+        shop->OnCustomizationChanged.Add(HalyardNamespace::ShopModule::ShopCustomizationChangedDelegate::CallbackType::Bind<
+                                         &PlayerOutfit::OnCustomizationChanged>(this));
+    Refresh();
+}
+
+void PlayerOutfit::OnDestroyed() {
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop())
+        shop->OnCustomizationChanged.Remove(HalyardNamespace::ShopModule::ShopCustomizationChangedDelegate::CallbackType::Bind<
+                                            &PlayerOutfit::OnCustomizationChanged>(this));
+}
+
+void PlayerOutfit::Refresh() {
+    CustomizationItem* item = Worn(kCapsules);
+    if (!item) return;
+    for (const auto& r : capsuleRenderers)
+        if (eng::MeshRenderer* m = r.Get()) ApplyMaterial(item, *m);
+}
