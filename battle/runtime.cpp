@@ -1,6 +1,7 @@
 #include "battle/runtime.h"
 
 #include "battle/battle_types.h"
+#include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
 #include "framework/host/halyard.h"
 #include "platform/animation/animation_system.h"
@@ -68,6 +69,7 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
     }
     Halyard::InstallStartupHook(engine);
     if (!drawn) return true;
+    engine.AddStartupHook(&ItemIcons::RenderShopIcons);  // once the renderer below exists
 
     eng::RenderConfig rc;
     rc.mode = runtime.mode == RunMode::Window ? eng::RenderConfig::Mode::Window : eng::RenderConfig::Mode::Offscreen;

@@ -10,6 +10,7 @@ void CustomizationObjectHolder::Fields(eng::Archive& ar) {
 }
 
 eng::ui::Sprite* CustomizationItem::Icon() const { return m_Icon.Get(); }
+void CustomizationItem::SetIcon(eng::ui::Sprite* icon) { m_Icon = eng::Ref<eng::ui::Sprite>(icon); }
 
 void CustomizationItem::Fields(eng::Archive& ar) {
     eng::Field(ar, "m_ID", m_ID);

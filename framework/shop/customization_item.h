@@ -50,6 +50,8 @@ public:
     eng::ui::Sprite* Icon() const;
     const std::string& Category() const { return m_Category; }  // the category of the tab holding it
     void UpdatePrice(std::int64_t price) { m_Price = price; }
+    // A picture made at run time for an item the designer gave none (the game draws them).
+    void SetIcon(eng::ui::Sprite* icon);
 
     void Fields(eng::Archive& ar) override;
 
