@@ -1,6 +1,8 @@
 #include "framework/animation/animation_module.h"
 #include "framework/host/halyard.h"
 
+void RegisterUtilTypes();
+
 namespace HalyardNamespace {
 
 void RegisterServicesTypes();
@@ -15,6 +17,7 @@ void RegisterFrameworkTypes() {
     RegisterShopTypes();
     RegisterGalleryTypes();
     RegisterUiModuleTypes();
+    ::RegisterUtilTypes();
 }
 
 }  // namespace HalyardNamespace
