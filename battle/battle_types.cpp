@@ -1,6 +1,7 @@
 #include "battle/battle_types.h"
 
 #include "battle/area_placer.h"
+#include "battle/battle_sounds.h"
 #include "battle/force_shield.h"
 #include "battle/game_manager.h"
 #include "battle/guns.h"
@@ -41,6 +42,8 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<RandomGenerator>("RandomGenerator");
     eng::RegisterComponent<PlayerOutfit>("PlayerOutfit");
     eng::RegisterComponent<OutfitPiece>("OutfitPiece");
+    eng::RegisterComponent<BattleSounds>("BattleSounds");
+    eng::RegisterComponent<WaterSplash>("WaterSplash");
 
     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");
     eng::RegisterMethod<&LevelManager::RetryGame>("RetryGame");

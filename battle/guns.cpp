@@ -21,6 +21,7 @@ void GunControllerBase::Fields(eng::Archive& ar) {
     eng::Field(ar, "_projectilePosition", _projectilePosition);
     eng::Field(ar, "_muzzleParticule", _muzzleParticule);
     eng::Field(ar, "_gunType", _gunType);
+    eng::Field(ar, "_fireSound", _fireSound);
 }
 
 Soldier* GunControllerBase::AttackOwner() const { return _attackOwner.Get(); }
@@ -55,6 +56,7 @@ void GunControllerBase::Attack() {
     eng::Transform& muzzle = _projectilePosition ? *_projectilePosition.Get() : GetTransform();
     bullet->SetupProjectile(muzzle.Position(), muzzle.Forward(), _speed, _attackOwner.Get(), PushBackInto(pool), ImpactPool());
     if (HasMuzzleFlash()) Replay(_muzzleParticule);
+    BattleSounds::Play(_fireSound, muzzle.Position());
 }
 
 namespace {

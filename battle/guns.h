@@ -2,6 +2,7 @@
 // A soldier's guns. Every soldier blueprint carries one gun object per GunType; the
 // soldier's type switches exactly one on. The active gun fires while its soldier stands
 // in range: every AttackTimeSc seconds it pops a bullet and launches it from the muzzle.
+#include "battle/battle_sounds.h"
 #include "battle/generic_pool.h"
 #include "battle/team.h"
 #include "platform/core/engine.h"
@@ -58,6 +59,7 @@ protected:
     eng::Ref<eng::Transform> _projectilePosition;     // muzzle anchor; forward = firing direction
     eng::Ref<eng::ParticleSystem> _muzzleParticule;   // muzzle flash
     ::GunType _gunType;
+    BattleSound _fireSound = BattleSound::None;       // heard at the muzzle on every shot
     eng::Ref<Soldier> _attackOwner;
 };
 

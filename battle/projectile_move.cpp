@@ -4,7 +4,10 @@
 
 #include "battle/soldier.h"
 
-void ProjectileMove::Fields(eng::Archive& ar) { eng::Field(ar, "_aliveTime", _aliveTime); }
+void ProjectileMove::Fields(eng::Archive& ar) {
+    eng::Field(ar, "_aliveTime", _aliveTime);
+    eng::Field(ar, "_hitSound", _hitSound);
+}
 
 void ProjectileMove::SetupProjectile(const eng::Vector3& position, const eng::Vector3& direction, float speed, Soldier* soldier,
                                      std::function<void(ProjectileMove*)> push, PoolRef<ImpactControl> impacts) {
@@ -63,6 +66,7 @@ void ProjectileMove::CheckCollision(const eng::Vector3& p) {
 
     _isAlive = false;
     if (PushHandler) PushHandler(this);
+    BattleSounds::Play(_hitSound, _hit.point);
 
     const eng::Ref<ITarget> targetRef(carrier, target);
     const bool stands = target->TakeDamage(shooter->Damage());

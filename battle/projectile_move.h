@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "battle/battle_sounds.h"
 #include "battle/generic_pool.h"
 #include "battle/impact_control.h"
 #include "platform/core/engine.h"
@@ -15,6 +16,7 @@ class Soldier;
 class ProjectileMove : public eng::Component {
 public:
     float _aliveTime = 1;  // lifetime in seconds
+    BattleSound _hitSound = BattleSound::None;  // heard where it hits
 
     void SetupProjectile(const eng::Vector3& position, const eng::Vector3& direction, float speed, Soldier* soldier,
                          std::function<void(ProjectileMove*)> push, PoolRef<ImpactControl> impacts);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/area_placer.h"
+#include "battle/battle_sounds.h"
 #include "battle/team.h"
 #include "battle/throwing/battle_state.h"
 #include "battle/throwing/player_shoot.h"
@@ -108,6 +109,7 @@ void AIShoot::AIShooting() {
     if (shoot) {
         lastTarget_ = target;
         if (AIProjectileThrow* t = projectileThrow.Get()) t->ShootObject(projectile.Get(), target);
+        BattleSounds::Play(BattleSound::CatapultThrow, GetTransform().Position());
     }
     if (eng::Animator* anim = catapultAnim.Get()) anim->SetBool(kShootParameter, true);
     StartRoutine(AnimatorBoolSetter(catapultAnim));

@@ -1,9 +1,11 @@
 #include "battle/throwing/player_shoot.h"
 
 #include "battle/player_outfit.h"
+#include "battle/battle_sounds.h"
 #include "battle/throwing/battle_state.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/sdk/haptics.h"
 #include "platform/tween/tween.h"
 
 using eng::Vector3;
@@ -53,6 +55,8 @@ void PlayerShoot::PlayerShootProjectile() {
             StartRoutine(ShootObject(pos));
             shouldSpawnProjectile = true;
             timer = static_cast<float>(coolDown);
+            BattleSounds::Play(BattleSound::CatapultThrow, GetTransform().Position());
+            sdk::Haptics::MediumImpact();
             if (!BattleStarted()) StartBattle();
             break;
         }

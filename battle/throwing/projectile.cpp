@@ -100,6 +100,7 @@ void SoldierCapsule::SpawnSoldiers() {
         for (int slot = 0; slot < amountOfSoldiers; ++slot) StartRoutine(InstantiateSoldiers(slot, kDefaultConfig));
         spawnedSoldiers = true;
     }
+    BattleSounds::Play(BattleSound::CapsuleBurst, GetTransform().Position());
 }
 
 eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig) {
@@ -148,7 +149,11 @@ eng::Routine SoldierCapsule::DestroyProjectile() {
 void SoldierCapsule::OnContactEnter(const eng::Collision& c) {
     eng::SceneObject* other = c.OtherObject();
     if (!other) return;
-    if (other->CompareTag(TagControl::Ground)) canDestroySoldier = false;
+    if (other->CompareTag(TagControl::Ground)) {
+        canDestroySoldier = false;
+        if (!landed) BattleSounds::Play(BattleSound::CapsuleLand, GetTransform().Position());
+        landed = true;
+    }
     if (other->CompareTag(StrikeTag())) {
         Soldier* s = other->GetComponent<Soldier>();
         if (s && s->Team() == StrikeTeam() && canDestroySoldier) {

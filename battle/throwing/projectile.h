@@ -12,6 +12,7 @@
 #include <typeinfo>  // before archive.h, which uses typeid
 #include <vector>
 
+#include "battle/battle_sounds.h"
 #include "battle/soldier_config.h"
 #include "battle/team.h"
 #include "platform/animation/animator.h"
@@ -77,6 +78,7 @@ protected:
     eng::Ref<eng::BoxCollider> bc;
     bool spawnedSoldiers = false;
     bool allowSpawningSoldiers = false;
+    bool landed = false;  // the landing was heard
     std::string_view weaponType;  // a weapon type's name (static text), empty: none
     eng::Ref<WeaponTrigger> weaponTrigger;
     eng::Vector3 _scaleFactor{1};
