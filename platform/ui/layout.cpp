@@ -10,6 +10,7 @@ SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Corner, "UpperLeft", "UpperRight", "L
 SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Axis, "Horizontal", "Vertical")
 SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Constraint, "Flexible", "FixedColumnCount", "FixedRowCount")
 SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
+SF_UI_ENUM_NAMES(eng::ui::ContentSizeFitter::FitMode, "Unconstrained", "MinSize", "PreferredSize")
 
 namespace eng::ui {
 
@@ -143,8 +144,20 @@ void GridLayoutGroup::Fields(Archive& ar) {
     Field(ar, "m_ConstraintCount", constraintCount);
 }
 
+void ContentSizeFitter::SetLayoutVertical() {
+    if (verticalFit == FitMode::Unconstrained) return;
+    GridLayoutGroup* g = Owner().GetComponent<GridLayoutGroup>();
+    RectTransform* rt = RectOf(Owner());
+    if (!g || !rt) return;
+    const float h = g->PreferredHeight();
+    if (rt->Size().y != h) rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, h);
+}
+
+void ContentSizeFitter::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
+
 void ArrangeLayoutGroups(SceneObject& root) {
     if (!root.ActiveInHierarchy()) return;
+    if (ContentSizeFitter* f = root.GetComponent<ContentSizeFitter>(); f && f->Enabled()) f->SetLayoutVertical();
     if (GridLayoutGroup* g = root.GetComponent<GridLayoutGroup>(); g && g->Enabled()) g->SetLayout();
     for (const auto& c : root.Children()) ArrangeLayoutGroups(*c);
 }

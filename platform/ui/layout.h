@@ -75,6 +75,17 @@ private:
     Vector2 spacing_{0, 0};
 };
 
+// Sizes its rect on the vertical axis to what the grid layout on the same object needs, so
+// a scroll view's content grows with its cells.
+class ContentSizeFitter final : public Component {
+public:
+    enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
+    FitMode verticalFit = FitMode::Unconstrained;
+    // Resizes the rect now (the layout pass calls it before the grid places its cells).
+    void SetLayoutVertical();
+    void Fields(Archive& ar) override;
+};
+
 // A view over a larger content rect; vertical scrolling by drag or by normalised position.
 class ScrollRect final : public Component, public IDragHandler {
 public:

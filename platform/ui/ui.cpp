@@ -22,6 +22,7 @@ void RegisterUiTypes() {
     RegisterComponent<GridLayoutGroup>("GridLayoutGroup");
     RegisterComponent<ScrollRect>("ScrollRect");
     RegisterComponent<LayoutElement>("LayoutElement");
+    RegisterComponent<ContentSizeFitter>("ContentSizeFitter");
     RegisterComponent<EventSystem>("EventSystem");
     RegisterComponent<UIParticles>("UIParticles");
     RegisterAsset<Sprite>("Sprite");

@@ -166,6 +166,35 @@ TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBo
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
 }
 
+TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverThem) {
+    SceneObject* canvas = MakeCanvas();
+    SceneObject* view = MakeRect(canvas, "View", {0, 1000, 500, 400});
+    SceneObject* content = e->CreateObject("Content");
+    RectTransform* crt = content->AddComponent<RectTransform>();
+    content->GetTransform().SetParent(&view->GetTransform(), false);
+    crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 10});  // top-anchored
+    auto* g = content->AddComponent<GridLayoutGroup>();
+    g->SetCellSize({100, 150});
+    g->SetSpacing({0, 50});
+    g->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    g->constraintCount = 2;
+    auto* fitter = content->AddComponent<ContentSizeFitter>();
+    fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    for (int i = 0; i < 6; ++i) MakeRect(content, "Cell" + std::to_string(i), {0, 0, 1, 1});
+    auto* sr = view->AddComponent<ScrollRect>();
+    sr->content = Ref<RectTransform>(crt);
+    UiSystem::RefreshLayout();
+    EXPECT_FLOAT_EQ(crt->Size().y, 3 * 150 + 2 * 50) << "three rows";
+    EXPECT_EQ(crt->ScreenRect().YMax(), 1400) << "still hanging from the view's top";
+    sr->SetVerticalNormalizedPosition(0);
+    EXPECT_NEAR(crt->ScreenRect().y, 1000, 1e-3f);
+
+    fitter->verticalFit = ContentSizeFitter::FitMode::Unconstrained;  // left alone
+    crt->SetSizeDelta({0, 10});
+    UiSystem::RefreshLayout();
+    EXPECT_FLOAT_EQ(crt->Size().y, 10);
+}
+
 TEST_F(UiTest, UiComponentsAddedInCodeBringTheirRectTransform) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* o = e->CreateObject("Icon");
