@@ -1,5 +1,7 @@
 #include "app/setup.h"
 
+#include <cstdlib>
+
 #include "battle/runtime.h"
 
 namespace shieldfall {
@@ -11,6 +13,17 @@ const DeviceProfile kDevices[] = {
     {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
 };
 }  // namespace
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "shieldfall";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/shieldfall";
+    return std::filesystem::path("shieldfall-data");
+}
+
+std::filesystem::path DefaultAssetsDir() {
+    if (const char* a = std::getenv("SHIELDFALL_ASSETS"); a && *a) return a;
+    return SHIELDFALL_DEFAULT_ASSETS;
+}
 
 const DeviceProfile* FindDevice(const std::string& name) {
     for (const auto& d : kDevices)
@@ -27,7 +40,8 @@ std::string DeviceNames() {
 std::unique_ptr<eng::Engine> MakeEngine(const Options& o, const DeviceProfile& device, const std::string& version) {
     eng::EngineConfig config;
     config.seed = o.seed;
-    config.dataDir = o.dataDir;
+    config.dataDir = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
+    config.assetsDir = DefaultAssetsDir();
     config.version = version;
     config.headless = o.headless;
     config.screenWidth = device.width;

@@ -1,6 +1,7 @@
 #pragma once
 // The app's engine for the mode the command line chose: the device's screen, the
 // engine's configuration, the game installed.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ struct DeviceProfile {
     float dpi;
     eng::Rect safeArea;  // pixels from the bottom-left
 };
+
+// The player data folder: $XDG_DATA_HOME/shieldfall (else ~/.local/share/shieldfall).
+std::filesystem::path DefaultDataDir();
+// The built-in resources: $SHIELDFALL_ASSETS, else the source tree's assets folder.
+std::filesystem::path DefaultAssetsDir();
 
 // Known device shapes for --device; the first one is the default.
 const DeviceProfile* FindDevice(const std::string& name);

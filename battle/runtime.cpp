@@ -1,5 +1,6 @@
 #include "battle/runtime.h"
 
+#include "battle/battle_assets.h"
 #include "battle/battle_types.h"
 #include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
@@ -40,6 +41,7 @@ void RegisterGameTypes() {
     eng::RegisterPhysicsTypes();
     eng::RegisterNavigationTypes();
     eng::RegisterRenderAssets();
+    RegisterBattleAssets();
     eng::RegisterAnimationTypes();
     eng::RegisterParticleTypes();
     eng::ui::RegisterUiTypes();

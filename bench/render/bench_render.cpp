@@ -11,10 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/render/demo_scene.h"
+#include "battle/battle_assets.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/demo_battle.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -22,10 +23,11 @@ namespace {
 struct Stage {
     sftest::TestEngine engine;
     eng::Renderer* renderer = nullptr;
-    eng::demo::DemoBattle battle;
+    sftest::demo::DemoBattle battle;
     Stage(int width, int height, int samples, int perSide) {
         eng::Screen::Set(width, height, 420, eng::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
         eng::RegisterRenderAssets();
+        RegisterBattleAssets();
         eng::RenderConfig cfg;
         cfg.width = width;
         cfg.height = height;
@@ -34,7 +36,7 @@ struct Stage {
         if (!r) return;
         renderer = r.get();
         engine->AddSubsystem(std::move(r));
-        battle = eng::demo::BuildBattle(perSide);
+        battle = sftest::demo::BuildBattle(perSide);
     }
 };
 

@@ -11,10 +11,6 @@
 #include "platform/core/prefs.h"
 #include "platform/core/resources.h"
 
-#ifndef SHIELDFALL_DEFAULT_ASSETS
-#define SHIELDFALL_DEFAULT_ASSETS "assets"
-#endif
-
 namespace eng {
 
 namespace {
@@ -30,17 +26,6 @@ ScreenState g_screen;
 std::filesystem::path g_dataPath, g_assetsPath;
 std::string g_version = "1.0.0";
 bool g_headless = true;
-
-std::filesystem::path DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "shieldfall";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share/shieldfall";
-    return std::filesystem::path("shieldfall-data");
-}
-
-std::filesystem::path DefaultAssetsDir() {
-    if (const char* a = std::getenv("SHIELDFALL_ASSETS"); a && *a) return a;
-    return SHIELDFALL_DEFAULT_ASSETS;
-}
 }  // namespace
 
 // ---- HookList ----
@@ -110,8 +95,8 @@ void HookList::Run(F&& call) {
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     g_engine = this;
-    if (config_.assetsDir.empty()) config_.assetsDir = DefaultAssetsDir();
-    if (config_.dataDir.empty()) config_.dataDir = DefaultDataDir();
+    if (config_.assetsDir.empty()) config_.assetsDir = "assets";
+    if (config_.dataDir.empty()) config_.dataDir = "data";
     g_assetsPath = config_.assetsDir;
     g_dataPath = config_.dataDir;
     g_version = config_.version;

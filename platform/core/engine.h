@@ -65,8 +65,8 @@ public:
 };
 
 struct EngineConfig {
-    std::filesystem::path assetsDir;    // built-in resources; empty: $SHIELDFALL_ASSETS or the source tree's
-    std::filesystem::path dataDir;      // player data; empty: $XDG_DATA_HOME/shieldfall
+    std::filesystem::path assetsDir;    // built-in resources; empty: "assets" in the working folder
+    std::filesystem::path dataDir;      // player data; empty: "data" in the working folder
     std::uint32_t seed = 1;
     bool headless = true;
     std::string version = "1.0.0";

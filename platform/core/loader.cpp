@@ -141,7 +141,7 @@ public:
                 if (it == ctx_.locals.end()) Bad(name, "dangling reference \"" + what + "\"");
                 target = it->second;
             } else if (what.size() > 1 && what[0] == '@') {
-                // Assets and blueprints may share a name (a mesh and a blueprint "Soldier"):
+                // Assets and blueprints may share a name (a mesh and a blueprint "Crate"):
                 // take whichever holds the field's type.
                 std::string_view asset = std::string_view(what).substr(1);
                 target = Resources::Find(asset, /*preferBlueprint*/ false);

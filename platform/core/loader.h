@@ -3,13 +3,13 @@
 //
 // Object format (scenes hold a list of them under "objects", a blueprint file is one):
 //   {
-//     "id": "shield",                  local id, unique in its file; "#shield" refers to it
-//     "name": "PlayerShield", "tag": "PlayerShield", "layer": 10, "active": true,
+//     "id": "door",                    local id, unique in its file; "#door" refers to it
+//     "name": "FrontDoor", "tag": "Door", "layer": 10, "active": true,
 //     "position": [x, y, z], "rotation": [ex, ey, ez] (local Euler degrees), "scale": [x, y, z],
-//     "components": [ {"type": "ForceShield", "id": "shieldComp", "_health": 300, ...} ],
+//     "components": [ {"type": "Door", "id": "doorComp", "_openAngle": 90, ...} ],
 //     "children": [ ...objects... ]
 //   }
-// or an instance of a blueprint: {"blueprint": "Soldier", "id": ..., "name": ..., "position": ...}.
+// or an instance of a blueprint: {"blueprint": "Crate", "id": ..., "name": ..., "position": ...}.
 // Scene file: {"settings": {...}, "objects": [...]}. Data asset: {"type": "Name", "fields": {...}}.
 // References: "#id" (an object or component of the same file; a component field takes
 // the first component of its type on a named object), "@Name" (an asset or blueprint

@@ -14,7 +14,7 @@ bool g_quiet = false;
 
 spdlog::logger& Logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
-        auto l = spdlog::stderr_color_mt("shieldfall");
+        auto l = spdlog::stderr_color_mt("eng");
         l->set_pattern("[%l] %v");
         l->set_level(spdlog::level::info);
         return l;

@@ -4,7 +4,7 @@
 // Every scene object, component and asset is an `Object` with a slot in one table.
 // A `Ref<T>` stores {index, generation}; once its object is destroyed the slot's
 // generation moves on and the handle compares equal to none. One comparison, no
-// dangling pointer: a soldier destroyed elsewhere is simply gone.
+// dangling pointer: an object destroyed elsewhere is simply gone.
 #include <cstdint>
 #include <string>
 #include <type_traits>

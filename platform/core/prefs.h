@@ -1,6 +1,6 @@
 #pragma once
 // Preference store: integer and string values by key, kept in <data folder>/prefs.json as
-// one JSON object ({"Level_No": 3, "Halyard_GameVersion": "1.0.0"}).
+// one JSON object ({"Level": 3, "GameVersion": "1.0.0"}).
 // Save writes atomically; the engine also saves at shutdown, so set-but-unsaved values
 // reach the disk when the app quits. A key stored under the other type reads as the
 // default. A corrupt file is logged once and read as empty; it is not overwritten until

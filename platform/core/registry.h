@@ -1,10 +1,10 @@
 #pragma once
 // Registered types: components and data assets by their class names.
 //
-//     eng::RegisterComponent<ForceShield>("ForceShield");
-//     eng::RegisterComponent<WeaponTrigger>("WeaponTrigger", /*order*/ -10);  // runs early
-//     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");       // for scene bindings
-//     eng::RegisterAsset<SoldierTypeConfig>("SoldierTypeConfig");
+//     eng::RegisterComponent<Door>("Door");
+//     eng::RegisterComponent<DoorTrigger>("DoorTrigger", /*order*/ -10);      // runs early
+//     eng::RegisterMethod<&Door::Open>("Open");                               // for scene bindings
+//     eng::RegisterAsset<DoorSettings>("DoorSettings");
 //
 // Execution order: lower runs earlier every frame; equal orders run in activation order.
 #include <cstdint>

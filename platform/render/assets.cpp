@@ -60,16 +60,6 @@ void RegisterRenderAssets() {
     Resources::Add("Cylinder", meshes::Cylinder());
     Resources::Add("Plane", meshes::Plane());
     Resources::Add("Quad", meshes::Quad());
-    Resources::Add("Soldier", meshes::Soldier());
-    Resources::Add("Catapult", meshes::Catapult());
-    Resources::Add("CatapultArm", meshes::CatapultArm());
-    Resources::Add("Pistol", meshes::Pistol());
-    Resources::Add("Minigun", meshes::Minigun());
-    Resources::Add("RocketLauncher", meshes::RocketLauncher());
-    Resources::Add("FlameThrower", meshes::FlameThrower());
-    Resources::Add("Shuriken", meshes::Shuriken());
-    Resources::Add("Rocket", meshes::Rocket());
-    Resources::Add("Bullet", meshes::Bullet());
     Resources::Add("SquashSphere", meshes::SquashSphere());
 
     Resources::Add("White", Texture::Solid(4, 4, Color::White()));
@@ -77,15 +67,6 @@ void RegisterRenderAssets() {
 
     Resources::Add("Default-Material", MakeMaterial("Lit", Color::White()));
     Resources::Add("Sprites-Default", MakeMaterial("Sprites/Default", Color::White()));
-    Resources::Add("Blue", MakeMaterial("Lit", palette::kPlayerBlue));
-    Resources::Add("Red", MakeMaterial("Lit", palette::kEnemyRed));
-    Resources::Add("Ground", MakeMaterial("Lit", palette::kGround));
-    Resources::Add("Land", MakeMaterial("Lit", {palette::kGround.r * 0.8f, palette::kGround.g * 0.85f, palette::kGround.b * 0.75f, 1}));
-    Resources::Add("Wood", MakeMaterial("Lit", palette::kWood));
-    Resources::Add("Dark", MakeMaterial("Lit", palette::kDark));
-    Resources::Add("Water", MakeMaterial("Transparent", {palette::kWater.r, palette::kWater.g, palette::kWater.b, 0.8f}));
-    Resources::Add("ShieldBlue", MakeMaterial("Shield", {0.35f, 0.65f, 1.0f, 0.9f}));
-    Resources::Add("ShieldRed", MakeMaterial("Shield", {1.0f, 0.42f, 0.36f, 0.9f}));
 }
 
 }  // namespace eng

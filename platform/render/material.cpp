@@ -15,12 +15,12 @@ constexpr std::array<Shader, 6> kShaders{{
     {"Unlit", ShaderKind::Unlit, false, false},
     {"Transparent", ShaderKind::Transparent, true, false},
     {"Sprites/Default", ShaderKind::SpritesDefault, true, true},
-    {"Shield", ShaderKind::Shield, true, true},
+    {"EnergyField", ShaderKind::EnergyField, true, true},
     {"UI/Default", ShaderKind::Overlay, true, true},
 }};
 
 struct Alias { const char* name; std::size_t index; };
-constexpr std::array<Alias, 4> kAliases{{{"Standard", 0}, {"Unlit/Color", 1}, {"Unlit/Texture", 1}, {"Shield/Dissolve", 4}}};
+constexpr std::array<Alias, 4> kAliases{{{"Standard", 0}, {"Unlit/Color", 1}, {"Unlit/Texture", 1}, {"Dissolve", 4}}};
 
 struct PropertyTable {
     std::deque<std::string> names;  // stable addresses for PropertyName
@@ -52,7 +52,7 @@ const Shader* Shader::Find(std::string_view name) {
 
 bool Shader::HasProperty(std::string_view property) const {
     if (property == "_Color" || property == "_MainTex") return true;
-    return kind == ShaderKind::Shield && property == "Alpha";
+    return kind == ShaderKind::EnergyField && property == "Alpha";
 }
 
 int Material::PropertyToId(std::string_view name) {

@@ -6,7 +6,8 @@
 //   "Unlit"            "_Color", "_MainTex"
 //   "Transparent"      lit, alpha-blended, no depth write
 //   "Sprites/Default"  unlit, vertex colour x "_Color" x "_MainTex", alpha-blended, two-sided
-//   "Shield"           energy field; float "Alpha" dissolves it (1 whole, 0 nothing drawn)
+//   "EnergyField"      a glowing see-through surface; float "Alpha" dissolves it (1 whole,
+//                      0 nothing drawn)                                         (alias "Dissolve")
 // Unknown names fall back to "Lit" with one error line.
 //
 // Data asset (assets/materials/<Name>.json):
@@ -32,7 +33,7 @@
 namespace eng {
 
 // Built-in shader kinds; a Material names one.
-enum class ShaderKind : std::uint8_t { Lit, Unlit, Transparent, SpritesDefault, Shield, Overlay };
+enum class ShaderKind : std::uint8_t { Lit, Unlit, Transparent, SpritesDefault, EnergyField, Overlay };
 
 struct Shader {
     const char* name;
@@ -118,23 +119,8 @@ private:
     std::uint32_t revision_ = 1;
 };
 
-// The colours of the two sides and the arena, shared by the built-in materials.
-namespace palette {
-inline constexpr Color kPlayerBlue{0.20f, 0.48f, 0.92f, 1};
-inline constexpr Color kEnemyRed{0.90f, 0.24f, 0.22f, 1};
-inline constexpr Color kGround{0.50f, 0.70f, 0.40f, 1};
-inline constexpr Color kSkin{0.96f, 0.78f, 0.62f, 1};
-inline constexpr Color kDark{0.18f, 0.19f, 0.22f, 1};
-inline constexpr Color kWood{0.62f, 0.42f, 0.24f, 1};
-inline constexpr Color kMetal{0.46f, 0.48f, 0.52f, 1};
-inline constexpr Color kFlame{1.0f, 0.55f, 0.12f, 1};
-inline constexpr Color kWater{0.25f, 0.62f, 0.85f, 1};
-inline constexpr Color kSky{0.62f, 0.80f, 0.96f, 1};
-}  // namespace palette
-
 // Registers the built-in meshes, materials and textures as assets: meshes by their names
-// in mesh.h; materials "Default-Material" (lit white), "Sprites-Default", "Blue", "Red",
-// "Ground", "Water", "Wood", "Dark", "ShieldBlue", "ShieldRed"; textures "White",
+// in mesh.h; materials "Default-Material" (lit white), "Sprites-Default"; textures "White",
 // "Checker". Registers the render component and asset types too. Safe to call again;
 // call once per engine, before loading data that names them.
 void RegisterRenderAssets();

@@ -3,13 +3,11 @@
 //
 // Winding: a triangle (a, b, c) faces the side of cross(b - a, c - a). Vertex colours
 // multiply the material colour where their alpha is 1 and keep their own colour where it
-// is 0 (the lit shaders read vertex alpha as the "tint mask"): a soldier's coat takes its
-// side's colour while its face and boots stay as modelled.
+// is 0 (the lit shaders read vertex alpha as the "tint mask"): a model's body takes its
+// material's colour while the parts modelled in their own colour stay as they are.
 //
 // Built-in meshes are registered as assets by name ("Box", "Sphere", "Capsule",
-// "Cylinder", "Plane", "Quad", "Soldier", "Catapult", "CatapultArm", "Pistol", "Minigun",
-// "RocketLauncher", "FlameThrower", "Shuriken", "Rocket", "Bullet", "SquashSphere"), so
-// data says "@Box".
+// "Cylinder", "Plane", "Quad", "SquashSphere"), so data says "@Box".
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,20 +93,6 @@ std::unique_ptr<Mesh> Capsule();
 std::unique_ptr<Mesh> Cylinder();
 std::unique_ptr<Mesh> Plane();
 std::unique_ptr<Mesh> Quad();
-// A standing soldier 1.8 high, feet at y = 0, facing +Z; coat and helmet take the tint.
-std::unique_ptr<Mesh> Soldier();
-// A catapult facing +Z: the base ("Catapult") and the throwing arm ("CatapultArm", pivot at its axle).
-std::unique_ptr<Mesh> Catapult();
-std::unique_ptr<Mesh> CatapultArm();
-// Weapons held at the origin (the hand), pointing along +Z; the rocket tube takes the tint.
-std::unique_ptr<Mesh> Pistol();
-std::unique_ptr<Mesh> Minigun();
-std::unique_ptr<Mesh> RocketLauncher();
-std::unique_ptr<Mesh> FlameThrower();
-std::unique_ptr<Mesh> Shuriken();       // flat four-pointed star in the XZ plane
-// Projectiles flying along +Z.
-std::unique_ptr<Mesh> Rocket();
-std::unique_ptr<Mesh> Bullet();
 // A sphere with one blend shape "Squash" (flattened at weight 100), for blend-shape use.
 std::unique_ptr<Mesh> SquashSphere();
 }  // namespace meshes

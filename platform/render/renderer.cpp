@@ -26,7 +26,7 @@ namespace {
 
 Renderer* g_current = nullptr;
 
-constexpr int kSceneKinds = 5;  // Lit, Unlit, Transparent, SpritesDefault, Shield
+constexpr int kSceneKinds = 5;  // Lit, Unlit, Transparent, SpritesDefault, EnergyField
 
 int ProgramIndex(ShaderKind k) {
     switch (k) {
@@ -35,7 +35,7 @@ int ProgramIndex(ShaderKind k) {
         case ShaderKind::Transparent: return 2;
         case ShaderKind::SpritesDefault:
         case ShaderKind::Overlay: return 3;
-        case ShaderKind::Shield: return 4;
+        case ShaderKind::EnergyField: return 4;
     }
     return 0;
 }
@@ -640,7 +640,7 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         const Material* m = r->sharedMaterial().Get();
         if (!m) m = Resources::Load<Material>("Default-Material").Get();
         const Shader& shader = m ? m->GetShader() : *Shader::Find("Lit");
-        if (shader.kind == ShaderKind::Shield && m && m->GetFloat(Material::kAlpha) <= 0) continue;  // dissolved
+        if (shader.kind == ShaderKind::EnergyField && m && m->GetFloat(Material::kAlpha) <= 0) continue;  // dissolved
         const Matrix4 model = r->GetTransform().LocalToWorld();
         if (r->shadowRadius > 0) {
             const Vector3 p(model[3]);

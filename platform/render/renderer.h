@@ -40,7 +40,7 @@ struct RenderConfig {
     // Draw in every frame's render step. Off: only RenderFrame() draws (offscreen runs
     // that save a frame now and then need not pay for the frames between).
     bool renderEveryFrame = true;
-    std::string title = "Shieldfall";
+    std::string title;                            // window mode: the window's title
 };
 
 struct RenderStats {

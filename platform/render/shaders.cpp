@@ -103,11 +103,11 @@ void main() {
 #elif KIND == 3
     oColor = vColor * vTint * tex;
 #elif KIND == 4
-    // Energy shield: "Alpha" dissolves it through a noise threshold; 0 leaves nothing.
+    // Energy field: "Alpha" dissolves it through a noise threshold; 0 leaves nothing.
     float alpha = vParams.x;
     if (alpha <= 0.0) discard;
     float edge = 0.0;
-    if (alpha < 1.0) {  // a whole shield skips the noise: it keeps every fragment
+    if (alpha < 1.0) {  // a whole field skips the noise: it keeps every fragment
         float noise = Noise(vWorld * 1.3 + vec3(0.0, uTime * 0.15, 0.0)) * 0.75 + Noise(vWorld * 4.0) * 0.25;
         if (noise > alpha) discard;
         edge = smoothstep(alpha - 0.12, alpha, noise);

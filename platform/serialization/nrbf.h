@@ -142,7 +142,7 @@ struct TypeInfo {
 
 // Class metadata, shared by every object of the class (ClassWithId reuses it).
 struct ClassInfo {
-    std::string name;                            // "HalyardNamespace.ShopModule+SaveData"
+    std::string name;                            // "MyGame.Settings+SaveData"
     std::optional<std::int32_t> libraryId;       // none: a system class (mscorlib)
     std::vector<std::string> memberNames;
     std::optional<std::vector<TypeInfo>> types;  // none: written without member types

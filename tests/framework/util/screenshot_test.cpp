@@ -3,7 +3,7 @@
 #include "framework/util/screenshot_capture.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 

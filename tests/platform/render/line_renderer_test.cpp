@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/loader.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 using sftest::RenderData;

@@ -2,20 +2,20 @@
 
 #include "platform/core/loader.h"
 #include "platform/core/log.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 using sftest::RenderData;
 
 TEST_F(RenderData, AMaterialLoadsFromDataWithItsShaderAndNamedProperties) {
     auto asset = Loader::AssetFromJson(R"({"type": "Material", "fields": {
-        "shader": "Shield", "color": [0.2, 0.4, 1, 0.5],
+        "shader": "EnergyField", "color": [0.2, 0.4, 1, 0.5],
         "floats": [{"name": "Alpha", "value": 0.25}, {"name": "_Glow", "value": 2}],
         "colors": [{"name": "_EdgeColor", "value": "#ff8000"}],
         "textures": [{"name": "_MainTex", "texture": "@Checker", "offset": [0.5, 0], "scale": [2, 2]}]}})", "shield.json");
     auto* m = dynamic_cast<Material*>(asset.get());
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->GetShader().kind, ShaderKind::Shield);
+    EXPECT_EQ(m->GetShader().kind, ShaderKind::EnergyField);
     EXPECT_FLOAT_EQ(m->GetFloat("Alpha"), 0.25f);
     EXPECT_FLOAT_EQ(m->GetFloat(Material::PropertyToId("_Glow")), 2.0f);
     EXPECT_EQ(m->color(), (Color{0.2f, 0.4f, 1, 0.5f}));
@@ -35,7 +35,7 @@ TEST_F(RenderData, AnUnknownShaderFallsBackToLitWithOneError) {
 }
 
 TEST_F(RenderData, PropertiesAnswerByNameAndByIdAndTheShaderDeclaresItsOwn) {
-    Material lit("Lit"), shield("Shield");
+    Material lit("Lit"), shield("EnergyField");
     EXPECT_TRUE(lit.HasProperty("_MainTex"));
     EXPECT_FALSE(lit.HasProperty("_BaseMap"));
     EXPECT_FALSE(lit.HasProperty("Alpha"));
@@ -61,9 +61,9 @@ TEST_F(RenderData, ARendererInstanceIsItsOwnCopyWhileTheSharedMaterialIsTheAsset
     EXPECT_NE(own, red.Get());
     EXPECT_EQ(a->GetMaterial(), own) << "the copy is made once and kept";
     EXPECT_EQ(a->sharedMaterial().Get(), own);
-    own->SetColor(palette::kPlayerBlue);
-    EXPECT_EQ(red->color(), palette::kEnemyRed) << "the asset is untouched";
-    EXPECT_EQ(b->sharedMaterial()->color(), palette::kEnemyRed);
+    own->SetColor(sftest::kBlue);
+    EXPECT_EQ(red->color(), sftest::kRed) << "the asset is untouched";
+    EXPECT_EQ(b->sharedMaterial()->color(), sftest::kRed);
     // Assigning an asset as the renderer's material uses it as is.
     a->SetMaterial(Resources::Load<Material>("Blue"));
     EXPECT_EQ(a->sharedMaterial().Get(), Resources::Load<Material>("Blue").Get());
@@ -87,7 +87,7 @@ TEST_F(RenderData, MeshRenderersAndLightsLoadFromSceneData) {
     auto* r = root->GetComponent<MeshRenderer>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->mesh.Get(), Resources::Load<Mesh>("Box").Get());
-    EXPECT_EQ(r->sharedMaterial()->GetShader().kind, ShaderKind::Shield);
+    EXPECT_EQ(r->sharedMaterial()->GetShader().kind, ShaderKind::EnergyField);
     EXPECT_FLOAT_EQ(root->GetComponent<Light>()->intensity, 0.5f);
 }
 

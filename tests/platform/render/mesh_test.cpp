@@ -3,7 +3,7 @@
 #include <stb_image.h>
 
 #include "platform/core/log.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 using sftest::RenderData;
@@ -41,9 +41,6 @@ TEST_F(RenderData, BuiltInMeshesHaveTheirUsualSizes) {
     Ref<Mesh> box = Resources::Load<Mesh>("Box");
     EXPECT_EQ(box->VertexCount(), 24u) << "faces keep their own corners, shared inside a face";
     EXPECT_EQ(box->indices.size(), 36u);
-    const Bounds& soldier = Resources::Load<Mesh>("Soldier")->GetBounds();
-    EXPECT_NEAR(soldier.Min().y, 0, 1e-3f) << "feet on the ground";
-    EXPECT_NEAR(soldier.Max().y, 1.7f, 0.1f);
 }
 
 TEST_F(RenderData, TexturesKeepTheirPixelsBottomRowFirstAndEncodePngTopRowFirst) {

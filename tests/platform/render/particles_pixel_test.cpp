@@ -2,7 +2,7 @@
 
 #include "platform/particles/particle_system.h"
 #include "platform/particles/particles.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 using sftest::RenderPixels;

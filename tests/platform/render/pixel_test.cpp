@@ -2,8 +2,7 @@
 
 #include "platform/core/log.h"
 #include "tests/support/alloc_counter.h"
-#include "platform/render/demo_scene.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 using sftest::RenderData;
@@ -129,7 +128,7 @@ TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
     AddCamera({0, 0, -6}, {0, 0, 0});
     MeshRenderer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
     AddMesh("Box", "Red", {1.2f, 0, 0});
-    left->GetMaterial()->SetColor(palette::kPlayerBlue);
+    left->GetMaterial()->SetColor(sftest::kBlue);
     Draw();
     Vector3 l = Camera::Main()->WorldToScreenPoint({-1.2f, 0, -0.5f}), r = Camera::Main()->WorldToScreenPoint({1.2f, 0, -0.5f});
     EXPECT_TRUE(Bluish(Pixel(static_cast<int>(l.x), static_cast<int>(l.y))));
@@ -261,30 +260,6 @@ TEST_F(RenderPixels, ABlendShapeWeightChangesTheDrawnShape) {
     EXPECT_TRUE(Reddish(Centre()));
 }
 
-// 200 soldiers a side, each with a gun, in the showcase arena.
-TEST_F(RenderPixels, ABattleOfTwoHundredASideDrawsInAtMostFortyCalls) {
-    demo::BuildBattle(200);
-    Draw();
-    EXPECT_LE(renderer->DrawCalls(), 40);
-    EXPECT_GE(renderer->Stats().instances, 800);
-}
-
-TEST_F(RenderPixels, AWarmFrameAllocatesNothing) {
-    demo::DemoBattle battle = demo::BuildBattle(50);
-    OverlayQuad hud = OverlayQuad::FromRect({4, 200, 100, 30}, {0, 0, 0, 0.5f});
-    Overlay::Submit(&hud, 1);
-    Draw();
-    Overlay::Submit(&hud, 1);
-    Draw();
-    sftest::AllocationScope scope;
-    for (int i = 0; i < 3; ++i) {
-        battle.arc->SetPosition(1, {0, 5.0f + static_cast<float>(i), 0});
-        Overlay::Submit(&hud, 1);
-        renderer->RenderFrame();
-    }
-    EXPECT_EQ(scope.Count(), 0u);
-}
-
 TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     EngineConfig config;
     config.headless = false;
@@ -294,6 +269,7 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     config.screenHeight = 240;
     Engine engine(config);
     RegisterRenderAssets();
+    sftest::AddTestMaterials();
     auto owned = Renderer::Create(sftest::SmallOffscreen());
     if (!owned) GTEST_SKIP() << "no EGL device for offscreen rendering";
     Renderer* r = owned.get();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/input/input.h"
-#include "tests/platform/render/render_fixture.h"
+#include "tests/support/render_fixture.h"
 
 using namespace eng;
 

@@ -1,6 +1,7 @@
 #pragma once
-// Fixtures for render tests: a headless engine with the render assets, and the same plus
-// an offscreen renderer at a small size (pixel tests skip when no EGL device exists).
+// Fixtures for render tests: a headless engine with the render assets and three test
+// materials ("Red", "Blue" lit; "ShieldBlue" a shield surface), and the same plus an
+// offscreen renderer at a small size (pixel tests skip when no EGL device exists).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,22 @@
 #include "tests/support/test_engine.h"
 
 namespace sftest {
+
+inline constexpr eng::Color kRed{0.90f, 0.24f, 0.22f, 1};
+inline constexpr eng::Color kBlue{0.20f, 0.48f, 0.92f, 1};
+
+// The test materials, unless materials of those names are there already.
+inline void AddTestMaterials() {
+    auto add = [](const char* name, const char* shader, eng::Color c) {
+        if (eng::Resources::Load<eng::Material>(name)) return;
+        auto m = std::make_unique<eng::Material>(shader);
+        m->SetColor(c);
+        eng::Resources::Add(name, std::move(m));
+    };
+    add("Red", "Lit", kRed);
+    add("Blue", "Lit", kBlue);
+    add("ShieldBlue", "EnergyField", {0.35f, 0.65f, 1.0f, 0.9f});
+}
 
 // An offscreen renderer's settings at the tests' screen size (108 x 240).
 inline eng::RenderConfig SmallOffscreen(int samples = 1) {
@@ -30,6 +47,7 @@ protected:
     void SetUp() override {
         eng::Screen::Set(108, 240, 420, eng::Rect{0, 0, 108, 240});
         eng::RegisterRenderAssets();
+        AddTestMaterials();
     }
     void TearDown() override { eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400}); }
 

@@ -1,8 +1,10 @@
-#include "platform/render/demo_scene.h"
+#include "tests/support/demo_battle.h"
 
 #include <cmath>
 
-namespace eng::demo {
+namespace sftest::demo {
+
+using namespace eng;
 
 namespace {
 
@@ -129,4 +131,4 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
     return out;
 }
 
-}  // namespace eng::demo
+}  // namespace sftest::demo
