@@ -291,6 +291,7 @@ TEST(MaterialTextureOffsetAnimator, ScrollsTheRenderersOwnMaterialFromZeroWithou
     sftest::TestEngine e;
     eng::RegisterRenderAssets();
     HalyardNamespace::RegisterFrameworkTypes();
+    eng::Resources::Add("Water", std::make_unique<eng::Material>("Transparent"));
     auto shared = eng::Resources::Load<eng::Material>("Water");
     ASSERT_TRUE(shared);
     shared->SetTextureOffset(eng::Material::kMainTex, Vector2(0.3f, 0.3f));
