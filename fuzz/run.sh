@@ -26,7 +26,7 @@ clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -o "$out/nrbf_reader_fuzz"
 
 # Seeds: the files Mono wrote for the tests.
-cp -n "$root"/tests/serialization/fixtures/*.dat "$out/corpus/" 2>/dev/null || true
+cp -n "$root"/tests/platform/serialization/fixtures/*.dat "$out/corpus/" 2>/dev/null || true
 
 cd "$out"
 ./nrbf_reader_fuzz -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 \
