@@ -7,7 +7,9 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "app/setup.h"
+#include "battle/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/sdk/sdk.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     shieldfall::ResolveMode(o);
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why
+    if (o.level >= 0) eng::Prefs::SetInt(LevelManager::levelPrefsName, o.level);
     if (!engine->Boot()) {
         eng::Log::Error("The first scene could not be loaded");
         return 1;

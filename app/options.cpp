@@ -17,6 +17,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     headless->excludes(offscreen);
     app.add_flag("--autoplay", o.autoplay, "a scripted player plays the battles");
     app.add_option("--battles", o.battles, "autoplay: battles to play back to back")->check(CLI::PositiveNumber);
+    app.add_option("--level", o.level, "start at level N (0 is the first); autoplay plays every battle on it")->check(CLI::NonNegativeNumber);
     app.add_option("--report", o.report, "autoplay: write the closing table as JSON to this file");
     app.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", o.seconds, "stop after S simulated seconds")->check(CLI::NonNegativeNumber);

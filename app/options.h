@@ -10,6 +10,7 @@ struct Options {
     bool headless = false, offscreen = false, window = false;
     bool autoplay = false;
     int battles = 1;
+    int level = -1;  // >= 0: start at this level; autoplay then stays on it
     std::string report;
     int frames = -1;
     double seconds = -1;

@@ -88,6 +88,7 @@ int RunAutoplayBattles(eng::Engine& engine, const Options& o) {
     ao.battles = o.battles;
     ao.seed = o.seed;
     ao.reportFile = o.report;
+    ao.stayOnLevel = o.level >= 0;
     FrameWriter writer(o);
     const double stopAt = o.seconds;
     ao.afterFrame = [&] {

@@ -1,6 +1,7 @@
 #include "battle/battle_types.h"
 
 #include "battle/area_placer.h"
+#include "battle/battle_level.h"
 #include "battle/battle_sounds.h"
 #include "battle/force_shield.h"
 #include "battle/game_manager.h"
@@ -19,6 +20,7 @@
 void RegisterBattleTypes() {
     eng::RegisterAsset<SoldierTypeConfig>("SoldierTypeConfig");
     eng::RegisterAsset<SoldierInfo>("SoldierInfo");
+    eng::RegisterAsset<BattleLevel>("BattleLevel");
 
     eng::RegisterComponent<GameManager>("GameManager");
     eng::RegisterComponent<GameManagerM>("GameManagerM");
@@ -43,6 +45,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<PlayerOutfit>("PlayerOutfit");
     eng::RegisterComponent<OutfitPiece>("OutfitPiece");
     eng::RegisterComponent<BattleSounds>("BattleSounds");
+    eng::RegisterComponent<BattleLevelLoader>("BattleLevelLoader");
     eng::RegisterComponent<WaterSplash>("WaterSplash");
 
     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");

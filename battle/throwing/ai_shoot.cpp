@@ -28,6 +28,7 @@ void AIShoot::Fields(eng::Archive& ar) {
     eng::Field(ar, "_playerSideArea", _playerSideArea);
     eng::Field(ar, "amountOfSoldiersInPlayerSide", amountOfSoldiersInPlayerSide);
     eng::Field(ar, "AvailableWeapons", AvailableWeapons);
+    eng::Field(ar, "aimSpread", aimSpread);
 }
 
 void AIShoot::OnStart() {
@@ -107,7 +108,11 @@ void AIShoot::AIShooting() {
         lastChoice_ = Choice::Selection;
     }
     if (shoot) {
-        lastTarget_ = target;
+        lastTarget_ = target;  // the aim the rules chose; the spread is the throw's error
+        if (aimSpread > 0) {
+            const eng::Vector2 off = eng::Random::InsideUnitCircle() * aimSpread;
+            target += Vector3(off.x, 0, off.y);
+        }
         if (AIProjectileThrow* t = projectileThrow.Get()) t->ShootObject(projectile.Get(), target);
         BattleSounds::Play(BattleSound::CatapultThrow, GetTransform().Position());
     }

@@ -23,6 +23,9 @@ public:
     eng::Ref<AreaPlacer> _playerSideArea;
     std::int32_t amountOfSoldiersInPlayerSide = 0;
     std::vector<eng::Ref<Weapon>> AvailableWeapons;
+    // How far a throw may land from its aim, in metres (level data). At 0 the aim is
+    // exact and no random number is drawn for it.
+    float aimSpread = 0;
 
     // What the last decision was (tests, autoplay statistics).
     enum class Choice { None, Weapon, PlayerSide, Skipped, Selection };

@@ -57,6 +57,7 @@ std::string AutoplayReport::Table() const {
     row("speed", Fixed(speedup, 1) + "x real time");
     row("player throws", std::to_string(throws));
     row("end buttons missed", std::to_string(fallbackClicks));
+    row("levels reached", std::to_string(levelsReached));
     return t;
 }
 
@@ -70,6 +71,7 @@ std::string AutoplayReport::Json() const {
     j["soldiers_by_gun"] = soldiersByGun;
     j["weapons_taken"] = weaponsTaken;
     j["speedup"] = speedup;
+    j["levels_reached"] = levelsReached;
     return j.dump(2);
 }
 
@@ -247,6 +249,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         }
         const eng::ObjectId battleId = gm->Id();
         player.NewBattle();
+        if (LevelManager* lm = LevelManager::Instance()) report.levelsReached = std::max(report.levelsReached, lm->CurrentLevel() + 1);
 
         // From the first throw to a fallen shield, or to the limit.
         double started = -1, elapsed = 0, sinceLoad = 0;
@@ -288,7 +291,10 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         // Look at the result for a moment, then press Continue (a win) or Retry.
         run(1.5);
         LevelManager* lm = LevelManager::Instance();
-        if (lm && !stuck) {
+        if (lm && won && options.stayOnLevel) {
+            lm->RetryGame();
+            frame();
+        } else if (lm && !stuck) {
             eng::SceneObject* button = won ? lm->continueGame.Get() : lm->retryButton.Get();
             if (button && button->ActiveInHierarchy()) player.Tap(engine, *button);
             double t = 0;

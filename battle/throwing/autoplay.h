@@ -23,6 +23,7 @@ struct AutoplayOptions {
     double maxBattleSeconds = 600;      // a battle running longer is reported stuck
     float frameTime = 1.0f / 60.0f;
     std::function<void()> afterFrame;   // runs after every frame (frame capture, time limits)
+    bool stayOnLevel = false;           // restart after a win too: every battle plays the same level
 };
 
 struct AutoplayReport {
@@ -38,6 +39,7 @@ struct AutoplayReport {
     std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck
     int throws = 0;                             // releases made by the scripted player
     int fallbackClicks = 0;                     // end buttons the UI did not take
+    int levelsReached = 0;                      // the highest level played ("LEVEL n", from 1)
 
     std::string Table() const;
     std::string Json() const;  // the keys of the report file

@@ -19,7 +19,8 @@ namespace sftest {
 
 class BattleScene : public ::testing::Test {
 protected:
-    explicit BattleScene(std::uint32_t seed = 1) : e(seed, {}, SourceAssets()) {
+    // storedLevel >= 0: "Level_No" in the preferences before start.
+    explicit BattleScene(std::uint32_t seed = 1, int storedLevel = -1) : e(seed, DataWithLevel(storedLevel), SourceAssets()) {
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
         GameRuntime runtime;
         runtime.mode = RunMode::Test;
@@ -28,6 +29,12 @@ protected:
         e.Frames(2);  // every component started
     }
     ~BattleScene() override { eng::Input::Reset(); }
+
+    static std::filesystem::path DataWithLevel(int level) {
+        std::filesystem::path d = TempDir("battle-scene-data");
+        if (level >= 0) std::ofstream(d / "prefs.json") << "{\"Level_No\": " << level << "}";
+        return d;
+    }
 
     static constexpr float kDt = 1.0f / 60.0f;
     void Seconds(float s) { e.Frames(static_cast<int>(s / kDt + 0.5f), kDt); }

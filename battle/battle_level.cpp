@@ -1,0 +1,68 @@
+#include "battle/battle_level.h"
+
+#include <algorithm>
+
+#include "battle/force_shield.h"
+#include "battle/level_manager.h"
+#include "battle/throwing/ai_shoot.h"
+#include "battle/throwing/weapon.h"
+#include "platform/core/log.h"
+#include "platform/core/prefs.h"
+
+void BattleLevel::Fields(eng::Archive& ar) {
+    eng::Field(ar, "aiThrowInterval", aiThrowInterval);
+    eng::Field(ar, "aiAimSpread", aiAimSpread);
+    eng::Field(ar, "aiCrowdThreshold", aiCrowdThreshold);
+    eng::Field(ar, "weaponFirstDelay", weaponFirstDelay);
+    eng::Field(ar, "maxWeaponsInArena", maxWeaponsInArena);
+    eng::Field(ar, "weapons", weapons);
+    eng::Field(ar, "playerShieldHealth", playerShieldHealth);
+    eng::Field(ar, "enemyShieldHealth", enemyShieldHealth);
+    eng::Field(ar, "coinReward", coinReward);
+}
+
+void BattleLevelLoader::Fields(eng::Archive& ar) {
+    eng::Field(ar, "levels", levels);
+    eng::Field(ar, "aiShoot", aiShoot);
+    eng::Field(ar, "deployWeapons", deployWeapons);
+    eng::Field(ar, "playerShield", playerShield);
+    eng::Field(ar, "enemyShield", enemyShield);
+}
+
+int BattleLevelLoader::Choose(int levelNumber, const std::string& galleryLevelId) const {
+    if (levels.empty()) return -1;
+    if (!galleryLevelId.empty())
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] && levels[i]->Name() == galleryLevelId) return static_cast<int>(i);
+    return std::clamp(levelNumber, 0, static_cast<int>(levels.size()) - 1);
+}
+
+void BattleLevelLoader::Apply(const BattleLevel& level) {
+    if (AIShoot* ai = aiShoot.Get()) {
+        ai->timer = std::max(level.aiThrowInterval, 3.0f);
+        ai->aimSpread = std::max(level.aiAimSpread, 0.0f);
+        ai->amountOfSoldiersInPlayerSide = level.aiCrowdThreshold;
+    }
+    if (DeployWeapons* d = deployWeapons.Get()) {
+        d->timeToSpawn = level.weaponFirstDelay;
+        d->maxAmountOfWeaponsInArena = level.maxWeaponsInArena;
+        if (!level.weapons.empty()) d->weaponList = level.weapons;
+    }
+    if (ForceShield* s = playerShield.Get()) s->_health = level.playerShieldHealth;
+    if (ForceShield* s = enemyShield.Get()) s->_health = level.enemyShieldHealth;
+}
+
+void BattleLevelLoader::OnCreated() {
+    SingletonBehaviour<BattleLevelLoader>::OnCreated();
+    // The same stored number LevelManager reads; it may not have read it yet.
+    const LevelManager* lm = LevelManager::Instance();
+    const int number = lm ? lm->CurrentLevel() : eng::Prefs::GetInt(LevelManager::levelPrefsName, 0);
+    levelIndex_ = Choose(number, "");
+    if (levelIndex_ < 0) return;
+    level_ = levels[static_cast<std::size_t>(levelIndex_)];
+    if (!level_) {
+        eng::Log::Error("BattleLevelLoader: level " + std::to_string(levelIndex_) + " of the list is not set");
+        return;
+    }
+    Apply(*level_);
+}

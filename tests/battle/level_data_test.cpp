@@ -1,0 +1,98 @@
+// Levels as data: the battle plays the level its number (or the gallery) names, and the
+// shipped levels grow harder. (That two levels play differently on the same seed is a
+// test of the app, in two processes: see CMakeLists.txt.)
+#include "battle/battle_level.h"
+#include "battle/force_shield.h"
+#include "battle/level_manager.h"
+#include "battle/throwing/ai_shoot.h"
+#include "battle/throwing/weapon.h"
+#include "platform/core/resources.h"
+#include "tests/support/battle_scene.h"
+
+namespace {
+
+BattleLevel* LoadLevel(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Level_%02d", n);
+    return eng::Resources::Load<BattleLevel>(name).Get();
+}
+
+class LevelScene : public sftest::BattleScene {
+protected:
+    explicit LevelScene(int storedLevel) : BattleScene(3, storedLevel) {}
+};
+struct FirstLevel : LevelScene {
+    FirstLevel() : LevelScene(-1) {}
+};
+struct NinthLevel : LevelScene {
+    NinthLevel() : LevelScene(8) {}
+};
+
+}  // namespace
+
+TEST_F(FirstLevel, TheLoaderChoosesTheGalleryLevelByIdElseTheLevelNumberKeptInTheList) {
+    BattleLevelLoader loader;
+    EXPECT_EQ(loader.Choose(0, ""), -1);  // no levels
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_NE(LoadLevel(n), nullptr);
+        loader.levels.emplace_back(LoadLevel(n));
+    }
+    struct Case { int number; const char* id; int expect; };
+    const Case cases[] = {{0, "", 0}, {2, "", 2}, {7, "", 2}, {-4, "", 0}, {0, "Level_03", 2}, {2, "Level_01", 0}, {1, "Level_99", 1}};
+    for (const Case& c : cases) EXPECT_EQ(loader.Choose(c.number, c.id), c.expect) << c.number << " " << c.id;
+}
+
+TEST_F(FirstLevel, TheOrdinaryLevelsGrowHarderAndTheBonusLevelsCloseEachStageOfFive) {
+    for (int n = 1; n <= 10; ++n) ASSERT_NE(LoadLevel(n), nullptr) << n;
+    auto L = [](int n) -> const BattleLevel& { return *LoadLevel(n); };
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GE(L(n).aiThrowInterval, 3.0f);  // below 3 the AI would never throw
+        EXPECT_FALSE(L(n).weapons.empty());
+        EXPECT_GT(L(n).playerShieldHealth, 0);
+        EXPECT_LE(L(n).playerShieldHealth, 300);  // 300 fills a bar
+        EXPECT_LE(L(n).enemyShieldHealth, 300);
+    }
+    const int ordinary[] = {1, 2, 3, 4, 6, 7, 8, 9};
+    for (std::size_t i = 1; i < std::size(ordinary); ++i) {
+        const BattleLevel& a = L(ordinary[i - 1]);
+        const BattleLevel& b = L(ordinary[i]);
+        SCOPED_TRACE(ordinary[i]);
+        EXPECT_LE(b.aiThrowInterval, a.aiThrowInterval);
+        EXPECT_LE(b.aiAimSpread, a.aiAimSpread);
+        EXPECT_LE(b.playerShieldHealth, a.playerShieldHealth);
+        EXPECT_GE(b.enemyShieldHealth, a.enemyShieldHealth);
+        EXPECT_GE(b.coinReward, a.coinReward);
+    }
+    for (int bonus : {5, 10}) EXPECT_GT(L(bonus).coinReward, L(bonus - 1).coinReward);
+}
+
+TEST_F(FirstLevel, AFreshInstallPlaysTheFirstLevelsNumbers) {
+    ASSERT_TRUE(booted);
+    BattleLevelLoader* loader = BattleLevelLoader::Instance();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(loader->Level(), nullptr);
+    EXPECT_EQ(loader->LevelIndex(), 0);
+    const BattleLevel& level = *loader->Level();
+    AIShoot* ai = Find<AIShoot>("AICatapult");
+    ASSERT_NE(ai, nullptr);
+    EXPECT_FLOAT_EQ(ai->timer, level.aiThrowInterval);
+    EXPECT_FLOAT_EQ(ai->aimSpread, level.aiAimSpread);
+    EXPECT_EQ(ai->amountOfSoldiersInPlayerSide, level.aiCrowdThreshold);
+    DeployWeapons* weapons = DeployWeapons::Instance();
+    ASSERT_NE(weapons, nullptr);
+    EXPECT_FLOAT_EQ(weapons->timeToSpawn, level.weaponFirstDelay);
+    EXPECT_EQ(weapons->maxAmountOfWeaponsInArena, level.maxWeaponsInArena);
+    EXPECT_EQ(weapons->weaponList.size(), level.weapons.size());
+    EXPECT_FLOAT_EQ(Game()->PlayerShieldComponent()->Health(), level.playerShieldHealth);
+    EXPECT_FLOAT_EQ(Game()->EnemyShieldComponent()->Health(), level.enemyShieldHealth);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);  // the battle's own counter
+}
+
+TEST_F(NinthLevel, TheStoredNumberPicksItsLevel) {
+    ASSERT_TRUE(booted);
+    ASSERT_NE(BattleLevelLoader::Instance(), nullptr);
+    EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 8);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 8);
+    EXPECT_FLOAT_EQ(Find<AIShoot>("AICatapult")->timer, BattleLevelLoader::Instance()->Level()->aiThrowInterval);
+}
