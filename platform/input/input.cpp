@@ -6,7 +6,7 @@
 namespace eng {
 namespace {
 
-enum class RawKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove };
+enum class RawKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, Back };
 
 struct RawEvent {
     RawKind kind;
@@ -36,6 +36,7 @@ struct State {
     int snapshotCount = 0;
     std::array<MouseButtonState, 3> mouse{};
     Vector2 mousePos{0};
+    bool backDown = false;
     // The finger standing in for the left button, or none.
     bool mouseFromTouch = false;
     bool mouseTouchFrame = false;   // the left button's state this frame came from a touch
@@ -159,6 +160,10 @@ bool Apply(const RawEvent& e) {
         case RawKind::MouseMove:
             if (!s.mouseFromTouch) s.mousePos = e.pos;
             return true;
+        case RawKind::Back:
+            if (s.backDown) return false;  // a second press counts next frame
+            s.backDown = true;
+            return true;
     }
     return true;
 }
@@ -172,6 +177,7 @@ void ScriptedInput::TouchDown(int finger, Vector2 pos, ScriptTime when) { Push({
 void ScriptedInput::TouchMove(int finger, Vector2 pos, ScriptTime when) { Push({when, Kind::Move, finger, pos}); }
 void ScriptedInput::TouchUp(int finger, Vector2 pos, ScriptTime when) { Push({when, Kind::Up, finger, pos}); }
 void ScriptedInput::TouchCancel(int finger, ScriptTime when) { Push({when, Kind::Cancel, finger, Vector2(0)}); }
+void ScriptedInput::BackButton(ScriptTime when) { Push({when, Kind::Back, 0, Vector2(0)}); }
 
 void ScriptedInput::Drag(int finger, Vector2 from, Vector2 to, std::uint64_t startFrame, int steps) {
     TouchDown(finger, from, ScriptTime::AtFrame(startFrame));
@@ -218,6 +224,8 @@ bool Input::AnyTouchBegan() {
     return false;
 }
 
+bool Input::GetBackButtonDown() { return S().backDown; }
+
 bool Input::IsEditor() { return S().editor.value_or(Application::IsEditor()); }
 void Input::SetEditor(std::optional<bool> forced) { S().editor = forced; }
 
@@ -234,6 +242,7 @@ void Input::FeedTouchUp(int finger, Vector2 pos) { Push(RawKind::TouchUp, finger
 void Input::FeedTouchCancel(int finger) { Push(RawKind::TouchCancel, finger, Vector2(0)); }
 void Input::FeedMouseButton(int button, bool down, Vector2 pos) { Push(down ? RawKind::MouseDown : RawKind::MouseUp, button, pos); }
 void Input::FeedMouseMove(Vector2 pos) { Push(RawKind::MouseMove, 0, pos); }
+void Input::FeedBackButton() { Push(RawKind::Back, 0, Vector2(0)); }
 
 ScriptedInput& Input::Script() { return S().script; }
 
@@ -254,7 +263,7 @@ void Input::Poll(std::uint64_t frame, double unscaledTime) {
             ev[keep++] = e;
             continue;
         }
-        static constexpr RawKind kMap[] = {RawKind::TouchDown, RawKind::TouchMove, RawKind::TouchUp, RawKind::TouchCancel};
+        static constexpr RawKind kMap[] = {RawKind::TouchDown, RawKind::TouchMove, RawKind::TouchUp, RawKind::TouchCancel, RawKind::Back};
         s.queue.push_back({kMap[static_cast<int>(e.kind)], e.finger, e.pos});
     }
     ev.resize(keep);
@@ -271,6 +280,7 @@ void Input::Poll(std::uint64_t frame, double unscaledTime) {
     s.fingerCount = n;
     for (auto& b : s.mouse) b.down = b.up = false;
     s.mouseTouchFrame = false;
+    s.backDown = false;
 
     // Apply the queue in order; stop at the first event that belongs to the next frame.
     std::size_t i = 0;
@@ -304,6 +314,7 @@ void Input::Reset() {
     s.mouse = {};
     s.mousePos = Vector2(0);
     s.mouseFromTouch = s.mouseTouchFrame = false;
+    s.backDown = false;
     s.script.Clear();
 }
 

@@ -12,6 +12,8 @@
 //
 // The first touch can act as the mouse's left button (on by default), so code on the
 // mouse path (the desktop "editor" path) also works with touches and scripted input.
+//
+// The back button is a phone's system back key; on the desktop the Escape key stands in.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,6 +57,7 @@ public:
     void TouchMove(int finger, Vector2 pos, ScriptTime when = ScriptTime::Next());
     void TouchUp(int finger, Vector2 pos, ScriptTime when = ScriptTime::Next());
     void TouchCancel(int finger, ScriptTime when = ScriptTime::Next());
+    void BackButton(ScriptTime when = ScriptTime::Next());  // one press of the back button
     // A whole gesture: down at `startFrame`, `steps` moves on the following frames along a
     // straight line, up one frame after the last move.
     void Drag(int finger, Vector2 from, Vector2 to, std::uint64_t startFrame, int steps);
@@ -64,7 +67,7 @@ public:
 
 private:
     friend class Input;
-    enum class Kind { Down, Move, Up, Cancel };
+    enum class Kind { Down, Move, Up, Cancel, Back };
     struct Event { ScriptTime when; Kind kind; int finger; Vector2 pos; };
     void Push(Event e);
     std::vector<Event> events_;
@@ -84,6 +87,7 @@ public:
     static bool GetMouseButtonUp(int button);        // went up this frame
     static Vector3 MousePosition();                  // pixels, z 0
     static bool AnyTouchBegan();
+    static bool GetBackButtonDown();                 // the back button was pressed this frame
     // The left button's state this frame comes from the first touch standing in for it.
     static bool MouseFromTouch();
 
@@ -107,6 +111,7 @@ public:
     static void FeedTouchCancel(int finger);
     static void FeedMouseButton(int button, bool down, Vector2 pos);
     static void FeedMouseMove(Vector2 pos);
+    static void FeedBackButton();
     // SDL events of the window (input_sdl.cpp). Window coordinates are mapped to screen
     // pixels through the letterbox viewport given by SetWindowViewport.
     static void FeedSdlEvent(const SDL_Event& event);

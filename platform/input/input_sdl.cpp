@@ -99,6 +99,10 @@ void Input::FeedSdlEvent(const SDL_Event& e) {
             }
             return;
         }
+        case SDL_KEYDOWN:
+            if (e.key.repeat) return;
+            if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) FeedBackButton();
+            return;
         default:
             return;
     }

@@ -959,7 +959,8 @@ void Renderer::PumpEvents() {
     if (!impl_->context->Window()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) {
+        // Escape is the back button (the input layer's); the game decides what it does.
+        if (e.type == SDL_QUIT) {
             if (Engine* eng = Engine::Current()) eng->RequestQuit();
             continue;
         }

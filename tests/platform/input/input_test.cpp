@@ -264,3 +264,29 @@ TEST_F(InputTest, TheEditorSwitchFollowsTheApplicationUnlessForced) {
     Input::SetEditor(std::nullopt);
     EXPECT_EQ(Input::IsEditor(), Application::IsEditor());
 }
+
+TEST_F(InputTest, TheBackButtonIsDownForOneFrameAndTwoPressesCountInTwoFrames) {
+    Poll();
+    EXPECT_FALSE(Input::GetBackButtonDown());
+    Input::Script().BackButton(ScriptTime::AtFrame(frame_ + 1));
+    Input::FeedBackButton();
+    Poll();  // the fed press and the scripted one arrive together: one per frame
+    EXPECT_TRUE(Input::GetBackButtonDown());
+    Poll();
+    EXPECT_TRUE(Input::GetBackButtonDown());
+    Poll();
+    EXPECT_FALSE(Input::GetBackButtonDown());
+
+    for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = key;
+        Input::FeedSdlEvent(e);
+        e.key.repeat = 1;  // a held key repeats: not another press
+        Input::FeedSdlEvent(e);
+        Poll();
+        EXPECT_TRUE(Input::GetBackButtonDown()) << key;
+        Poll();
+        EXPECT_FALSE(Input::GetBackButtonDown()) << key;
+    }
+}

@@ -89,11 +89,19 @@ TEST_F(RenderWindow, TheInputStepPumpsWindowEventsIntoTheSameFrame) {
     EXPECT_NEAR(Input::MousePosition().y, 120, 1.0f);
 }
 
-TEST_F(RenderWindow, EscapeAndClosingTheWindowAskTheEngineToQuit) {
+TEST_F(RenderWindow, EscapeIsTheBackButtonAndClosingTheWindowAsksTheEngineToQuit) {
+    e->AddSubsystem(std::make_unique<InputSystem>());
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
     Push(key);
+    e.Frames(1);
+    EXPECT_TRUE(Input::GetBackButtonDown());
+    EXPECT_FALSE(e->QuitRequested());  // the game decides what back means
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
     renderer->PumpEvents();
     EXPECT_TRUE(e->QuitRequested());
 }
