@@ -1,6 +1,10 @@
 #include "battle/battle_assets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/resources.h"
+#include "platform/render/texture.h"
 
 namespace {
 std::unique_ptr<eng::Material> MakeMaterial(std::string_view shader, eng::Color c) {
@@ -8,6 +12,26 @@ std::unique_ptr<eng::Material> MakeMaterial(std::string_view shader, eng::Color 
     m->SetColor(c);
     return m;
 }
+// Ripples for the water strip: soft crests on a darker swell, tiling in both directions
+// (whole periods across the tile), so a scrolling offset never shows a seam.
+std::unique_ptr<eng::Texture> WaterRipples() {
+    constexpr int kSize = 64;
+    constexpr float kTau = 6.2831853f;
+    auto t = eng::Texture::Create(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float u = static_cast<float>(x) / kSize, v = static_cast<float>(y) / kSize;
+            const float wave = 0.5f + 0.3f * std::sin(kTau * (2 * u + 0.35f * std::sin(kTau * v))) +
+                               0.2f * std::sin(kTau * (3 * v + 0.25f * std::sin(kTau * 2 * u)));
+            const float crest = std::clamp((wave - 0.62f) / 0.25f, 0.0f, 1.0f);
+            const float b = 0.80f + 0.20f * crest * crest * (3 - 2 * crest);
+            t->SetPixel(x, y, eng::Color(b, b, b, 1));
+        }
+    t->wrap = eng::WrapMode::Repeat;
+    t->Apply();
+    return t;
+}
+
 }  // namespace
 
 void RegisterBattleAssets() {
@@ -31,7 +55,11 @@ void RegisterBattleAssets() {
     Resources::Add("Land", MakeMaterial("Lit", {kGround.r * 0.8f, kGround.g * 0.85f, kGround.b * 0.75f, 1}));
     Resources::Add("Wood", MakeMaterial("Lit", kWood));
     Resources::Add("Dark", MakeMaterial("Lit", kDark));
-    Resources::Add("Water", MakeMaterial("Transparent", {kWater.r, kWater.g, kWater.b, 0.8f}));
+    auto water = MakeMaterial("Transparent", {kWater.r, kWater.g, kWater.b, 0.8f});
+    Resources::Add("WaterRipples", WaterRipples());
+    water->SetTexture(eng::Material::kMainTex, Resources::Load<eng::Texture>("WaterRipples"));
+    water->SetTextureScale(eng::Material::kMainTex, eng::Vector2(6, 1));  // the strip is 14 x 1.2 m
+    Resources::Add("Water", std::move(water));
     Resources::Add("ShieldBlue", MakeMaterial("EnergyField", {0.35f, 0.65f, 1.0f, 0.9f}));
     Resources::Add("ShieldRed", MakeMaterial("EnergyField", {1.0f, 0.42f, 0.36f, 0.9f}));
 }
