@@ -1,16 +1,21 @@
 # Top-level entry points. Each target installs what is missing and builds first.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?=
+# The development build and CI treat warnings as errors; a plain cmake build does not.
+DEV_FLAGS = -DSHIELDFALL_WERROR=ON
 
-.PHONY: play test test-asan build build-asan bench setup clean
+.PHONY: play test test-asan test-tsan build build-asan build-tsan bench setup clean
 
 setup:
 	@scripts/setup
 
-$(BUILD)/CMakeCache.txt:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+# Configured again whenever this file changes, so an older build folder takes new flags.
+$(BUILD)/CMakeCache.txt: Makefile
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build: setup $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -22,8 +27,8 @@ play: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/CMakeCache.txt:
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHIELDFALL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+$(ASAN_BUILD)/CMakeCache.txt: Makefile
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHIELDFALL_SANITIZE=ON $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -31,8 +36,25 @@ build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 test-asan: build-asan
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The thread sanitizer over what runs threads: the SDK stand-ins, the services on them,
+# and whole headless battles with the ad network's notices on its own thread.
+TSAN_TESTS = test_sdk test_services
+TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+
+$(TSAN_BUILD)/CMakeCache.txt: Makefile
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIELDFALL_TSAN=ON $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+
+build-tsan: setup $(TSAN_BUILD)/CMakeCache.txt
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS) shieldfall
+
+test-tsan: build-tsan
+	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(TSAN_TESTS)))$$'
+	@rm -rf $(TSAN_BUILD)/autoplay-data
+	@$(TSAN_ENV) $(TSAN_BUILD)/app/shieldfall --headless --autoplay --battles 6 --data-dir $(TSAN_BUILD)/autoplay-data \
+	  --ads fill=0.8,latency=0.3,clock=thread
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -197,7 +197,8 @@ void Trace(const GameManager& gm, double elapsed) {
         if (!a) return;
         for (Team t : {Team::Alliance, Team::Enemy}) {
             auto it = a->_targets.find(t);
-            out += " " + std::to_string(it == a->_targets.end() ? 0 : it->second.size());
+            out += ' ';
+            out += std::to_string(it == a->_targets.end() ? 0 : it->second.size());
         }
     };
     std::string areas;

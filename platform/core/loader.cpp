@@ -209,7 +209,12 @@ private:
         for (std::size_t i = 1; i < stack_.size(); ++i) {
             if (!p.empty()) p += ".";
             p += stack_[i].name;
-            if (stack_[i].node && stack_[i].node->is_array()) p += "[" + std::to_string(stack_[i].cursor == 0 ? 0 : stack_[i].cursor - 1) + "]";
+            if (stack_[i].node && stack_[i].node->is_array()) {
+                // Appended piece by piece: g++ 12 at -O3 sees a false overlap in "[" + text.
+                p += '[';
+                p += std::to_string(stack_[i].cursor == 0 ? 0 : stack_[i].cursor - 1);
+                p += ']';
+            }
         }
         if (name) {
             if (!p.empty()) p += ".";

@@ -250,11 +250,11 @@ TEST_F(Shop, RanksCountPurchasesThroughTheThresholds) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{2, 0, 2}, Case{3, 1, 0}, Case{4, 1, 1}, Case{16, 3, 0}, Case{20, 3, 4}}) {
         ShopSaveData d;
-        for (int i = 0; i < c.purchases; ++i) d.unlockedItems.push_back("x" + std::to_string(i));
+        for (int i = 0; i < c.purchases; ++i) d.unlockedItems.push_back(std::string("x").append(std::to_string(i)));
         WriteSave(d);
         // Purchases count tab items only: give the tabs enough items with those IDs.
         std::vector<TabSpec> tabs = {{"T", {"Def", 0}, {}}};
-        for (int i = 0; i < 20; ++i) tabs[0].items.push_back({"X" + std::to_string(i), 10});
+        for (int i = 0; i < 20; ++i) tabs[0].items.push_back({std::string("X").append(std::to_string(i)), 10});
         Build(tabs, R"(, "m_ranks": [{"Name": "A", "ProgressToNext": 3}, {"Name": "B", "ProgressToNext": 5}, {"Name": "C", "ProgressToNext": 8}])",
               engine_->dataDir);
         std::int32_t rank = -1, progress = -1;

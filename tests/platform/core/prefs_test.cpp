@@ -69,7 +69,7 @@ TEST(Prefs, SurviveAProcessKilledWhileSaving) {
     pid_t pid = fork();
     if (pid == 0) {
         Prefs::Open(dir);
-        for (int i = 0; i < 2000; ++i) Prefs::SetString("k" + std::to_string(i), std::string(200, 'x'));
+        for (int i = 0; i < 2000; ++i) Prefs::SetString(std::to_string(i), std::string(200, 'x'));
         for (;;) Prefs::Save();
     }
     usleep(30000);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,11 @@ TEST(JsonLinesSink, AppendsOneFlushedLinePerEventWithTypesKept) {
     ASSERT_EQ(lines.size(), 1u);
     auto j = nlohmann::ordered_json::parse(lines[0]);
     EXPECT_EQ(j["event"], "currency_gain");
-    EXPECT_TRUE(std::regex_match(j["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+    // "2026-01-31T12:34:56.789Z": each 'd' a digit, everything else as it stands.
+    const std::string time = j["time"].get<std::string>(), shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    ASSERT_EQ(time.size(), shape.size()) << time;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(time[i])) != 0 : time[i] == shape[i]) << time;
     EXPECT_TRUE(j["params"]["level"].is_number_integer());
     EXPECT_EQ(j["params"]["amount"].get<std::int64_t>(), 5000000000);
     EXPECT_TRUE(j["params"]["ratio"].is_number_float());

@@ -22,7 +22,10 @@ std::string Str(const std::optional<std::string>& s) {
 template <class T, class F>
 std::string Line(const char* name, const std::vector<T>& list, F each) {
     std::string s = std::string(name) + " " + std::to_string(list.size());
-    for (const T& e : list) s += " " + each(e);
+    for (const T& e : list) {
+        s += ' ';
+        s += each(e);
+    }
     return s + "\n";
 }
 
@@ -39,7 +42,8 @@ std::string ToText(const HalyardNamespace::ShopSaveData& d) {
 }
 
 std::string ToText(const HalyardNamespace::GallerySaveData& d) {
-    return "record gallery\n" + Strings("passedLevels", d.passedLevels) +
+    std::string s = "record gallery\n";
+    return s + Strings("passedLevels", d.passedLevels) +
            Line("highscores", d.highscores, [](std::int32_t n) { return std::to_string(n); }) +
            "activeLevelIndex " + std::to_string(d.activeLevelIndex) + "\nactiveLevelID " + Str(d.activeLevelID) +
            "\nstage " + std::to_string(d.stage) + "\ncheckpoint " + std::to_string(d.checkpoint) +
