@@ -21,7 +21,6 @@ namespace eng {
 namespace {
 
 NavigationSystem* g_nav = nullptr;
-constexpr char kCacheMagic[8] = {'S', 'F', 'N', 'A', 'V', '0', '0', '1'};
 
 std::uint64_t Fnv(std::uint64_t h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -48,28 +47,20 @@ std::filesystem::path CachePath(std::uint64_t hash) {
     return Application::DataPath() / name;
 }
 
+// A cache that is there but does not load is said once; the caller bakes again.
 std::unique_ptr<NavMesh> LoadCache(const std::filesystem::path& path, std::uint64_t hash) {
+    if (!fs::Exists(path)) return nullptr;
     auto bytes = fs::ReadBytes(path);
-    constexpr std::size_t head = sizeof kCacheMagic + sizeof(std::uint64_t);
-    if (!bytes || bytes->size() <= head) return nullptr;
-    if (std::memcmp(bytes->data(), kCacheMagic, sizeof kCacheMagic) != 0) return nullptr;
-    std::uint64_t stored = 0;
-    std::memcpy(&stored, bytes->data() + sizeof kCacheMagic, sizeof stored);
-    if (stored != hash) return nullptr;
-    std::vector<std::uint8_t> data(bytes->begin() + static_cast<std::ptrdiff_t>(head), bytes->end());
-    std::string error;
-    return NavMesh::FromData(data, &error);
+    std::string error = "cannot read the file";
+    std::unique_ptr<NavMesh> mesh;
+    if (bytes) mesh = NavMesh::FromCache(*bytes, hash, &error);
+    if (!mesh) Log::Warning("Navigation mesh cache " + path.string() + " is not usable (" + error + "); baking again");
+    return mesh;
 }
 
 void SaveCache(const std::filesystem::path& path, std::uint64_t hash, const NavMesh& mesh) {
-    std::vector<std::uint8_t> out(kCacheMagic, kCacheMagic + sizeof kCacheMagic);
-    const auto* h = reinterpret_cast<const std::uint8_t*>(&hash);
-    out.insert(out.end(), h, h + sizeof hash);
-    out.insert(out.end(), mesh.Data().begin(), mesh.Data().end());
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
     std::string error;
-    if (!fs::WriteAtomic(path, out, &error)) Log::Warning("Navigation mesh cache not written: " + path.string() + ": " + error);
+    if (!fs::WriteAtomic(path, mesh.CacheBytes(hash), &error)) Log::Warning("Navigation mesh cache not written: " + error);
 }
 
 dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {

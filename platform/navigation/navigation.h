@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,17 @@ public:
     static std::unique_ptr<NavMesh> Bake(const std::vector<float>& vertices, const std::vector<int>& triangles,
                                          const NavMeshSettings& settings,
                                          const std::function<bool(const Vector3&)>& solid, std::string* error);
-    // From the bytes of an earlier bake.
-    static std::unique_ptr<NavMesh> FromData(const std::vector<std::uint8_t>& data, std::string* error);
+    // From the bytes of an earlier bake. Detour trusts every count and index of a tile, so
+    // the data is checked first: one tile laid out exactly as a bake lays it out, every
+    // index in range and every number finite. None, with `error` set, otherwise.
+    static std::unique_ptr<NavMesh> FromData(std::span<const std::uint8_t> data, std::string* error);
+
+    // The bake cache file: a format tag, the bake's content hash, the size and checksum of
+    // the navigation data, then the data.
+    std::vector<std::uint8_t> CacheBytes(std::uint64_t bakeHash) const;
+    // From a cache file's bytes: none, with `error` set, unless tag, hash, size and
+    // checksum match and the data passes FromData's checks.
+    static std::unique_ptr<NavMesh> FromCache(std::span<const std::uint8_t> bytes, std::uint64_t bakeHash, std::string* error);
 
     // The nearest point on the mesh within `searchRadius` (horizontally and vertically).
     bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;

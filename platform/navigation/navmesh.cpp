@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -35,6 +36,122 @@ struct RecastParts {
         rcFreePolyMeshDetail(dmesh);
     }
 };
+
+// The cache file's header; the navigation data follows it.
+constexpr char kCacheTag[8] = {'S', 'F', 'N', 'A', 'V', '0', '0', '2'};
+struct CacheHead {
+    char tag[8];
+    std::uint64_t bakeHash;
+    std::uint64_t dataSize;
+    std::uint64_t checksum;  // FNV-1a of the data
+};
+
+std::uint64_t Checksum(std::span<const std::uint8_t> data) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : data) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+
+// A section of n elements at `at`, read by copy: the bytes need not be aligned.
+template <class T>
+std::vector<T> Section(const std::uint8_t* at, std::size_t n) {
+    std::vector<T> out(n);
+    if (n) std::memcpy(out.data(), at, n * sizeof(T));
+    return out;
+}
+
+bool Finite(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// What Detour reads of a tile without checking it: the section sizes must add up to the
+// data size, and every polygon, detail mesh and tree node must index inside its arrays.
+// Only ground polygons, as Bake makes them (no off-mesh connections).
+bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
+    auto fail = [&](std::string text) {
+        *why = std::move(text);
+        return false;
+    };
+    dtMeshHeader h;
+    if (data.size() < sizeof h) return fail("shorter than a tile header");
+    std::memcpy(&h, data.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return fail("not a navigation tile of this version");
+    if (h.x != 0 || h.y != 0 || h.layer != 0) return fail("not the single tile of a bake");
+    constexpr int kMaxCount = 1 << 22;  // Detour's poly references hold no more polygons
+    for (int n : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount, h.bvNodeCount})
+        if (n < 0 || n > kMaxCount) return fail("a count in the tile header is out of range");
+    if (h.polyCount < 1 || h.vertCount < 3 || h.maxLinkCount < 1) return fail("the tile holds no polygon");
+    if (h.detailMeshCount != h.polyCount) return fail("detail meshes and polygons do not match");
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return fail("off-mesh connections are not baked");
+    if (h.bvNodeCount != 0 && h.bvNodeCount != 2 * h.polyCount) return fail("the tree does not match the polygons");
+    const float walkable[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor};
+    if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !Finite(walkable, 4))
+        return fail("a number in the tile header is not finite");
+    if (!(h.bmax[0] > h.bmin[0] && h.bmax[1] >= h.bmin[1] && h.bmax[2] > h.bmin[2])) return fail("the tile bounds are empty");
+    // Tree bounds are quantized to 16 bits: the factor must keep the whole tile in range.
+    for (int i = 0; i < 3; ++i)
+        if (!(h.bvQuantFactor > 0 && h.bvQuantFactor * (h.bmax[i] - h.bmin[i]) <= 65535.0f))
+            return fail("the tree quantization does not fit the tile");
+
+    const auto count = [](int n) { return static_cast<std::size_t>(n); };
+    const std::size_t header = Align4(sizeof(dtMeshHeader));
+    const std::size_t verts = Align4(sizeof(float) * 3 * count(h.vertCount));
+    const std::size_t polys = Align4(sizeof(dtPoly) * count(h.polyCount));
+    const std::size_t links = Align4(sizeof(dtLink) * count(h.maxLinkCount));
+    const std::size_t details = Align4(sizeof(dtPolyDetail) * count(h.detailMeshCount));
+    const std::size_t detailVerts = Align4(sizeof(float) * 3 * count(h.detailVertCount));
+    const std::size_t detailTris = Align4(4 * count(h.detailTriCount));
+    const std::size_t tree = Align4(sizeof(dtBVNode) * count(h.bvNodeCount));
+    if (header + verts + polys + links + details + detailVerts + detailTris + tree != data.size())
+        return fail("the tile header counts do not match the data size");
+
+    const std::uint8_t* at = data.data() + header;
+    const auto v = Section<float>(at, count(h.vertCount) * 3);
+    if (!Finite(v.data(), v.size())) return fail("a vertex is not finite");
+    at += verts;
+    const auto poly = Section<dtPoly>(at, count(h.polyCount));
+    at += polys + links;
+    const auto detail = Section<dtPolyDetail>(at, count(h.detailMeshCount));
+    at += details;
+    const auto dv = Section<float>(at, count(h.detailVertCount) * 3);
+    if (!Finite(dv.data(), dv.size())) return fail("a detail vertex is not finite");
+    at += detailVerts;
+    const std::uint8_t* tris = at;
+    at += detailTris;
+
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const dtPoly& p = poly[i];
+        if (p.getType() != DT_POLYTYPE_GROUND) return fail("polygon " + std::to_string(i) + " is not a ground polygon");
+        if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON) return fail("polygon " + std::to_string(i) + " has a bad corner count");
+        for (int j = 0; j < p.vertCount; ++j) {
+            if (p.verts[j] >= h.vertCount) return fail("polygon " + std::to_string(i) + " names a missing vertex");
+            const unsigned short n = p.neis[j];
+            if (n != 0 && !(n & DT_EXT_LINK) && n > h.polyCount) return fail("polygon " + std::to_string(i) + " names a missing neighbour");
+        }
+        const dtPolyDetail& d = detail[i];
+        if (std::size_t(d.vertBase) + d.vertCount > count(h.detailVertCount) ||
+            std::size_t(d.triBase) + d.triCount > count(h.detailTriCount))
+            return fail("detail mesh " + std::to_string(i) + " runs past its arrays");
+        for (std::size_t t = d.triBase; t < std::size_t(d.triBase) + d.triCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (tris[t * 4 + k] >= p.vertCount + d.vertCount) return fail("detail triangle " + std::to_string(t) + " names a missing vertex");
+    }
+    const auto nodes = Section<dtBVNode>(at, count(h.bvNodeCount));
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        // A leaf names a polygon; an inner node says how many nodes its subtree spans.
+        const int i = nodes[k].i;
+        const bool ok = i >= 0 ? i < h.polyCount : (i >= -h.bvNodeCount && k + static_cast<std::size_t>(-i) <= nodes.size());
+        if (!ok) return fail("tree node " + std::to_string(k) + " points outside the tree");
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -76,6 +193,10 @@ bool NavMesh::Init(std::string* error) {
     }
     // Detour keeps its own copy: our bytes stay for the cache.
     auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data_.size()), DT_ALLOC_PERM));
+    if (!copy) {
+        if (error) *error = "out of memory";
+        return false;
+    }
     std::memcpy(copy, data_.data(), data_.size());
     if (dtStatusFailed(nav_->init(copy, static_cast<int>(data_.size()), DT_TILE_FREE_DATA))) {
         dtFree(copy);
@@ -89,14 +210,44 @@ bool NavMesh::Init(std::string* error) {
     return true;
 }
 
-std::unique_ptr<NavMesh> NavMesh::FromData(const std::vector<std::uint8_t>& data, std::string* error) {
-    std::unique_ptr<NavMesh> m(new NavMesh());
-    m->data_ = data;
-    if (data.empty() || !m->Init(error)) {
-        if (error && error->empty()) *error = "empty navigation data";
+std::unique_ptr<NavMesh> NavMesh::FromData(std::span<const std::uint8_t> data, std::string* error) {
+    std::string why;
+    if (!CheckTile(data, &why)) {
+        if (error) *error = why;
         return nullptr;
     }
+    std::unique_ptr<NavMesh> m(new NavMesh());
+    m->data_.assign(data.begin(), data.end());
+    if (!m->Init(error)) return nullptr;
     return m;
+}
+
+std::vector<std::uint8_t> NavMesh::CacheBytes(std::uint64_t bakeHash) const {
+    CacheHead head;
+    std::memcpy(head.tag, kCacheTag, sizeof head.tag);
+    head.bakeHash = bakeHash;
+    head.dataSize = data_.size();
+    head.checksum = Checksum(data_);
+    std::vector<std::uint8_t> out(sizeof head + data_.size());
+    std::memcpy(out.data(), &head, sizeof head);
+    std::memcpy(out.data() + sizeof head, data_.data(), data_.size());
+    return out;
+}
+
+std::unique_ptr<NavMesh> NavMesh::FromCache(std::span<const std::uint8_t> bytes, std::uint64_t bakeHash, std::string* error) {
+    auto fail = [&](const char* why) -> std::unique_ptr<NavMesh> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    CacheHead head;
+    if (bytes.size() < sizeof head) return fail("shorter than its header");
+    std::memcpy(&head, bytes.data(), sizeof head);
+    if (std::memcmp(head.tag, kCacheTag, sizeof head.tag) != 0) return fail("not a cache of this format");
+    if (head.bakeHash != bakeHash) return fail("made from other geometry or settings");
+    const auto data = bytes.subspan(sizeof head);
+    if (head.dataSize != data.size()) return fail("the data size does not match");
+    if (head.checksum != Checksum(data)) return fail("the checksum does not match");
+    return FromData(data, error);
 }
 
 std::unique_ptr<NavMesh> NavMesh::Bake(const std::vector<float>& verts, const std::vector<int>& tris,

@@ -1,7 +1,14 @@
 // Navigation mesh bakes, the bake cache, and crowd agents.
 #include <gtest/gtest.h>
 
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
 
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
@@ -279,28 +286,189 @@ TEST_F(Navigation, ALoadedSceneBakesAtItsFirstStepAndQueuedAgentsJoinThen) {
     EXPECT_NEAR(a->GetTransform().Position().x, 5.0f, 0.3f);
 }
 
+namespace {
+
+// The cache file of the one bake in `dir`.
+std::filesystem::path CacheFile(const std::filesystem::path& dir) {
+    for (auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("navmesh-")) return entry.path();
+    return {};
+}
+
+// A start of the engine on `dir` with a floor: it bakes or loads the cache, and an agent walks.
+struct Start {
+    bool cached = false;
+    int bakes = 0;
+};
+Start StartOnFloor(const std::filesystem::path& dir) {
+    sftest::TestEngine te(1, dir);
+    NavigationSystem* nav = AddNavigation(te);
+    sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    EXPECT_TRUE(nav->Bake());
+    auto* agent = te->CreateObject("Agent")->AddComponent<NavMeshAgent>();
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_TRUE(agent->SetDestination({5, 0, 5}));
+    te.Frames(30);
+    return {nav->LoadedFromCache(), nav->BakeCount()};
+}
+
+// The data of a bake of the floor-and-wall arena.
+std::vector<std::uint8_t> ArenaData() {
+    sftest::TestEngine te(1);
+    NavigationSystem* nav = AddNavigation(te);
+    sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    sftest::AddBox(*te, "Wall", {0, 1.5f, 0}, {12, 3, 1});
+    EXPECT_TRUE(nav->Bake());
+    return nav->Mesh()->Data();
+}
+
+// Everything an agent does with a mesh: nearest points, paths, a crowd walking on it.
+void UseMesh(const NavMesh& mesh) {
+    Vector3 p;
+    for (const Vector3& at : {Vector3(0, 0, 0), Vector3(-8, 0, -8), Vector3(8, 2, 8), Vector3(100, 0, 100)})
+        mesh.SamplePosition(at, p, 50.0f);
+    std::vector<Vector3> corners;
+    mesh.FindPath({-8, 0, -8}, {8, 0, 8}, corners);
+    dtCrowd* crowd = dtAllocCrowd();
+    if (crowd->init(4, 1.0f, mesh.Detour())) {
+        dtCrowdAgentParams params{};
+        params.radius = 0.5f;
+        params.height = 2.0f;
+        params.maxAcceleration = 8.0f;
+        params.maxSpeed = 3.5f;
+        params.collisionQueryRange = 6.0f;
+        params.pathOptimizationRange = 15.0f;
+        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE;
+        const float start[3] = {-8, 0, -8};
+        const int idx = crowd->addAgent(start, &params);
+        dtPolyRef ref = 0;
+        float target[3];
+        const float ext[3] = {2, 4, 2}, goal[3] = {8, 0, 8};
+        mesh.Query()->findNearestPoly(goal, ext, crowd->getFilter(0), &ref, target);
+        if (idx >= 0 && ref) crowd->requestMoveTarget(idx, ref, target);
+        for (int i = 0; i < 10; ++i) crowd->update(0.1f, nullptr);
+    }
+    dtFreeCrowd(crowd);
+}
+
+}  // namespace
+
 TEST(NavigationCache, ASecondStartWithTheSameGeometryLoadsTheCachedBake) {
     const auto dir = sftest::TempDir("navcache");
-    auto start = [&](bool& cached, int& bakes) {
-        sftest::TestEngine te(1, dir);
-        NavigationSystem* nav = AddNavigation(te);
-        sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
-        EXPECT_TRUE(nav->Bake());
-        cached = nav->LoadedFromCache();
-        bakes = nav->BakeCount();
+    Start s = StartOnFloor(dir);
+    EXPECT_FALSE(s.cached);
+    EXPECT_EQ(s.bakes, 1);
+    EXPECT_FALSE(CacheFile(dir).empty());
+    s = StartOnFloor(dir);
+    EXPECT_TRUE(s.cached);
+    EXPECT_EQ(s.bakes, 0);
+}
+
+TEST(NavigationCache, ABakeRoundTripsThroughItsCacheBytes) {
+    const auto data = ArenaData();
+    std::string error;
+    auto mesh = NavMesh::FromData(data, &error);
+    ASSERT_TRUE(mesh) << error;
+    auto cached = NavMesh::FromCache(mesh->CacheBytes(42), 42, &error);
+    ASSERT_TRUE(cached) << error;
+    EXPECT_EQ(cached->Data(), data);
+    EXPECT_EQ(cached->PolygonCount(), mesh->PolygonCount());
+}
+
+TEST(NavigationCache, ADamagedCacheIsRefusedWithTheReason) {
+    const auto data = ArenaData();
+    auto mesh = NavMesh::FromData(data, nullptr);
+    ASSERT_TRUE(mesh);
+    const auto good = mesh->CacheBytes(7);
+    constexpr std::size_t head = 32;  // tag, bake hash, size, checksum
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::uint64_t hash;
+        const char* why;
     };
-    bool cached = true;
-    int bakes = 0;
-    start(cached, bakes);
-    EXPECT_FALSE(cached);
-    EXPECT_EQ(bakes, 1);
-    bool found = false;
-    for (auto& entry : std::filesystem::directory_iterator(dir))
-        found = found || entry.path().filename().string().starts_with("navmesh-");
-    EXPECT_TRUE(found);
-    start(cached, bakes);
-    EXPECT_TRUE(cached);
-    EXPECT_EQ(bakes, 0);
+    const Case cases[] = {
+        {"another bake's file", [](auto&) {}, 8, "made from other geometry or settings"},
+        {"an older format", [](auto& b) { b[7] = '1'; }, 7, "not a cache of this format"},
+        {"cut short", [](auto& b) { b.resize(b.size() - 5); }, 7, "the data size does not match"},
+        {"shorter than its header", [](auto& b) { b.resize(20); }, 7, "shorter than its header"},
+        {"one changed byte", [](auto& b) { b[head + b.size() / 2] ^= 0x5a; }, 7, "the checksum does not match"},
+    };
+    for (const Case& c : cases) {
+        auto bytes = good;
+        c.damage(bytes);
+        std::string error;
+        EXPECT_FALSE(NavMesh::FromCache(bytes, c.hash, &error)) << c.name;
+        EXPECT_EQ(error, c.why) << c.name;
+    }
+}
+
+TEST(NavigationCache, TileDataWithCountsOrIndicesOutOfRangeIsRefused) {
+    const auto data = ArenaData();
+    // Header fields by their place in the tile header.
+    auto withInt = [&](std::size_t field, std::int32_t v) {
+        auto d = data;
+        std::memcpy(d.data() + field * 4, &v, 4);
+        return d;
+    };
+    const std::size_t polyCount = 6, vertCount = 7, maxLinkCount = 8, detailTriCount = 11, bvNodeCount = 12, offMeshConCount = 13;
+    std::int32_t polys = 0;
+    std::memcpy(&polys, data.data() + polyCount * 4, 4);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"a header alone", std::vector<std::uint8_t>(data.begin(), data.begin() + 100)},
+        {"more polygons than the data holds", withInt(polyCount, polys + 1)},
+        {"a negative vertex count", withInt(vertCount, -3)},
+        {"no links", withInt(maxLinkCount, 0)},
+        {"a huge triangle count", withInt(detailTriCount, 0x7fffffff)},
+        {"a tree of another size", withInt(bvNodeCount, 5)},
+        {"an off-mesh connection", withInt(offMeshConCount, 1)},
+        {"a tile elsewhere in the grid", withInt(2, 3)},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(NavMesh::FromData(c.bytes, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+// What a cache with a matching checksum hands on: the tile data, changed by hand.
+TEST(NavigationCache, NoOneByteChangeOfTheTileDataCrashesTheQueriesOnIt) {
+    const auto data = ArenaData();
+    std::mt19937 rng(17);
+    int loaded = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto d = data;
+        d[rng() % d.size()] = static_cast<std::uint8_t>(rng());
+        if (auto m = NavMesh::FromData(d, nullptr)) {
+            ++loaded;
+            UseMesh(*m);
+        }
+    }
+    EXPECT_GT(loaded, 0) << "changes to heights and flags still load";
+}
+
+TEST(NavigationCache, ADamagedCacheFileIsSaidOnceAndBakedAgain) {
+    const auto dir = sftest::TempDir("navdamaged");
+    StartOnFloor(dir);
+    const auto file = CacheFile(dir);
+    ASSERT_FALSE(file.empty());
+    auto bytes = *fs::ReadBytes(file);
+    bytes[bytes.size() / 2] ^= 0x5a;
+    ASSERT_TRUE(fs::WriteAtomic(file, bytes));
+    {
+        LogCapture log;
+        const Start s = StartOnFloor(dir);
+        EXPECT_FALSE(s.cached);
+        EXPECT_EQ(s.bakes, 1);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.Contains("Navigation mesh cache " + file.string() + " is not usable (the checksum does not match); baking again"));
+    }
+    EXPECT_TRUE(StartOnFloor(dir).cached) << "the new bake replaced the damaged file";
 }
 
 TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {
