@@ -24,6 +24,7 @@ void Prefs::Open(const std::filesystem::path& dataDir) {
     s = State{};
     s.open = true;
     s.file = dataDir / "prefs.json";
+    fs::RemoveStaleTemporary(s.file);
     if (!fs::Exists(s.file)) return;
     auto text = fs::ReadText(s.file);
     try {

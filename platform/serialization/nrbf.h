@@ -5,8 +5,9 @@
 // so files written here load in .NET and files written by .NET load here.
 //
 // The reader never trusts a length: every count is checked against the bytes left and
-// against ReadLimits before anything is allocated, and a failure answers no document at
-// all (never half of one) with one line saying what and where.
+// against ReadLimits before anything is allocated, the size the document decodes to is
+// bounded too, and a failure answers no document at all (never half of one) with one line
+// saying what and where.
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -200,6 +201,10 @@ struct ReadLimits {
     std::size_t maxDepth = 64;            // nested inline records
     std::size_t maxElements = 1u << 20;   // array slots over the whole stream
     std::size_t maxObjects = 1u << 20;    // objects of the whole stream
+    // What reading the document out may build: a string shared by many references is
+    // copied once per reference, so a small stream could otherwise ask for gigabytes.
+    // Each reference to a string counts its bytes and a string's own size.
+    std::size_t maxDecodedBytes = 16u << 20;
 };
 
 struct ReadResult {

@@ -381,6 +381,26 @@ private:
             if (!doc_.Find(r)) Fail("reference to missing object " + std::to_string(r));
         for (std::int32_t lib : classLibraries_)
             if (!doc_.libraries.contains(lib)) Fail("class names missing library " + std::to_string(lib));
+        CheckDecodedSize();
+    }
+
+    // Every slot that refers to a string will be read out as a copy of it.
+    void CheckDecodedSize() {
+        std::size_t total = 0;
+        auto add = [&](const std::vector<Value>& slots) {
+            for (const Value& v : slots) {
+                const auto* ref = std::get_if<Reference>(&v);
+                const StringObject* s = ref ? doc_.FindString(ref->id) : nullptr;
+                if (!s) continue;
+                total += sizeof(std::string) + s->value.size();
+                if (total > limits_.maxDecodedBytes)
+                    Fail("strings read once per reference exceed " + std::to_string(limits_.maxDecodedBytes) + " bytes");
+            }
+        };
+        for (const auto& [id, object] : doc_.objects) {
+            if (const auto* c = std::get_if<ClassObject>(&object)) add(c->members);
+            else if (const auto* a = std::get_if<ArrayObject>(&object)) add(a->elements);
+        }
     }
 
     std::span<const std::uint8_t> b_;

@@ -126,6 +126,20 @@ std::optional<std::string> RootClassName(std::span<const std::uint8_t> bytes, st
     return root->info->name;
 }
 
+std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error) {
+    // Far above any real save (a few thousand items), far below what hurts to read.
+    constexpr std::uintmax_t kMaxSaveBytes = 16u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxSaveBytes) {
+        *error = "the file is " + std::to_string(size) + " bytes, more than any save";
+        return std::nullopt;
+    }
+    auto bytes = fs::ReadBytes(path);
+    if (!bytes) *error = "cannot read the file";
+    return bytes;
+}
+
 void LogLoadFailure(const fs::Path& path, const std::string& error) {
     Log::Exception(std::runtime_error(error), "Cannot load " + path.string());
 }

@@ -3,6 +3,7 @@
 // and the file helpers every save file shares (log one line, fall back to a default record,
 // write atomically).
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,26 +69,33 @@ private:
 template <class Record, class Fill>
 std::optional<Record> DecodeRecord(std::span<const std::uint8_t> bytes, std::string_view className, std::string* error,
                                    Fill fill) {
-    ReadResult read = Read(bytes);
-    if (!read.document) {
-        if (error) *error = read.error;
-        return std::nullopt;
+    // Memory runs out here, at the record, whatever the stream asked for: no caller sees it.
+    try {
+        ReadResult read = Read(bytes);
+        if (!read.document) {
+            if (error) *error = read.error;
+            return std::nullopt;
+        }
+        RecordReader reader(*read.document, className);
+        Record record{};
+        fill(reader, record);
+        if (!reader.Ok()) {
+            if (error) *error = reader.Error();
+            return std::nullopt;
+        }
+        return record;
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "out of memory";
     }
-    RecordReader reader(*read.document, className);
-    Record record{};
-    fill(reader, record);
-    if (!reader.Ok()) {
-        if (error) *error = reader.Error();
-        return std::nullopt;
-    }
-    return record;
+    return std::nullopt;
 }
 
 // The root class name of a stream, or none when it does not parse or the root is no class.
 std::optional<std::string> RootClassName(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 // Loads a save file with decode. A missing file answers none quietly; an unreadable or bad
-// one logs one exception line naming the file and answers none.
+// one logs one exception line naming the file and answers none. A temporary file left by a
+// killed save is removed first.
 template <class Record>
 std::optional<Record> LoadRecordFile(const fs::Path& path,
                                      std::optional<Record> (*decode)(std::span<const std::uint8_t>, std::string*));
@@ -95,15 +103,22 @@ std::optional<Record> LoadRecordFile(const fs::Path& path,
 bool SaveRecordFile(const fs::Path& path, std::span<const std::uint8_t> bytes);
 
 void LogLoadFailure(const fs::Path& path, const std::string& error);
+// The bytes of a save file; none (and *error) when unreadable or larger than any save.
+std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error);
 
 template <class Record>
 std::optional<Record> LoadRecordFile(const fs::Path& path,
                                      std::optional<Record> (*decode)(std::span<const std::uint8_t>, std::string*)) {
+    fs::RemoveStaleTemporary(path);
     if (!fs::Exists(path)) return std::nullopt;
-    auto bytes = fs::ReadBytes(path);
     std::string error = "cannot read the file";
-    if (bytes) {
-        if (auto record = decode(*bytes, &error)) return record;
+    try {
+        auto bytes = ReadSaveBytes(path, &error);
+        if (bytes) {
+            if (auto record = decode(*bytes, &error)) return record;
+        }
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
     }
     LogLoadFailure(path, error);
     return std::nullopt;

@@ -81,3 +81,19 @@ TEST(Prefs, SurviveAProcessKilledWhileSaving) {
     auto j = nlohmann::json::parse(*text);  // whole: either the old or a complete new file
     EXPECT_EQ(j["Level_No"], 2);
 }
+
+TEST(Prefs, ATemporaryLeftByAKilledSaveGoesWhenTheStoreOpensAndAFailedSaveNamesItsFile) {
+    auto dir = sftest::TempDir("prefs-stale");
+    { std::ofstream(dir / "prefs.json.tmp") << "{\"Level_No\": 9"; }
+    Prefs::Open(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
+    Prefs::SetInt("Level_No", 4);
+    std::filesystem::create_directories(dir / "prefs.json.tmp" / "x");  // a folder squats the temporary name
+    LogCapture log;
+    EXPECT_FALSE(Prefs::Save());
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.ContainsSubstring("cannot create " + (dir / "prefs.json.tmp").string())) << log.Lines()[0].text;
+    std::filesystem::remove_all(dir / "prefs.json.tmp");
+    EXPECT_TRUE(Prefs::Save());
+    Prefs::Close();
+}

@@ -404,6 +404,21 @@ TEST(NrbfReader, LimitsAreTheCallersToSet) {
     EXPECT_FALSE(Read(bytes, tight).document);
 }
 
+TEST(NrbfReader, AStringSharedByManyReferencesCountsOncePerReferenceAgainstTheDecodedBudget) {
+    Document doc;
+    ListBuilder lists(doc);
+    doc.root = lists.Strings(std::vector<std::string>(100, std::string(1000, 'x')));  // one string, 100 references
+    const auto bytes = MustWrite(doc);
+    EXPECT_LT(bytes.size(), 2000u) << "written once";
+    ReadLimits budget;
+    budget.maxDecodedBytes = 100 * (sizeof(std::string) + 1000);
+    EXPECT_TRUE(Read(bytes, budget).document);
+    budget.maxDecodedBytes -= 1;
+    ReadResult r = Read(bytes, budget);
+    EXPECT_FALSE(r.document);
+    EXPECT_NE(r.error.find("once per reference"), std::string::npos) << r.error;
+}
+
 TEST(NrbfGenericList, TypeNamesMatchWhatDotNetWritesAndAnyAssemblyNamingIsUnderstood) {
     EXPECT_EQ(ListTypeName("System.Int32"),
               "System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, "

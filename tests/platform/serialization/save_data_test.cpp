@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/serialization/generic_list.h"
 #include "platform/serialization/nrbf.h"
+#include "platform/serialization/record.h"
 #include "tests/platform/serialization/save_text.h"
 
 namespace {
@@ -265,7 +266,79 @@ TEST(SaveRecordDamage, NoTruncationOrSingleByteCorruptionCrashesOrLoadsHalfAReco
     }
 }
 
+TEST(SaveRecordDamage, RunningOutOfMemoryWhileReadingARecordIsAFailureNotACrash) {
+    std::string error;
+    auto record = nrbf::DecodeRecord<ShopSaveData>(MonoShop().ToNrbf(), ShopSaveData::kClassName, &error,
+                                                   [](nrbf::RecordReader&, ShopSaveData&) { throw std::bad_alloc(); });
+    EXPECT_FALSE(record);
+    EXPECT_EQ(error, "out of memory");
+}
+
+// A shop save whose unlocked items are `count` references to one string of `length` bytes:
+// a few megabytes on disk that would decode to length x count bytes.
+Bytes AmplifiedShopSave(std::size_t count, std::size_t length) {
+    ShopSaveData d;
+    d.unlockedItems.assign(count, "x");
+    nrbf::ReadLimits unbounded;
+    unbounded.maxDecodedBytes = std::numeric_limits<std::size_t>::max();
+    auto read = nrbf::Read(d.ToNrbf(), unbounded);
+    EXPECT_TRUE(read.document) << read.error;
+    for (auto& [id, object] : read.document->objects)
+        if (auto* s = std::get_if<nrbf::StringObject>(&object); s && s->value == "x") s->value.assign(length, 'x');
+    auto bytes = nrbf::Write(*read.document);
+    EXPECT_TRUE(bytes);
+    return bytes ? *bytes : Bytes{};
+}
+
 using SaveFiles = TempDir;
+
+TEST_F(SaveFiles, AStringSharedByAMillionReferencesIsRefusedWithTheDefaultRecord) {
+    struct Case {
+        std::size_t count, length;
+    };
+    for (const Case& c : {Case{1'000'000, 16384}, Case{1'048'560, 1024}}) {
+        const Bytes bytes = AmplifiedShopSave(c.count, c.length);
+        EXPECT_LT(bytes.size(), 6u << 20) << c.length;
+        WriteFile(Path("configuration.dat"), bytes);
+        eng::LogCapture log;
+        EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), ShopSaveData{}) << c.length;
+        ASSERT_EQ(log.Lines().size(), 1u) << c.length;
+        EXPECT_EQ(log.Lines()[0].level, eng::LogLevel::Exception);
+        EXPECT_NE(log.Lines()[0].text.find("configuration.dat"), std::string::npos) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find("once per reference"), std::string::npos) << log.Lines()[0].text;
+    }
+    // Far more than a real save holds still loads.
+    ShopSaveData many;
+    for (int i = 0; i < 20000; ++i) many.unlockedItems.push_back("customization_item_" + std::to_string(i));
+    ASSERT_TRUE(many.Save(Path("configuration.dat")));
+    EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), many);
+}
+
+TEST_F(SaveFiles, RunningOutOfMemoryWhileLoadingGivesTheDefaultRecordAndOneLineNamingTheFile) {
+    ASSERT_TRUE(MonoShop().Save(Path("configuration.dat")));
+    eng::LogCapture log;
+    auto exhausted = [](std::span<const std::uint8_t>, std::string*) -> std::optional<ShopSaveData> { throw std::bad_alloc(); };
+    EXPECT_FALSE(nrbf::LoadRecordFile<ShopSaveData>(Path("configuration.dat"), +exhausted));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("configuration.dat"), std::string::npos) << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find("out of memory"), std::string::npos) << log.Lines()[0].text;
+}
+
+TEST_F(SaveFiles, ATemporaryLeftByAKilledSaveGoesAtTheNextStartOrSave) {
+    ASSERT_TRUE(MonoShop().Save(Path("configuration.dat")));
+    WriteFile(Path("configuration.dat.tmp"), Bytes{1, 2, 3});
+    WriteFile(Path("levels.dat.tmp"), Bytes{4});  // the very first save was killed
+    eng::LogCapture log;
+    EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), MonoShop());
+    EXPECT_EQ(GallerySaveData::Load(Path("levels.dat")), GallerySaveData{});
+    EXPECT_FALSE(fs::exists(Path("configuration.dat.tmp")));
+    EXPECT_FALSE(fs::exists(Path("levels.dat.tmp")));
+    WriteFile(Path("configuration.dat.tmp"), Bytes(100000, 7));
+    ASSERT_TRUE(ShopSaveData{}.Save(Path("configuration.dat")));
+    EXPECT_FALSE(fs::exists(Path("configuration.dat.tmp")));
+    EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), ShopSaveData{});
+    EXPECT_TRUE(log.Lines().empty());
+}
 
 TEST_F(SaveFiles, SaveThenLoadGivesTheRecordAndLeavesNoTemporaryFile) {
     const ShopSaveData shop = MonoShop();
@@ -321,7 +394,11 @@ TEST_F(SaveFiles, AFailedSaveLogsOnceAnswersFalseAndKeepsTheOldFile) {
     EXPECT_EQ(log.Count(eng::LogLevel::Exception), 1);
     // A folder squatting on the temporary name makes the write fail before the rename.
     fs::create_directories(Path("configuration.dat.tmp") / "x");
+    log.Clear();
     EXPECT_FALSE(ShopSaveData{}.Save(Path("configuration.dat")));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("cannot create " + Path("configuration.dat.tmp").string()), std::string::npos)
+        << "names the file that failed: " << log.Lines()[0].text;
     EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), MonoShop()) << "the old file is whole";
 }
 
