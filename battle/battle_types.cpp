@@ -1,5 +1,6 @@
 #include "battle/battle_types.h"
 
+#include "battle/arena_framing.h"
 #include "battle/area_placer.h"
 #include "battle/battle_level.h"
 #include "battle/battle_sounds.h"
@@ -12,6 +13,8 @@
 #include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
 #include "battle/projectile_move.h"
+#include "battle/screen_follow.h"
+#include "battle/shield_breakup.h"
 #include "battle/soldier.h"
 #include "battle/soldier_config.h"
 #include "battle/ui_manager.h"
@@ -29,9 +32,12 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<PoolManager>("PoolManager");
     eng::RegisterComponent<ForceShield>("ForceShield");
     eng::RegisterComponent<BaseShield>("BaseShield");
+    eng::RegisterComponent<ShieldBreakup>("ShieldBreakup");
+    eng::RegisterComponent<ScreenFollow>("ScreenFollow");
     eng::RegisterComponent<Soldier>("Soldier");
     eng::RegisterComponent<AnimController>("AnimController");
     eng::RegisterComponent<AreaPlacer>("AreaPlacer");
+    eng::RegisterComponent<ArenaFraming>("ArenaFraming");
     eng::RegisterComponent<ImpactControl>("ImpactControl");
     eng::RegisterComponent<ProjectileMove>("ProjectileMove");
     eng::RegisterComponent<MiniGunController>("MiniGunController");

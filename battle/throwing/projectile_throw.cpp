@@ -81,7 +81,8 @@ Vector3 BallisticThrow::ConvertVectorToVector3(float speed, float angle, const V
     return HorizontalAim(ShootPosition(), pos) * Vector3(speed * std::cos(theta), speed * std::sin(theta), 0);
 }
 
-void BallisticThrow::CheckVector(const Vector3& hitPos) {
+void BallisticThrow::CheckVector(const Vector3& wanted) {
+    const Vector3 hitPos = Reachable(wanted);
     spdVec = CalculateVectorFromAngle(hitPos, throwAngle);
     if (spdVec <= 0) {
         eng::Log::Message("impossible hit point");
@@ -193,6 +194,14 @@ void ProjectileThrow::PlaceMarker(const Vector3* landing) {
     if (landing) c->GetTransform().SetPosition(*landing);
 }
 
+Vector3 ProjectileThrow::Reachable(const Vector3& wanted) const {
+    const bool any = reachableMax.x > reachableMin.x && reachableMax.z > reachableMin.z;
+    if (!any) return wanted;
+    const Vector3 on(std::clamp(wanted.x, reachableMin.x, reachableMax.x), wanted.y, std::clamp(wanted.z, reachableMin.z, reachableMax.z));
+    if (on.x == wanted.x && on.z == wanted.z) return wanted;
+    return Vector3(on.x, reachableMax.y, on.z);
+}
+
 eng::SceneObject* ProjectileThrow::ShootObject(eng::SceneObject* shootObj, const Vector3& screenPos) {
     Vector3 target(0);
     if (eng::Camera* cam = eng::Camera::Main()) {
@@ -207,6 +216,8 @@ eng::SceneObject* ProjectileThrow::ShootObject(eng::SceneObject* shootObj, const
 void ProjectileThrow::Fields(eng::Archive& ar) {
     SharedFields(ar, *this);
     eng::Field(ar, "aimCircle", aimCircle);
+    eng::Field(ar, "reachableMin", reachableMin);
+    eng::Field(ar, "reachableMax", reachableMax);
 }
 
 // ---- AI ----

@@ -59,6 +59,9 @@ protected:
     virtual void BuiltInLook(float& startWidth, float& endWidth, eng::Color& start, eng::Color& end) const = 0;
     // Called at the end of each drawing with the arc's landing point (none: no samples).
     virtual void PlaceMarker(const eng::Vector3* /*landing*/) {}
+    // The point actually aimed at for a wanted one (the player's launcher keeps its aim on
+    // the floor it can reach).
+    virtual eng::Vector3 Reachable(const eng::Vector3& wanted) const { return wanted; }
     // Clones `shootObj` at the shoot point and pushes it with the current launch velocity.
     eng::SceneObject* Launch(eng::SceneObject* shootObj, bool makeDynamic);
 
@@ -83,6 +86,11 @@ private:
 class ProjectileThrow final : public BallisticThrow {
 public:
     eng::Ref<eng::SceneObject> aimCircle;
+    // The floor a throw can reach, as a box (min and max corners; an empty box: anywhere).
+    // An aim off it goes to the nearest point on its top, so dragging into the sky or past
+    // the walls still aims, at the edge of the arena.
+    eng::Vector3 reachableMin{0};
+    eng::Vector3 reachableMax{0};
 
     // `screenPos` in pixels (z ignored): the release point, moved 5 px right and 50 px up,
     // picks the world target. Returns the launched clone (none without one to throw).
@@ -93,6 +101,7 @@ public:
 protected:
     void BuiltInLook(float& startWidth, float& endWidth, eng::Color& start, eng::Color& end) const override;
     void PlaceMarker(const eng::Vector3* landing) override;
+    eng::Vector3 Reachable(const eng::Vector3& wanted) const override;
 };
 
 class AIProjectileThrow final : public BallisticThrow {

@@ -1,6 +1,7 @@
 #include "battle/throwing/throwing_types.h"
 
 #include "battle/throwing/ai_shoot.h"
+#include "battle/throwing/arc_dots.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/projectile.h"
 #include "battle/throwing/projectile_throw.h"
@@ -10,6 +11,7 @@
 
 void RegisterThrowingTypes() {
     eng::RegisterComponent<ProjectileThrow>("ProjectileThrow");
+    eng::RegisterComponent<ArcDots>("ArcDots");
     eng::RegisterComponent<AIProjectileThrow>("AIProjectileThrow");
     eng::RequireComponent<ProjectileThrow, eng::LineRenderer>();
     eng::RequireComponent<AIProjectileThrow, eng::LineRenderer>();

@@ -1,0 +1,49 @@
+#pragma once
+// Frames the battle camera for the screen it draws on: the arena fills the screen from its
+// bottom edge up to the HUD above it, as wide as the screen allows. The camera keeps its
+// heading and field of view; its pitch and position follow the screen's shape: steep on a
+// tall phone, flatter on a wide tablet so the arena spans its width there too. It frames
+// before the first frame and again whenever the screen or its safe area changes.
+//
+//   {"type": "ArenaFraming", "_keepInView": ["#ground", "#aiCatapult", ...],
+//    "_below": "#healthBars", "_minPitch": 48, "_maxPitch": 72}
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
+
+class ArenaFraming final : public eng::Component {
+public:
+    // Serialized.
+    std::vector<eng::Ref<eng::SceneObject>> _keepInView;  // their renderers' bounds (children too) stay on screen
+    eng::Ref<eng::ui::RectTransform> _below;  // the arena stays under this HUD element; none: under the safe area
+    float _margin = 12;      // pixels at a 2400-pixel-high screen, kept free around the arena's sides and top
+    float _minPitch = 48;    // degrees below the horizon
+    float _maxPitch = 72;
+
+    // Places the main camera of this object for the current screen. Public for tests and
+    // for screens that change shape under a running battle.
+    void Frame();
+    float Pitch() const { return pitch_; }
+
+    void Fields(eng::Archive& ar) override;
+
+public:
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    struct Fit {
+        eng::Vector3 position{0};
+        float width = 0;  // widest point, as a share of the half screen width
+    };
+    Fit Solve(float pitch, float bottomNdc, float topNdc, float tanHalf) const;
+    void Gather();
+
+    std::vector<eng::Vector3> points_;  // corners of the boxes to keep in view
+    float centreX_ = 0;
+    float pitch_ = 0;
+    int framedWidth_ = 0, framedHeight_ = 0;
+    eng::Rect framedSafe_{};
+};
