@@ -47,6 +47,7 @@ void RegisterBattleAssets() {
     Resources::Add("Shuriken", look::Shuriken());
     Resources::Add("Rocket", look::Rocket());
     Resources::Add("Bullet", look::Bullet());
+    Resources::Add("Ring", look::Ring());
 
     using namespace look;
     Resources::Add("Blue", MakeMaterial("Lit", kPlayerBlue));

@@ -35,6 +35,8 @@ std::unique_ptr<eng::Mesh> Shuriken();       // flat four-pointed star in the XZ
 // Projectiles flying along +Z.
 std::unique_ptr<eng::Mesh> Rocket();
 std::unique_ptr<eng::Mesh> Bullet();
+// A flat ring on the XZ plane facing +Y, 1 across: landing markers and pick-up highlights.
+std::unique_ptr<eng::Mesh> Ring();
 
 }  // namespace look
 

@@ -205,4 +205,16 @@ std::unique_ptr<Mesh> Bullet() {
     return b.Build("Bullet");
 }
 
+std::unique_ptr<Mesh> Ring() {
+    MeshBuilder b;
+    constexpr int kSegments = 48;
+    constexpr float kOuter = 0.5f, kInner = 0.39f;
+    auto at = [](float r, int i) {
+        const float t = 2.0f * math::kPi * static_cast<float>(i) / static_cast<float>(kSegments);
+        return Vector3(r * std::cos(t), 0, r * std::sin(t));
+    };
+    for (int i = 0; i < kSegments; ++i) b.Quad(at(kOuter, i), at(kInner, i), at(kInner, i + 1), at(kOuter, i + 1));
+    return b.Build("Ring");
+}
+
 }  // namespace look

@@ -12,6 +12,7 @@ void ArcDots::Fields(eng::Archive& ar) {
     eng::Field(ar, "_spacing", _spacing);
     eng::Field(ar, "_dotSize", _dotSize);
     eng::Field(ar, "_growth", _growth);
+    eng::Field(ar, "_clearRadius", _clearRadius);
     eng::Field(ar, "_maxDots", _maxDots);
 }
 
@@ -46,16 +47,19 @@ void ArcDots::OnLateUpdate() {
     // Along the line from its landing end (point 0): a dot every _spacing, the first half a
     // step in, so none sits on the landing circle.
     const auto points = lr->Positions();
-    const float ground = points[0].y;
+    const Vector3 landing = points[0];
+    const float ground = landing.y;
     const int most = static_cast<int>(dots_.size());
     int placed = 0;
     float next = _spacing * 0.5f, walked = 0;
     for (std::size_t i = 1; i < points.size() && placed < most; ++i) {
         const Vector3 a = points[i - 1], b = points[i];
         const float length = eng::math::Magnitude(b - a);
-        for (; next <= walked + length && placed < most; next += _spacing, ++placed) {
+        for (; next <= walked + length && placed < most; next += _spacing) {
             const Vector3 p = length > 0 ? a + (b - a) * ((next - walked) / length) : a;
-            eng::SceneObject* d = dots_[static_cast<std::size_t>(placed)].Get();
+            const float dx = p.x - landing.x, dz = p.z - landing.z;
+            if (dx * dx + dz * dz < _clearRadius * _clearRadius) continue;
+            eng::SceneObject* d = dots_[static_cast<std::size_t>(placed++)].Get();
             if (!d) continue;
             d->GetTransform().SetPosition(p);
             d->GetTransform().SetLocalScale(Vector3(_dotSize + _growth * std::max(0.0f, p.y - ground)));

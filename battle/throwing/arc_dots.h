@@ -25,6 +25,7 @@ public:
     float _spacing = 1.1f;       // world units between dots along the arc
     float _dotSize = 0.22f;      // at the landing point's height
     float _growth = 0.09f;       // added to the size per world unit of height over the landing point
+    float _clearRadius = 0;      // no dots this near the landing point (horizontally): its marker shows there
     std::int32_t _maxDots = 40;
 
     int VisibleDots() const { return visible_; }
