@@ -22,8 +22,12 @@ void ProjectileMove::SetupProjectile(const eng::Vector3& position, const eng::Ve
     _prevPosition = t.Position();
     // The complement of the target layer's index, not of its bit: for index 9 every layer
     // but 0 and 3 is seen. Friend and foe are told apart by team in the hit test.
-    const int index = soldier && soldier->SoldierInfo() ? eng::math::Log2(soldier->SoldierInfo()->TargetLayer) : 0;
+    const SoldierInfo* info = soldier ? soldier->SoldierInfo() : nullptr;
+    const int index = info ? eng::math::Log2(info->TargetLayer) : 0;
     _layer = ~static_cast<std::uint32_t>(std::max(index, 0));
+    // Soldiers stand on their side's layer, so the shooter's own layer holds only friends,
+    // unless both sides share it.
+    _friendLayer = info && !(info->OwnLayer & info->TargetLayer) ? info->OwnLayer & _layer : 0;
     PushHandler = std::move(push);
     _impacts = impacts;
 }
@@ -55,7 +59,10 @@ void ProjectileMove::CheckCollision(const eng::Vector3& p) {
     _ray = eng::Ray(_prevPosition, dir);
     _prevPosition = p;
     // A unit direction: the test covers one unit once the bullet moves, nothing before.
-    if (!eng::Physics::Raycast(_ray, _hit, eng::math::Magnitude(dir), _layer)) return;
+    // The first hit on the mask takes two casts, so that the crowd of friends the bullet
+    // flies out of costs nothing: every layer but the shooter's own first, and the own
+    // layer only up to an enemy found there (a friend in front still blocks the test).
+    if (!eng::Physics::Raycast(_ray, _hit, eng::math::Magnitude(dir), _layer & ~_friendLayer)) return;
     eng::SceneObject* hitObject = _hit.Object();
     if (!hitObject) return;
     eng::ObjectId carrier{};
@@ -63,6 +70,7 @@ void ProjectileMove::CheckCollision(const eng::Vector3& p) {
     Soldier* shooter = _attackOwner.Get();
     if (!target || !shooter) return;
     if (target->Team() == shooter->Team()) return;
+    if (eng::RaycastHit nearer; _friendLayer && eng::Physics::Raycast(_ray, nearer, _hit.distance, _friendLayer)) return;
 
     _isAlive = false;
     if (PushHandler) PushHandler(this);

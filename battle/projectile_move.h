@@ -44,6 +44,7 @@ private:
     eng::Ray _ray;
     eng::RaycastHit _hit;
     std::uint32_t _layer = 0;
+    std::uint32_t _friendLayer = 0;  // the shooter's own layer, cast apart from the rest (0: one cast)
     std::function<void(ProjectileMove*)> PushHandler;
     PoolRef<ImpactControl> _impacts;
 };

@@ -127,8 +127,10 @@ void Soldier::SetGunController(const SoldierTypeConfig& config) {
 }
 
 void Soldier::OnUpdate() {
-    // 1. Water probe.
-    if (eng::Physics::Raycast(GetTransform().Position(), eng::Vector3(0, -1, 0), hit, kWaterProbe, eng::kDefaultRaycastLayers)) {
+    // 1. Water probe; only a soldier above a water volume pays for the ray.
+    const eng::Ray down(GetTransform().Position(), eng::Vector3(0, -1, 0));
+    if (eng::Physics::RayMayReachTagged(down, kWaterProbe, TagControl::Water) &&
+        eng::Physics::Raycast(down, hit, kWaterProbe, eng::kDefaultRaycastLayers)) {
         eng::SceneObject* o = hit.Object();
         if (o && o->CompareTag(TagControl::Water)) {
             TakeDamage(kBleed);

@@ -175,7 +175,13 @@ public:
     Scene* GetScene() const;
 
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag) {
+        if (tag == tag_) return;
+        tag_ = std::move(tag);
+        ++tagVersion_;
+    }
+    // Bumped whenever any object's tag changes: caches keyed by tag test it.
+    static std::uint64_t TagVersion() { return tagVersion_; }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer);
@@ -217,6 +223,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::string tag_ = "Untagged";
+    static inline std::uint64_t tagVersion_ = 0;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;

@@ -18,6 +18,7 @@
 // back faces of mesh colliders (counter-clockwise triangles face outwards).
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -26,6 +27,7 @@
 
 class btCollisionShape;
 class btCollisionObject;
+struct btDbvtNode;
 class btRigidBody;
 class btCompoundShape;
 class btTriangleIndexVertexArray;
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<btCollisionObject> object_;  // standalone object (kept while out of the world)
     Rigidbody* body_ = nullptr;                  // the body whose compound holds the shape
     int slot_ = -1;                              // index in the world's collider table
+    btDbvtNode* staticLeaf_ = nullptr;           // leaf in the world's tree of static colliders
     std::uint32_t syncedVersion_ = 0;
     Vector3 builtScale_{0};
     bool inWorld_ = false;
@@ -236,9 +239,16 @@ public:
     void OnActivated() override;
 
 private:
+    friend class PhysicsWorld;
+    friend struct detail::WorldImpl;
     Vector3 velocity_{0};
     float skinWidth_ = 0.01f;
     bool grounded_ = false;
+    // The last ground probe: where it ran, against which static geometry, and its answer.
+    Vector3 groundProbeAt_{0};
+    float groundProbeSkin_ = 0;
+    std::uint64_t groundProbeStatics_ = 0;  // 0: never probed
+    bool groundProbeHit_ = false;
 };
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
@@ -315,6 +325,10 @@ public:
     // First hit on the segment from a to b.
     static bool Linecast(const Vector3& a, const Vector3& b, RaycastHit& hit,
                          std::uint32_t layerMask = kDefaultRaycastLayers);
+    // Whether the ray, within maxDistance, crosses the bounds that queries test first for
+    // any collider whose object carries `tag` (layers aside). A cheap test before a
+    // Raycast whose hit matters only when it is such a collider: false means it cannot be.
+    static bool RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag);
     // Every collider (triggers included) overlapping the sphere; fills `out` (cleared first).
     static int OverlapSphere(const Vector3& center, float radius, std::vector<Ref<Collider>>& out,
                              std::uint32_t layerMask = kAllLayers);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -97,6 +98,21 @@ struct WorldImpl {
     std::uint64_t lastQueryFrame = ~0ull;
     std::uint64_t lastSyncStep = ~0ull;
 
+    // Static colliders also sit in a tree of their own: character sweeps hit nothing else,
+    // so they need not walk the crowd of moving objects in the broadphase.
+    btDbvt statics;
+    btAlignedObjectArray<const btDbvtNode*> staticStack;
+    std::uint64_t staticVersion = 1;  // bumped when a static collider enters, leaves or moves
+    std::uint64_t membership = 0;     // bumped when any collider enters or leaves
+
+    // Colliders by their object's tag, rebuilt when membership or any tag has changed.
+    struct TaggedSet {
+        std::string tag;
+        std::uint64_t membership = ~0ull, tags = ~0ull;
+        std::vector<Collider*> list;
+    };
+    std::vector<TaggedSet> tagged;
+
     static Collider* Resolve(const btCollisionObject* o, int child) {
         if (!o) return nullptr;
         if (o->getUserIndex() == bt::kCollider) return static_cast<Collider*>(o->getUserPointer());
@@ -131,9 +147,11 @@ struct WorldImpl {
         c->slot_ = static_cast<int>(colliders.size());
         colliders.push_back(c);
         c->inWorld_ = true;
+        ++membership;
     }
     void DropCollider(Collider* c) {
         if (c->slot_ < 0) return;
+        ++membership;
         auto i = static_cast<std::size_t>(c->slot_);
         // Keep the table in insertion order: deterministic sync and bake order.
         colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
@@ -165,6 +183,7 @@ struct WorldImpl {
     void RemoveStandalone(Collider* c) {
         if (!c->inWorld_) return;
         WakeTouching(c);
+        RemoveStatic(c);
         if (c->object_ && c->object_->getBroadphaseHandle()) world.removeCollisionObject(c->object_.get());
         DropCollider(c);
     }
@@ -234,6 +253,83 @@ struct WorldImpl {
         world.addCollisionObject(o, group, mask);
         c->syncedVersion_ = c->GetTransform().Version();
         AddCollider(c);
+        if (group == bt::kStatic) InsertStatic(c);
+        if (character) static_cast<CharacterController*>(c)->groundProbeStatics_ = 0;
+    }
+
+    // ---- the static tree ----
+
+    static btDbvtVolume ProxyVolume(const btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        return btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+    }
+    void InsertStatic(Collider* c) {
+        c->staticLeaf_ = statics.insert(ProxyVolume(c->object_.get()), c->object_.get());
+        ++staticVersion;
+    }
+    void RemoveStatic(Collider* c) {
+        if (!c->staticLeaf_) return;
+        statics.remove(c->staticLeaf_);
+        c->staticLeaf_ = nullptr;
+        ++staticVersion;
+    }
+
+    struct StaticSweepPolicy : btDbvt::ICollide {
+        const btConvexShape* shape;
+        const btTransform* from;
+        const btTransform* to;
+        btCollisionWorld::ConvexResultCallback* cb;
+        void Process(const btDbvtNode* leaf) override {
+            if (cb->m_closestHitFraction == btScalar(0)) return;  // nothing comes closer
+            auto* o = static_cast<btCollisionObject*>(leaf->data);
+            if (!cb->needsCollision(o->getBroadphaseHandle())) return;
+            btCollisionWorld::objectQuerySingle(shape, *from, *to, o, o->getCollisionShape(), o->getWorldTransform(), *cb, 0.0f);
+        }
+    };
+
+    // What btCollisionWorld::convexSweepTest does, with the same bounds test and the same
+    // cast per object, over the static tree alone.
+    void SweepStatic(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                     btCollisionWorld::ConvexResultCallback& cb) {
+        btVector3 aabbMin, aabbMax, linVel, angVel;
+        btTransformUtil::calculateVelocity(from, to, 1.0f, linVel, angVel);
+        btTransform r;
+        r.setIdentity();
+        r.setRotation(from.getRotation());
+        shape->calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, aabbMin, aabbMax);
+        const btVector3 path = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+        btVector3 inverse;
+        unsigned int signs[3];
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            signs[i] = inverse[i] < btScalar(0);
+        }
+        StaticSweepPolicy policy;
+        policy.shape = shape;
+        policy.from = &from;
+        policy.to = &to;
+        policy.cb = &cb;
+        statics.rayTestInternal(statics.m_root, from.getOrigin(), to.getOrigin(), inverse, signs, dir.dot(path), aabbMin,
+                                aabbMax, staticStack, policy);
+    }
+
+    const std::vector<Collider*>& Tagged(std::string_view tag) {
+        TaggedSet* set = nullptr;
+        for (TaggedSet& t : tagged)
+            if (t.tag == tag) set = &t;
+        if (!set) {
+            tagged.push_back(TaggedSet{std::string(tag)});
+            set = &tagged.back();
+        }
+        if (set->membership != membership || set->tags != SceneObject::TagVersion()) {
+            set->list.clear();
+            for (Collider* c : colliders)
+                if (c->Owner().CompareTag(tag)) set->list.push_back(c);
+            set->membership = membership;
+            set->tags = SceneObject::TagVersion();
+        }
+        return set->list;
     }
 
     void AddBody(Rigidbody* b, std::vector<Collider*>& shapes) {
@@ -332,6 +428,11 @@ struct WorldImpl {
         if (!o) return;
         o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
         world.updateSingleAabb(o);
+        if (c->staticLeaf_) {
+            btDbvtVolume v = ProxyVolume(o);
+            statics.update(c->staticLeaf_, v);
+            ++staticVersion;
+        }
         WakeCharacter(o);
     }
 
@@ -567,12 +668,87 @@ using detail::WorldImpl;
 
 namespace {
 
+// Squared distance between the segments p0-p1 and q0-q1 (Ericson, Real-Time Collision
+// Detection 5.1.9).
+btScalar SqrDistanceSegments(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    btScalar s = 0, t = 0;
+    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
+    if (a <= SIMD_EPSILON) {
+        t = btClamped(f / e, btScalar(0), btScalar(1));
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= SIMD_EPSILON) {
+            s = btClamped(-c / a, btScalar(0), btScalar(1));
+        } else {
+            const btScalar b = d1.dot(d2), denom = a * e - b * b;
+            s = denom != 0 ? btClamped((b * f - c * e) / denom, btScalar(0), btScalar(1)) : btScalar(0);
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            } else if (t > 1) {
+                t = 1;
+                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+}
+
+// False when the segment a-b passes clear of the object's convex shape by more than the
+// narrowphase's tolerance: Bullet's convex ray cast stops within 0.01 of a surface, and
+// the slack here is five times that. Other shapes always may.
+bool SegmentMayTouch(const btCollisionObject& o, const btVector3& a, const btVector3& b) {
+    constexpr btScalar kSlack = 0.05f;
+    const btCollisionShape* shape = o.getCollisionShape();
+    const btTransform& pose = o.getWorldTransform();
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius() + kSlack;
+            return SqrDistanceSegments(a, b, pose.getOrigin(), pose.getOrigin()) <= r * r;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight();
+            const btScalar r = capsule->getRadius() + kSlack;
+            return SqrDistanceSegments(a, b, pose.getOrigin() - axis, pose.getOrigin() + axis) <= r * r;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() + btVector3(kSlack, kSlack, kSlack);
+            const btTransform inv = pose.inverse();
+            const btVector3 la = inv * a, d = inv * b - la;
+            btScalar t0 = 0, t1 = 1;
+            for (int i = 0; i < 3; ++i) {
+                if (btFabs(d[i]) < SIMD_EPSILON) {
+                    if (la[i] < -h[i] || la[i] > h[i]) return false;
+                    continue;
+                }
+                btScalar u0 = (-h[i] - la[i]) / d[i], u1 = (h[i] - la[i]) / d[i];
+                if (u0 > u1) std::swap(u0, u1);
+                t0 = std::max(t0, u0);
+                t1 = std::min(t1, u1);
+                if (t0 > t1) return false;
+            }
+            return true;
+        }
+        default: return true;
+    }
+}
+
 struct RayFilter {
     std::uint32_t mask;
     Vector3 origin;
+    Vector3 end;
     bool Accepts(const btBroadphaseProxy* proxy) const {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return (WorldImpl::LayerBitOf(o) & mask) != 0;
+        if ((WorldImpl::LayerBitOf(o) & mask) == 0) return false;
+        if (o->getUserIndex() != bt::kCollider) return true;
+        // A lone collider the ray cannot touch, or one it starts in, cannot be hit: skip
+        // the narrowphase (Hit below would refuse the second anyway).
+        if (!SegmentMayTouch(*o, bt::V(origin), bt::V(end))) return false;
+        return !static_cast<const Collider*>(o->getUserPointer())->ContainsPoint(origin);
     }
     // The collider hit, or none when the ray started inside it.
     Collider* Hit(const btCollisionWorld::LocalRayResult& r) const {
@@ -790,7 +966,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, s
     const float len = std::min(maxDistance, kFarRay);
     if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return false;
     btVector3 from = bt::V(ray.origin), to = bt::V(ray.origin + ray.direction * len);
-    ClosestRay cb(RayFilter{mask, ray.origin});
+    ClosestRay cb(RayFilter{mask, ray.origin, ray.origin + ray.direction * len});
     impl_->world.rayTest(from, to, cb);
     if (!cb.hit) return false;
     hit.distance = cb.m_closestHitFraction * len;
@@ -800,12 +976,30 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, s
     return true;
 }
 
+bool PhysicsWorld::RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag) {
+    impl_->QuerySync();
+    const float len = std::min(maxDistance, kFarRay);
+    if (!(len > 0)) return false;
+    for (const Collider* c : impl_->Tagged(tag)) {
+        const btCollisionObject* o = c->body_ ? c->body_->body_.get() : c->object_.get();
+        const btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr;
+        if (!p) continue;
+        // The broadphase box a query tests first, grown a little against rounding.
+        Bounds b;
+        b.center = bt::V((p->m_aabbMin + p->m_aabbMax) * 0.5f);
+        b.extents = bt::V((p->m_aabbMax - p->m_aabbMin) * 0.5f) + Vector3(1e-3f);
+        float d;
+        if (b.IntersectRay(ray, d) && d <= len) return true;
+    }
+    return false;
+}
+
 int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t mask) {
     out.clear();
     impl_->QuerySync();
     const float len = std::min(maxDistance, kFarRay);
     if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return 0;
-    AllRay cb(RayFilter{mask, ray.origin}, &out, ray.direction, len);
+    AllRay cb(RayFilter{mask, ray.origin, ray.origin + ray.direction * len}, &out, ray.direction, len);
     impl_->world.rayTest(bt::V(ray.origin), bt::V(ray.origin + ray.direction * len), cb);
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return static_cast<int>(out.size());
@@ -844,7 +1038,7 @@ bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, 
         if (len < 1e-6f) break;
         Vector3 target = pos + remaining;
         SweepCallback cb(bt::V(pos), bt::V(target), self);
-        impl_->world.convexSweepTest(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(target)), cb, 0.0f);
+        impl_->SweepStatic(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(target)), cb);
         if (!cb.hasHit()) {
             pos = target;
             break;
@@ -859,11 +1053,20 @@ bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, 
         remaining -= n * glm::dot(remaining, n);  // slide along the surface
     }
     if (!grounded) {
-        // Standing on something just below counts as grounded.
+        // Standing on something just below counts as grounded. A character that stands
+        // where it stood last time, over the same static geometry, gets the same answer.
         Vector3 down = pos - Vector3(0, skin * 2.0f + 0.02f, 0);
-        SweepCallback cb(bt::V(pos), bt::V(down), self);
-        impl_->world.convexSweepTest(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(down)), cb, 0.0f);
-        grounded = cb.hasHit() && cb.m_hitNormalWorld.y() > 0.7f;
+        if (cc.groundProbeStatics_ == impl_->staticVersion && cc.groundProbeAt_ == pos && cc.groundProbeSkin_ == skin) {
+            grounded = cc.groundProbeHit_;
+        } else {
+            SweepCallback cb(bt::V(pos), bt::V(down), self);
+            impl_->SweepStatic(shape, btTransform(rot, bt::V(pos)), btTransform(rot, bt::V(down)), cb);
+            grounded = cb.hasHit() && cb.m_hitNormalWorld.y() > 0.7f;
+            cc.groundProbeAt_ = pos;
+            cc.groundProbeSkin_ = skin;
+            cc.groundProbeStatics_ = impl_->staticVersion;
+            cc.groundProbeHit_ = grounded;
+        }
     }
     moved = pos - cc.WorldCenter();
     Transform& t = cc.GetTransform();
@@ -932,6 +1135,9 @@ void PhysicsWorld::CollectStaticGeometry(std::vector<float>& vertices, std::vect
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
     return g_world && g_world->Raycast(ray, hit, maxDistance, layerMask);
+}
+bool Physics::RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag) {
+    return g_world && g_world->RayMayReachTagged(ray, maxDistance, tag);
 }
 int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t layerMask) {
     if (!g_world) {

@@ -11,6 +11,7 @@
 // deactivate or destroy objects (later events for them are skipped).
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -47,6 +48,7 @@ public:
     // Queries (see Physics in physics.h).
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t mask);
     int RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t mask);
+    bool RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag);
     int OverlapSphere(const Vector3& c, float r, std::vector<Ref<Collider>>& out, std::uint32_t mask);
     void SyncTransforms();
 

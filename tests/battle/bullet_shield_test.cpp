@@ -104,6 +104,20 @@ TEST_F(BulletTest, FriendsAndScenerySeeBulletsPassAndALifetimeEndsTheFlight) {
     EXPECT_EQ(PoolManager::Instance()->Bullets().Count(), stored + 1) << "back in its pool after 1 s";
 }
 
+TEST_F(BulletTest, AFriendInFrontOfAnEnemyTakesTheHitTestUntilTheBulletIsInsideIt) {
+    // Movers of radius 0.35: the friend spans z 0.65 to 1.35, the enemy's face is at 1.45.
+    Soldier* shooter = Still(Team::Alliance, {0, 0.6f, -6});
+    Still(Team::Alliance, {0, 0.6f, 1});
+    Soldier* enemy = Still(Team::Enemy, {0, 0.6f, 1.8f});
+    ProjectileMove* b = Fire(shooter, {0, 1.2f, 0}, {0, 0, 1}, 3);  // 0.05 a frame, tests a unit ahead
+    ASSERT_TRUE(w.RunUntil([&] { return !b->IsAlive(); }, 60));
+    EXPECT_FLOAT_EQ(enemy->CurrentHealth(), 8);
+    // The enemy was within the unit ahead from z 0.45 on, behind its friend's face until
+    // the bullet entered the friend (a ray skips the collider it starts in).
+    EXPECT_GT(b->GetTransform().Position().z, 0.65f);
+    EXPECT_LT(b->GetTransform().Position().z, 0.75f);
+}
+
 TEST_F(BulletTest, ABulletWhoseShooterIsGoneFliesOnWithoutHurtingAnyone) {
     Soldier* shooter = Still(Team::Alliance, {6, 0.6f, 0});
     Soldier* victim = Still(Team::Enemy, {0, 0.6f, 4});

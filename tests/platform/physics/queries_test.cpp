@@ -88,6 +88,81 @@ TEST_F(Queries, ARayIgnoresTheColliderThatHoldsItsOrigin) {
     EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
 }
 
+TEST_F(Queries, RaysGrazingConvexShapesHitJustInsideAndMissJustOutside) {
+    // Rays that pass at `offset` from each surface, on each side of it (negative: inside).
+    SceneObject* ball = Object("Ball", {0, 0, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    SceneObject* pill = Object("Pill", {4, 0, 0});
+    pill->AddComponent<CapsuleCollider>();  // radius 0.5, height 2: from y = -1 to 1
+    SceneObject* lying = Object("Lying", {8, 0, 0});
+    lying->GetTransform().SetEulerAngles({0, 0, 90});  // its axis along X, from x = 7 to 9 caps included
+    lying->AddComponent<CapsuleCollider>();
+    SceneObject* crate = Object("Crate", {12, 0, 0});
+    crate->GetTransform().SetEulerAngles({0, 45, 0});  // a corner at x = 12 + 0.707 along X
+    crate->AddComponent<BoxCollider>();
+    SceneObject* mover = Object("Mover", {16, 0, 0});
+    mover->GetTransform().SetEulerAngles({0, 0, 90});  // movers stay upright whatever their rotation
+    mover->AddComponent<CharacterController>();
+    struct Case {
+        const char* name;
+        Vector3 from;
+        Vector3 dir;
+    };
+    for (float offset : {-0.005f, 0.06f}) {
+        const bool hits = offset < 0;
+        const Case cases[] = {
+            {"Ball", {0.5f + offset, 0, -3}, {0, 0, 1}},
+            {"Pill", {4.5f + offset, 0.3f, -3}, {0, 0, 1}},        // along the straight side
+            {"Pill", {4, 1 + offset, -3}, {0, 0, 1}},              // over the top cap
+            {"Lying", {8.6f, 0.5f + offset, -3}, {0, 0, 1}},
+            {"Lying", {9 + offset, 0, -3}, {0, 0, 1}},             // past the end cap
+            {"Crate", {12 + 0.7071f + offset, 0, -3}, {0, 0, 1}},  // past the corner
+            {"Crate", {12, 0.5f + offset, -3}, {0, 0, 1}},
+            {"Mover", {16.5f + offset, 0, -3}, {0, 0, 1}},
+            {"Mover", {16, 1 + offset, -3}, {0, 0, 1}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at offset " << offset << " from " << c.from.x << "," << c.from.y);
+            RaycastHit hit;
+            const bool got = Physics::Raycast(Ray(c.from, c.dir), hit, 6.0f);
+            EXPECT_EQ(got, hits);
+            if (got) {
+                EXPECT_EQ(hit.Object()->Name(), c.name);
+            }
+        }
+    }
+}
+
+TEST_F(Queries, RayMayReachTaggedAnswersForTheCollidersCarryingTheTagAsQueriesSeeThem) {
+    BoxCollider* pond = Box("Pond", {0, 0.1f, 0}, {2, 0.2f, 2}, 4, /*trigger*/ true);
+    pond->Owner().SetTag("Water");
+    BoxCollider* puddle = Box("Puddle", {6, 0.1f, 0}, {1, 0.2f, 1}, kIgnoreRaycastLayer);
+    const Ray over({0, 1, 0}, {0, -1, 0}), beside({3, 1, 0}, {0, -1, 0}), overPuddle({6, 1, 0}, {0, -1, 0});
+    EXPECT_TRUE(Physics::RayMayReachTagged(over, 5, "Water"));
+    EXPECT_FALSE(Physics::RayMayReachTagged(over, 0.5f, "Water")) << "too short";
+    EXPECT_FALSE(Physics::RayMayReachTagged(beside, 5, "Water"));
+    EXPECT_FALSE(Physics::RayMayReachTagged(over, 5, "Lava"));
+    EXPECT_FALSE(Physics::RayMayReachTagged(overPuddle, 5, "Water"));
+
+    puddle->Owner().SetTag("Water");  // any layer, ignored or not, trigger or not
+    EXPECT_TRUE(Physics::RayMayReachTagged(overPuddle, 5, "Water")) << "a new tag is seen at once";
+    pond->Owner().SetTag("Untagged");
+    EXPECT_FALSE(Physics::RayMayReachTagged(over, 5, "Water"));
+    puddle->Owner().GetTransform().SetPosition({3, 0.1f, 0});
+    EXPECT_FALSE(Physics::RayMayReachTagged(beside, 5, "Water")) << "as rays see it: not yet in this frame";
+    Physics::SyncTransforms();
+    EXPECT_TRUE(Physics::RayMayReachTagged(beside, 5, "Water")) << "a moved collider is seen where it went";
+    EXPECT_FALSE(Physics::RayMayReachTagged(overPuddle, 5, "Water"));
+    puddle->Owner().SetActive(false);
+    EXPECT_FALSE(Physics::RayMayReachTagged(beside, 5, "Water")) << "out of the world";
+    puddle->Owner().SetActive(true);
+    EXPECT_TRUE(Physics::RayMayReachTagged(beside, 5, "Water"));
+
+    sftest::AllocationScope allocs;
+    for (int i = 0; i < 10; ++i) Physics::RayMayReachTagged(beside, 5, "Water");
+    EXPECT_EQ(allocs.Count(), 0u);
+}
+
 TEST_F(Queries, MeshCollidersAreHitOnTheirFrontFacesOnly) {
     SceneObject* o = Object("Quad", {0, 1, 0});
     auto* mesh = o->AddComponent<MeshCollider>();
@@ -212,6 +287,45 @@ TEST_F(Queries, ACharacterStandsOnTheFloorAndFollowsDirectTransformWrites) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({5, 3, -5}, {0, 0, 1}), hit));
     EXPECT_EQ(hit.GetCollider(), cc) << "rays see the mover where its transform was put";
+}
+
+TEST_F(Queries, ACharacterSweepsOnlyAgainstStaticCollidersAndProbesTheGroundAfresh) {
+    BoxCollider* floor = Floor();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();  // height 2: its feet touch the floor
+    SceneObject* other = Object("Other", {1, 1, 0});
+    other->AddComponent<CharacterController>();
+    SceneObject* body = Object("Crate", {0, 1, 2});
+    body->AddComponent<BoxCollider>();
+    body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Box("Volume", {0, 1, -2}, {1, 2, 1}, 0, /*trigger*/ true);
+    for (Vector3 step : {Vector3(0.1f, 0, 0), Vector3(0, 0, 0.1f), Vector3(0, 0, -0.1f)}) {
+        const Vector3 from = s->GetTransform().Position();
+        for (int i = 0; i < 20; ++i) cc->Move(step);
+        EXPECT_NEAR(math::Magnitude(s->GetTransform().Position() - from), 2.0f, 1e-3f) << "movers, bodies and triggers do not stop it";
+        s->GetTransform().SetPosition({0, 1, 0});
+    }
+    Steps(1);
+    cc->Move(Vector3(0));
+    EXPECT_TRUE(cc->IsGrounded());
+    cc->Move(Vector3(0));
+    EXPECT_TRUE(cc->IsGrounded()) << "standing still over the same ground";
+    floor->Owner().GetTransform().SetPosition({0, -2, 0});
+    Physics::SyncTransforms();
+    cc->Move(Vector3(0));
+    EXPECT_FALSE(cc->IsGrounded()) << "the ground moved away";
+    floor->Owner().GetTransform().SetPosition({0, -0.5f, 0});
+    Physics::SyncTransforms();
+    cc->Move(Vector3(0));
+    EXPECT_TRUE(cc->IsGrounded());
+    floor->Owner().SetActive(false);
+    cc->Move(Vector3(0));
+    EXPECT_FALSE(cc->IsGrounded()) << "the ground left the world";
+    floor->Owner().SetActive(true);
+    cc->SetSkinWidth(0.5f);
+    s->GetTransform().SetPosition({0, 1.3f, 0});
+    cc->Move(Vector3(0));
+    EXPECT_TRUE(cc->IsGrounded()) << "a wider skin reaches further down";
 }
 
 TEST_F(Queries, DynamicBodiesHittingACharacterReportContactEnterOnTheBodySide) {
