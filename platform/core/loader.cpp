@@ -370,7 +370,7 @@ public:
                     auto made = info->createComponent();
                     c = made.get();
                     c->owner_ = o.get();
-                    c->type_ = info;
+                    c->SetType(info);
                     o->components_.push_back(std::move(made));
                 }
                 if (auto id = cj.find("id"); id != cj.end()) AddLocal(*id, c);
@@ -420,7 +420,7 @@ private:
                 if (has || !companion->createComponent) continue;
                 auto made = companion->createComponent();
                 made->owner_ = &o;
-                made->type_ = companion;
+                made->SetType(companion);
                 o.components_.push_back(std::move(made));
             }
         }
@@ -528,7 +528,7 @@ private:
             }
             auto made = info.createComponent();
             made->owner_ = o.get();
-            made->type_ = &info;
+            made->SetType(&info);
             made->enabled_ = from->enabled_;
             ctx_.remap[Key(from->Id())] = made.get();
             pairs_.push_back({from, made.get()});

@@ -34,6 +34,7 @@ TypeInfo& TypeRegistry::Add(std::type_index type) {
     if (!slot) {
         slot = std::make_unique<TypeInfo>();
         slot->rtti = type;
+        slot->index = static_cast<std::uint32_t>(t.byType.size());
     }
     return *slot;
 }

@@ -44,6 +44,7 @@ struct TransparentStringHash {
 };
 
 struct TypeInfo {
+    std::uint32_t index = 0;  // dense, from 1, in order of first registration
     std::string name;
     std::type_index rtti = typeid(void);
     bool isComponent = false;

@@ -18,10 +18,15 @@ const std::string& Component::Name() const { return owner_->Name(); }
 const TypeInfo& Component::Type() const {
     if (!type_) {
         auto* self = const_cast<Component*>(this);
-        self->type_ = TypeRegistry::Find(std::type_index(typeid(*this)));
-        if (!self->type_) self->type_ = &TypeRegistry::Add(std::type_index(typeid(*this)));
+        TypeInfo* info = TypeRegistry::Find(std::type_index(typeid(*this)));
+        self->SetType(info ? info : &TypeRegistry::Add(std::type_index(typeid(*this))));
     }
     return *type_;
+}
+
+void Component::SetType(const TypeInfo* type) {
+    type_ = type;
+    typeIndex_ = type ? type->index : 0;
 }
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
@@ -225,7 +230,7 @@ SceneObject::SceneObject(std::string name) {
     auto t = std::unique_ptr<Transform>(new Transform());
     transform_ = t.get();
     t->owner_ = this;
-    t->type_ = &EnsureType<Transform>();
+    t->SetType(&EnsureType<Transform>());
     components_.push_back(std::move(t));
 }
 

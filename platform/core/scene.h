@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -42,6 +43,10 @@ namespace detail { class Builder; class Cloner; }
 
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kLayerCount = 32;
+
+class Component;
+template <class T> T* ComponentCast(Component* c);
+template <class T> const T* ComponentCast(const Component* c);
 
 class Component : public Object {
 public:
@@ -95,8 +100,11 @@ private:
     friend class HookList;
     friend class detail::Builder;
     friend class detail::Cloner;
+    template <class T> friend T* ComponentCast(Component* c);
+    void SetType(const TypeInfo* type);
     SceneObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    std::uint32_t typeIndex_ = 0;  // type_'s index (0: not known yet)
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;  // OnActivated ran and OnDeactivated has not
@@ -260,11 +268,41 @@ private:
 
 // ---- templates ----
 
+namespace detail {
+// For one type T: whether each component type (by its index) is a T; 0 not known yet,
+// 1 yes, -1 no. A failing dynamic_cast walks the class graph comparing type names, and a
+// lookup over an object's components fails on most of them: each type pays it once.
+template <class T> inline std::vector<std::int8_t> g_isA;
+}  // namespace detail
+
+// dynamic_cast<T*>(c), answered from a table after the first cast of c's type.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    const std::uint32_t i = c->typeIndex_;
+    std::vector<std::int8_t>& known = detail::g_isA<T>;
+    if (i < known.size() && known[i] != 0) {
+        if (known[i] < 0) return nullptr;
+        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);
+    }
+    T* t = dynamic_cast<T*>(c);
+    if (i) {
+        if (i >= known.size()) known.resize(i + 1, 0);
+        known[i] = t ? 1 : -1;
+    }
+    return t;
+}
+template <class T>
+const T* ComponentCast(const Component* c) {
+    return ComponentCast<T>(const_cast<Component*>(c));
+}
+
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->IsDestroying()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -272,7 +310,7 @@ T* SceneObject::GetComponent() const {
 template <class T>
 void SceneObject::GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
 }
 
 template <class T>
@@ -312,7 +350,7 @@ void* ResolveRef(Object* named, ObjectId* carrier) {
     } else {
         for (std::size_t i = 0; i < so->ComponentCount(); ++i) {
             Component* c = so->ComponentAt(i);
-            if (T* t = dynamic_cast<T*>(c)) {
+            if (T* t = ComponentCast<T>(c)) {
                 *carrier = c->Id();
                 return t;
             }

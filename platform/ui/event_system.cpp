@@ -97,7 +97,7 @@ void Send(SceneObject* o, Fn&& fn) {
     for (std::size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
         if (c->IsDestroying() || !c->IsActiveAndEnabled()) continue;
-        if (auto* h = dynamic_cast<H*>(c)) fn(*h);
+        if (auto* h = ComponentCast<H>(c)) fn(*h);
     }
 }
 }  // namespace

@@ -9,6 +9,18 @@ namespace {
 struct Marker : Component {
     int value = 0;
 };
+struct Armed {
+    virtual ~Armed() = default;
+    virtual int Rounds() const = 0;
+};
+struct Base : Component {};
+struct Derived : Base {};
+struct Gunner : Component, Armed {
+    int Rounds() const override { return 7; }
+};
+struct Sniper : Derived, Armed {
+    int Rounds() const override { return 1; }
+};
 }  // namespace
 
 TEST(Ref, IsNoneWhenNeverSet) {
@@ -51,6 +63,32 @@ TEST(Destroy, OfAComponentRemovesOnlyThatComponent) {
     EXPECT_TRUE(rm == nullptr);
     EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
     EXPECT_EQ(o->ComponentCount(), 1u);  // the transform stays
+}
+
+TEST(Components, LookupsFindTheFirstComponentOfATypeItsSubtypesOrAnInterfaceTheSameEveryTime) {
+    sftest::TestEngine e;
+    SceneObject* a = e->CreateObject("A");
+    auto* gunner = a->AddComponent<Gunner>();
+    auto* derived = a->AddComponent<Derived>();
+    SceneObject* b = e->CreateObject("B");
+    auto* base = b->AddComponent<Base>();
+    auto* sniper = b->AddComponent<Sniper>();
+    // Twice over: the second round answers from what the first learnt about each type.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(a->GetComponent<Base>(), derived);
+        EXPECT_EQ(a->GetComponent<Derived>(), derived);
+        EXPECT_EQ(a->GetComponent<Armed>(), static_cast<Armed*>(gunner));
+        EXPECT_EQ(a->GetComponent<Sniper>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Base>(), base);
+        EXPECT_EQ(b->GetComponent<Derived>(), static_cast<Derived*>(sniper)) << "a Base is not a Derived";
+        ASSERT_NE(b->GetComponent<Armed>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Armed>()->Rounds(), 1);
+        EXPECT_EQ(b->GetComponent<Gunner>(), nullptr);
+        std::vector<Base*> bases;
+        b->GetComponents(bases);
+        EXPECT_EQ(bases, (std::vector<Base*>{base, sniper}));
+    }
 }
 
 TEST(Destroy, OfAnObjectTakesItsChildren) {
