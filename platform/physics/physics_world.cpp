@@ -11,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/bt_convert.h"
+#include "platform/physics/bt_geometry.h"
 
 namespace eng {
 
@@ -43,6 +44,71 @@ struct PairFilter : btOverlapFilterCallback {
         const SceneObject* body = OwnerOf(b0 ? o0 : o1);
         const SceneObject* other = OwnerOf(b0 ? o1 : o0);
         return !(body && other && other->GetTransform().IsChildOf(body->GetTransform()));
+    }
+};
+
+// The narrowphase of a trigger pair: a trigger only needs to know whether the two shapes
+// touch, not how deep they are. For spheres and capsules against each other or a box the
+// answer comes in closed form where Bullet would run GJK and EPA every step for a soldier
+// standing inside an area volume. The manifold is made and released when Bullet's own
+// algorithm would make and release it, so the dispatcher's manifold order, and with it
+// the solver's, stays the same.
+class TriggerAlgorithm : public btCollisionAlgorithm {
+public:
+    explicit TriggerAlgorithm(const btCollisionAlgorithmConstructionInfo& ci) : btCollisionAlgorithm(ci) {}
+    ~TriggerAlgorithm() override {
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+    // A pair with a trigger on one side, of shapes this answers for.
+    static bool Handles(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) {
+        if (a->getCollisionObject()->hasContactResponse() && b->getCollisionObject()->hasContactResponse()) return false;
+        bt::Primitive x, y;
+        btScalar d;
+        return bt::PrimitiveOf(*a->getCollisionShape(), a->getWorldTransform(), x) &&
+               bt::PrimitiveOf(*b->getCollisionShape(), b->getWorldTransform(), y) && bt::SignedDistance(x, y, d);
+    }
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                          btManifoldResult* result) override {
+        if (!manifold_) manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+        result->setPersistentManifold(manifold_);
+        manifold_->clearManifold();
+        bt::Primitive x, y;
+        btScalar d;
+        if (!bt::PrimitiveOf(*a->getCollisionShape(), a->getWorldTransform(), x) ||
+            !bt::PrimitiveOf(*b->getCollisionShape(), b->getWorldTransform(), y) || !bt::SignedDistance(x, y, d))
+            return;
+        // Bullet's sphere pair reports only an overlap; every other pair reports any
+        // distance within the manifold's reach.
+        if (d > 0 && a->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+            b->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+            return;
+        // One point says how far apart they are; where it lies matters to no one.
+        const btVector3 between = a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin();
+        const btVector3 normal = between.fuzzyZero() ? btVector3(0, 1, 0) : between.normalized();
+        result->addContactPoint(normal, b->getWorldTransform().getOrigin(), d);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (manifold_) out.push_back(manifold_);
+    }
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+};
+
+struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                        btPersistentManifold* shared, ebtDispatcherQueryType type) override {
+        if (type == BT_CONTACT_POINT_ALGORITHMS && TriggerAlgorithm::Handles(a, b)) {
+            btCollisionAlgorithmConstructionInfo ci;
+            ci.m_dispatcher1 = this;
+            ci.m_manifold = shared;
+            return new (allocateCollisionAlgorithm(sizeof(TriggerAlgorithm))) TriggerAlgorithm(ci);
+        }
+        return btCollisionDispatcher::findAlgorithm(a, b, shared, type);
     }
 };
 
@@ -83,7 +149,7 @@ struct WorldImpl {
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher;
+    Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world;
@@ -135,7 +201,7 @@ struct WorldImpl {
 
     // 0 static, 1 kinematic body, 2 dynamic body, 3 character.
     static int BodyKind(const Collider* c) {
-        if (dynamic_cast<const CharacterController*>(c)) return 3;
+        if (ComponentCast<CharacterController>(c)) return 3;
         const Rigidbody* rb = c->AttachedRigidbody();
         if (!rb) return 0;
         return rb->IsKinematic() ? 1 : 2;
@@ -219,7 +285,7 @@ struct WorldImpl {
     }
 
     void AddStandalone(Collider* c) {
-        const bool character = dynamic_cast<CharacterController*>(c) != nullptr;
+        const bool character = ComponentCast<CharacterController>(c) != nullptr;
         if (!EnsureShape(c, false)) return;
         if (!c->object_) {
             c->object_ = std::make_unique<btCollisionObject>();
@@ -668,73 +734,17 @@ using detail::WorldImpl;
 
 namespace {
 
-// Squared distance between the segments p0-p1 and q0-q1 (Ericson, Real-Time Collision
-// Detection 5.1.9).
-btScalar SqrDistanceSegments(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
-    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
-    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
-    btScalar s = 0, t = 0;
-    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
-    if (a <= SIMD_EPSILON) {
-        t = btClamped(f / e, btScalar(0), btScalar(1));
-    } else {
-        const btScalar c = d1.dot(r);
-        if (e <= SIMD_EPSILON) {
-            s = btClamped(-c / a, btScalar(0), btScalar(1));
-        } else {
-            const btScalar b = d1.dot(d2), denom = a * e - b * b;
-            s = denom != 0 ? btClamped((b * f - c * e) / denom, btScalar(0), btScalar(1)) : btScalar(0);
-            t = (b * s + f) / e;
-            if (t < 0) {
-                t = 0;
-                s = btClamped(-c / a, btScalar(0), btScalar(1));
-            } else if (t > 1) {
-                t = 1;
-                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
-            }
-        }
-    }
-    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
-}
-
-// False when the segment a-b passes clear of the object's convex shape by more than the
-// narrowphase's tolerance: Bullet's convex ray cast stops within 0.01 of a surface, and
-// the slack here is five times that. Other shapes always may.
+// False when the segment a-b passes clear of the object's sphere, capsule or box by more
+// than the narrowphase's tolerance: Bullet's convex ray cast stops within 0.01 of a
+// surface, and the slack here is five times that. Other shapes always may.
 bool SegmentMayTouch(const btCollisionObject& o, const btVector3& a, const btVector3& b) {
     constexpr btScalar kSlack = 0.05f;
-    const btCollisionShape* shape = o.getCollisionShape();
-    const btTransform& pose = o.getWorldTransform();
-    switch (shape->getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE: {
-            const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius() + kSlack;
-            return SqrDistanceSegments(a, b, pose.getOrigin(), pose.getOrigin()) <= r * r;
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            const btVector3 axis = pose.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight();
-            const btScalar r = capsule->getRadius() + kSlack;
-            return SqrDistanceSegments(a, b, pose.getOrigin() - axis, pose.getOrigin() + axis) <= r * r;
-        }
-        case BOX_SHAPE_PROXYTYPE: {
-            const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin() + btVector3(kSlack, kSlack, kSlack);
-            const btTransform inv = pose.inverse();
-            const btVector3 la = inv * a, d = inv * b - la;
-            btScalar t0 = 0, t1 = 1;
-            for (int i = 0; i < 3; ++i) {
-                if (btFabs(d[i]) < SIMD_EPSILON) {
-                    if (la[i] < -h[i] || la[i] > h[i]) return false;
-                    continue;
-                }
-                btScalar u0 = (-h[i] - la[i]) / d[i], u1 = (h[i] - la[i]) / d[i];
-                if (u0 > u1) std::swap(u0, u1);
-                t0 = std::max(t0, u0);
-                t1 = std::min(t1, u1);
-                if (t0 > t1) return false;
-            }
-            return true;
-        }
-        default: return true;
-    }
+    bt::Primitive shape, ray;
+    if (!bt::PrimitiveOf(*o.getCollisionShape(), o.getWorldTransform(), shape)) return true;
+    ray.a = a;
+    ray.b = b;
+    btScalar d;
+    return !bt::SignedDistance(shape, ray, d) || d <= kSlack;
 }
 
 struct RayFilter {
@@ -933,7 +943,7 @@ void PhysicsWorld::Refresh(SceneObject& o) {
     // Take everything of this object out of the world ...
     if (body && (body->inWorld_ || !body->children_.empty())) w.RemoveBody(body);
     for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        auto* c = ComponentCast<Collider>(o.ComponentAt(i));
         if (c && c->inWorld_) {
             if (c->body_) c->body_ = nullptr;
             w.RemoveStandalone(c);
@@ -944,9 +954,9 @@ void PhysicsWorld::Refresh(SceneObject& o) {
     std::vector<Collider*>& shapes = w.scratch;
     shapes.clear();
     for (std::size_t i = 0; i < o.ComponentCount(); ++i) {
-        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        auto* c = ComponentCast<Collider>(o.ComponentAt(i));
         if (!Live(c)) continue;
-        if (bodyLive && !c->IsTrigger() && !dynamic_cast<CharacterController*>(c)) shapes.push_back(c);
+        if (bodyLive && !c->IsTrigger() && !ComponentCast<CharacterController>(c)) shapes.push_back(c);
         else w.AddStandalone(c);
     }
     if (bodyLive) w.AddBody(body, shapes);
@@ -1080,7 +1090,7 @@ bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, 
 
 void PhysicsWorld::CollectStaticColliders(std::vector<const Collider*>& out, std::uint32_t layerMask) const {
     for (const Collider* c : impl_->colliders) {
-        if (c->IsTrigger() || c->body_ || dynamic_cast<const CharacterController*>(c)) continue;
+        if (c->IsTrigger() || c->body_ || ComponentCast<CharacterController>(c)) continue;
         if (c->AttachedRigidbody()) continue;
         if ((c->LayerBit() & layerMask) == 0) continue;
         out.push_back(c);

@@ -1,6 +1,8 @@
 // Bodies, contacts, triggers and the world's life cycle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 
 #include "platform/core/math.h"
 #include "tests/platform/physics/physics_fixture.h"
@@ -94,6 +96,52 @@ TEST_F(Bodies, ABodyThatAppearsInsideATriggerEntersOnTheNextStep) {
     Steps(5);
     EXPECT_EQ(areaRec->triggerEnter, 1);
     EXPECT_EQ(areaRec->triggerExit, 0);
+}
+
+TEST_F(Bodies, TriggersMeetMoversAndBallsWhereTheirSurfacesMeet) {
+    // A mover (radius 0.5, height 2) or a ball (radius 0.5) stands `gap` beyond a trigger's
+    // surface along +X; pairs closer than the contact slop (0.01) touch, two spheres only
+    // when they overlap.
+    enum Trigger { kBox, kTurnedBox, kSphere, kLyingCapsule };
+    struct Case {
+        Trigger trigger;
+        float surface;  // x of the trigger's surface on the line y = 0, z = 0
+        bool mover;
+    };
+    // A 2 x 2 x 2 box keeps a margin of 0.04: its edges are rounded by that much, so the
+    // turned box's leading edge lies at (1 - 0.04) * sqrt 2 + 0.04, not at sqrt 2.
+    const Case cases[] = {{kBox, 1, true}, {kTurnedBox, 0.96f * std::sqrt(2.0f) + 0.04f, true}, {kSphere, 1, true},
+                          {kLyingCapsule, 1.5f, true}, {kBox, 1, false}, {kSphere, 1, false}, {kLyingCapsule, 1.5f, false}};
+    for (const Case& c : cases) {
+        for (float gap : {-0.005f, 0.004f, 0.03f}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << c.trigger << (c.mover ? " mover" : " ball") << " gap " << gap);
+            sftest::TestEngine te;
+            sftest::AddPhysics(te);
+            SceneObject* t = te->CreateObject("Trigger");
+            if (c.trigger == kTurnedBox) t->GetTransform().SetEulerAngles({0, 45, 0});
+            if (c.trigger == kBox || c.trigger == kTurnedBox) t->AddComponent<BoxCollider>()->SetSize({2, 2, 2});
+            if (c.trigger == kSphere) t->AddComponent<SphereCollider>()->SetRadius(1);
+            if (c.trigger == kLyingCapsule) {
+                auto* cap = t->AddComponent<CapsuleCollider>();  // along X, from -1.5 to 1.5
+                cap->SetDirection(0);
+                cap->SetHeight(3);
+                cap->SetRadius(1);
+            }
+            t->GetComponent<Collider>()->SetIsTrigger(true);
+            auto* rec = t->AddComponent<EventRecorder>();
+            SceneObject* o = te->CreateObject("Visitor");
+            o->GetTransform().SetPosition({c.surface + 0.5f + gap, 0, 0});
+            if (c.mover) {
+                o->AddComponent<CharacterController>();
+            } else {
+                o->AddComponent<SphereCollider>()->SetRadius(0.5f);
+                o->AddComponent<Rigidbody>()->SetUseGravity(false);
+            }
+            te.Frames(1, 0.02f);
+            const float reach = c.trigger == kSphere && !c.mover ? 0.0f : 0.01f;
+            EXPECT_EQ(rec->triggerEnter, gap < reach ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(Bodies, KinematicAndStaticPairsRaiseNoContactEvents) {
