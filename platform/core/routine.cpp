@@ -1,5 +1,6 @@
 #include "platform/core/routine.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -87,7 +88,12 @@ RoutineScheduler* RoutineScheduler::Current() {
 
 void RoutineScheduler::Reserve(std::size_t n) {
     slots_.reserve(n + 1);
-    order_.reserve(n);
+    polled_.reserve(n);
+    gameWaits_.reserve(n);
+    realWaits_.reserve(n);
+    due_.reserve(n);
+    held_.reserve(n);
+    joining_.reserve(n);
     free_.reserve(n);
     pendingFree_.reserve(n);
 }
@@ -109,13 +115,13 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     s.serial = nextSerial_++;
     s.state = RoutineState::Running;
     s.abortRequested = false;
+    s.polled = false;
     s.waitFrame = Time::Frame();
     // Link into the owner's list so deactivation finds its routines at once.
     s.prevOwned = 0;
     s.nextOwned = owner ? owner->routineHead_ : 0;
     if (s.nextOwned) slots_[s.nextOwned].prevOwned = index;
     if (owner) owner->routineHead_ = index;
-    order_.push_back(index);
     ++live_;
     RoutineHandle handle(index, s.serial);
     Resume(index);
@@ -138,11 +144,15 @@ void RoutineScheduler::Finish(std::uint32_t index, RoutineState state) {
     Routine::Handle h = s.h;
     s.h = nullptr;
     s.state = state;
+    if (s.polled) {
+        s.polled = false;
+        dirty_ = true;
+    }
     h.destroy();
-    // Reused only after the next compaction, so an index is never twice in order_.
+    // Reused only after the next poll has tidied the lists, so none holds an index twice;
+    // entries left in the time queues see the slot's new serial and know they are stale.
     pendingFree_.push_back(index);
     --live_;
-    orderDirty_ = true;
 }
 
 void RoutineScheduler::Resume(std::uint32_t index) {
@@ -173,6 +183,42 @@ void RoutineScheduler::Resume(std::uint32_t index) {
         return;
     }
     s.waitFrame = Time::Frame();
+    ++s.waitSeq;
+    Queue(index);
+}
+
+void RoutineScheduler::Push(std::vector<Entry>& heap, const Entry& e) {
+    // Entries of routines that ended early wait for their time; past twice the live count
+    // they are swept out, so the heap stays within what it has held before.
+    if (heap.size() >= 2 * live_ + 64) {
+        std::erase_if(heap, [this](const Entry& x) {
+            const Slot& s = slots_[x.slot];
+            return !s.h || s.serial != x.serial || s.waitSeq != x.seq;
+        });
+        std::make_heap(heap.begin(), heap.end(), Later);
+    }
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), Later);
+}
+
+void RoutineScheduler::Queue(std::uint32_t index) {
+    Slot& s = slots_[index];
+    const auto& p = s.h.promise();
+    const Entry e{s.serial, index, s.waitSeq, p.until};
+    if (p.wait == WaitKind::GameTime || p.wait == WaitKind::RealTime) {
+        if (s.polled) {
+            s.polled = false;
+            dirty_ = true;
+        }
+        Push(p.wait == WaitKind::GameTime ? gameWaits_ : realWaits_, e);
+        return;
+    }
+    if (s.polled) return;
+    s.polled = true;
+    // During a poll the list is being walked: join it afterwards. Otherwise the routine
+    // was just started (the latest serial) and goes last.
+    if (polling_) joining_.push_back(e);
+    else polled_.push_back(e);
 }
 
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
@@ -228,27 +274,65 @@ bool RoutineScheduler::Ready(const Slot& s, double gameTime, double realTime, st
     return true;
 }
 
+// Moves the entries whose time has come into due_; a wait begun in this very frame
+// stays queued for the next.
+void RoutineScheduler::TakeDue(std::vector<Entry>& heap, double now, std::uint64_t frame) {
+    held_.clear();
+    while (!heap.empty() && heap.front().until <= now) {
+        std::pop_heap(heap.begin(), heap.end(), Later);
+        const Entry e = heap.back();
+        heap.pop_back();
+        const Slot& s = slots_[e.slot];
+        if (!s.h || s.serial != e.serial || s.waitSeq != e.seq) continue;  // ended, or waits anew
+        if (s.waitFrame >= frame) held_.push_back(e);
+        else due_.push_back(e);
+    }
+    for (const Entry& e : held_) Push(heap, e);
+}
+
 void RoutineScheduler::Poll(double gameTime, double realTime, std::uint64_t frame) {
     frame_ = frame;
-    const std::size_t n = order_.size();  // routines started during the poll wait for the next frame
-    for (std::size_t k = 0; k < n; ++k) {
-        std::uint32_t index = order_[k];
-        Slot& s = slots_[index];
-        if (!s.h || s.state != RoutineState::Running) continue;
-        if (!Ready(s, gameTime, realTime, frame)) continue;
-        Resume(index);
+    polling_ = true;
+    due_.clear();
+    TakeDue(gameWaits_, gameTime, frame);
+    TakeDue(realWaits_, realTime, frame);
+    std::sort(due_.begin(), due_.end(), [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
+    // Routines started during the poll wait for the next frame: only the lists as they
+    // stand now are walked.
+    const std::size_t n = polled_.size();
+    std::size_t i = 0, j = 0;
+    while (i < n || j < due_.size()) {
+        const bool fromPolled = j >= due_.size() || (i < n && polled_[i].serial < due_[j].serial);
+        const Entry e = fromPolled ? polled_[i++] : due_[j++];
+        Slot& s = slots_[e.slot];
+        if (!s.h || s.state != RoutineState::Running || s.serial != e.serial) continue;
+        if (fromPolled ? (!s.polled || !Ready(s, gameTime, realTime, frame)) : s.waitSeq != e.seq) continue;
+        Resume(e.slot);
     }
-    if (orderDirty_) {
-        std::size_t j = 0;
-        for (std::size_t k = 0; k < order_.size(); ++k) {
-            std::uint32_t index = order_[k];
-            if (slots_[index].h) order_[j++] = index;
-        }
-        order_.resize(j);
-        orderDirty_ = false;
-        free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
-        pendingFree_.clear();
+    polling_ = false;
+    Tidy();
+}
+
+// After a poll: drops the entries of routines that left the polled list, files the ones
+// that joined it (in start order) and hands ended slots back for reuse.
+void RoutineScheduler::Tidy() {
+    if (dirty_) {
+        std::erase_if(polled_, [this](const Entry& e) {
+            const Slot& s = slots_[e.slot];
+            return !s.h || s.serial != e.serial || !s.polled;
+        });
+        dirty_ = false;
     }
+    if (!joining_.empty()) {
+        std::sort(joining_.begin(), joining_.end(), [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
+        const auto mid = static_cast<std::ptrdiff_t>(polled_.size());
+        polled_.insert(polled_.end(), joining_.begin(), joining_.end());
+        std::inplace_merge(polled_.begin(), polled_.begin() + mid, polled_.end(),
+                           [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
+        joining_.clear();
+    }
+    free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
+    pendingFree_.clear();
 }
 
 }  // namespace eng

@@ -129,25 +129,46 @@ private:
     struct Slot {
         Routine::Handle h{};
         Component* owner = nullptr;
-        std::uint64_t serial = 0;
+        std::uint64_t serial = 0;     // start order
         std::uint64_t waitFrame = 0;  // frame in which the current wait began
+        std::uint32_t waitSeq = 0;    // counts the waits, so a queued entry knows it is stale
         std::uint32_t prevOwned = 0, nextOwned = 0;
         RoutineState state = RoutineState::Succeeded;
         bool abortRequested = false;
+        bool polled = false;          // its wait is asked every frame (it is in polled_)
     };
+    // A routine in a list, by start order.
+    struct Entry {
+        std::uint64_t serial;
+        std::uint32_t slot;
+        std::uint32_t seq;
+        double until;  // time waits: when the wait ends
+    };
+    static bool Later(const Entry& a, const Entry& b) { return a.until > b.until || (a.until == b.until && a.serial > b.serial); }
     void Resume(std::uint32_t slot);
+    void Queue(std::uint32_t slot);  // files a routine that has just begun a wait
     void Finish(std::uint32_t slot, RoutineState state);
     void Unlink(std::uint32_t slot);
     bool Ready(const Slot& s, double gameTime, double realTime, std::uint64_t frame);
+    void TakeDue(std::vector<Entry>& heap, double now, std::uint64_t frame);
+    void Push(std::vector<Entry>& heap, const Entry& e);
+    void Tidy();
 
     std::vector<Slot> slots_;
-    std::vector<std::uint32_t> order_;  // live slots in start order
+    // Waits that end at a time sit in a min-heap by that time (one per clock) and cost
+    // nothing until they are due; the others (next frame, a routine, a keep-waiting
+    // object) are asked every frame, in start order. Each frame's resumes run in start
+    // order across both, as if every routine were asked in turn.
+    std::vector<Entry> polled_;                 // start order
+    std::vector<Entry> gameWaits_, realWaits_;  // heaps, soonest first
+    std::vector<Entry> due_, held_, joining_;   // scratch of one poll
     std::vector<std::uint32_t> free_, pendingFree_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t frame_ = 0;
     std::uint32_t running_ = 0;  // slot being resumed right now
     std::size_t live_ = 0;
-    bool orderDirty_ = false;
+    bool polling_ = false;
+    bool dirty_ = false;  // polled_ holds entries of routines that left it
 };
 
 }  // namespace eng

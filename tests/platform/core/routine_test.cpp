@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -137,6 +138,66 @@ TEST(Routine, AKeepWaitingObjectIsPolledOncePerFrameAndNeverAfterItAnsweredFalse
     EXPECT_TRUE(w->done);
     e.Frames(3, kDt);
     EXPECT_EQ(wait.polls, 3);
+}
+
+namespace {
+// Writes its name into a shared journal each time it resumes, then waits as scripted.
+struct Journal : Component {
+    std::vector<std::string>* log = nullptr;
+    RoutineHandle victim;
+    Routine Timed(std::string name, float seconds, int times) {
+        for (int i = 0; i < times; ++i) {
+            co_await WaitForSeconds(seconds);
+            log->push_back(name);
+        }
+    }
+    Routine EveryFrame(std::string name, int times) {
+        for (int i = 0; i < times; ++i) {
+            co_await NextFrame();
+            log->push_back(name);
+        }
+    }
+    // Next frame, then a time wait, then next frames again.
+    Routine Mixed(std::string name) {
+        co_await NextFrame();
+        log->push_back(name);
+        co_await WaitForSeconds(0.25f);
+        log->push_back(name);
+        co_await NextFrame();
+        log->push_back(name);
+    }
+    Routine Stopper(std::string name) {
+        co_await WaitForSeconds(0.25f);
+        log->push_back(name);
+        StopRoutine(victim);
+    }
+};
+}  // namespace
+
+TEST(Routine, RoutinesDueInOneFrameResumeInStartOrderWhateverTheyWaitOn) {
+    sftest::TestEngine e;
+    std::vector<std::string> log;
+    auto* j = e->CreateObject("J")->AddComponent<Journal>();
+    j->log = &log;
+    j->StartRoutine(j->Timed("late", 0.45f, 1));
+    j->StartRoutine(j->Mixed("mixed"));
+    j->StartRoutine(j->EveryFrame("frames", 4));
+    j->StartRoutine(j->Stopper("stopper"));
+    j->victim = j->StartRoutine(j->Timed("stopped", 0.25f, 1));
+    j->StartRoutine(j->Timed("twice", 0.15f, 2));
+    auto frame = [&] {
+        log.clear();
+        e.Frames(1, kDt);
+        return log;
+    };
+    using L = std::vector<std::string>;
+    EXPECT_EQ(frame(), (L{"mixed", "frames"}));            // t = 0.1
+    EXPECT_EQ(frame(), (L{"frames", "twice"}));            // t = 0.2
+    EXPECT_EQ(frame(), (L{"frames", "stopper"})) << "t = 0.3: the stopped one is due later in start order";
+    EXPECT_EQ(frame(), (L{"mixed", "frames", "twice"}));   // t = 0.4
+    EXPECT_EQ(frame(), (L{"late", "mixed"}));              // t = 0.5
+    EXPECT_EQ(frame(), L{});
+    EXPECT_EQ(e->Routines().LiveCount(), 0u);
 }
 
 TEST(Routine, StartingRoutinesInSteadyStateDoesNotTouchTheHeap) {
