@@ -180,7 +180,7 @@ float ScrollRect::VerticalNormalizedPosition() const {
     if (!c || !v) return 0;
     Rect cr = c->ScreenRect(), vr = v->ScreenRect();
     float hidden = cr.height - vr.height;
-    if (hidden <= 0) return vr.y > cr.y ? 1.0f : 0.0f;
+    if (std::fabs(hidden) < 1e-3f) return vr.y > cr.y ? 1.0f : 0.0f;
     return (vr.y - cr.y) / hidden;
 }
 
@@ -190,8 +190,8 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
     if (!c || !v) return;
     value = math::Clamp01(value);
     Rect cr = c->ScreenRect(), vr = v->ScreenRect();
+    // Content shorter than the view hides a negative length: at 1 its top meets the view's top.
     float hidden = cr.height - vr.height;
-    if (hidden <= 0) hidden = 0;
     float wantMin = vr.y - value * hidden;
     float dy = wantMin - cr.y;
     float scale = c->GetTransform().LossyScale().y;

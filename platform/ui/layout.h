@@ -94,7 +94,8 @@ public:
     bool horizontal = false;
     bool vertical = true;
 
-    // 0 = bottom, 1 = top. Content no taller than the view reads 0 (1 if it sits above).
+    // 0 = bottom, 1 = top. Content as tall as the view reads 0 (1 if it sits above); shorter
+    // content reads 1 with its top at the view's top and 0 with its bottom at the view's bottom.
     float VerticalNormalizedPosition() const;
     void SetVerticalNormalizedPosition(float v);
 

@@ -164,6 +164,13 @@ TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBo
     EXPECT_NEAR(crt->ScreenRect().YMax(), 1400 + 300, 1e-3f);
     sr->SetVerticalNormalizedPosition(7);   // clamped
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
+
+    crt->SetSizeDelta({0, 100});  // shorter than the view: the top is its top
+    sr->SetVerticalNormalizedPosition(1);
+    EXPECT_NEAR(crt->ScreenRect().YMax(), 1400, 1e-3f);
+    EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
+    sr->SetVerticalNormalizedPosition(0);
+    EXPECT_NEAR(crt->ScreenRect().y, 1000, 1e-3f);
 }
 
 TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverThem) {
