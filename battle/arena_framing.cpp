@@ -47,7 +47,10 @@ void ArenaFraming::Fields(eng::Archive& ar) {
 void ArenaFraming::OnStart() { Frame(); }
 
 void ArenaFraming::OnUpdate() {
-    if (eng::Screen::Width() != framedWidth_ || eng::Screen::Height() != framedHeight_ || eng::Screen::SafeArea() != framedSafe_) Frame();
+    const eng::ui::RectTransform* below = _below.Get();
+    const bool belowMoved = below && below->Owner().ActiveInHierarchy() && below->ScreenRect().y != framedBelow_;
+    if (eng::Screen::Width() != framedWidth_ || eng::Screen::Height() != framedHeight_ || eng::Screen::SafeArea() != framedSafe_ || belowMoved)
+        Frame();
 }
 
 void ArenaFraming::Gather() {
@@ -123,7 +126,8 @@ void ArenaFraming::Frame() {
     float top = framedSafe_.y + framedSafe_.height;
     if (eng::ui::RectTransform* below = _below.Get(); below && below->Owner().ActiveInHierarchy()) {
         eng::ui::UiSystem::RefreshLayout();
-        top = std::min(top, below->ScreenRect().y);
+        framedBelow_ = below->ScreenRect().y;
+        top = std::min(top, framedBelow_);
     }
     top -= _margin * px;
     const float topNdc = std::clamp(2.0f * top / static_cast<float>(h) - 1.0f, -0.5f, 1.0f);

@@ -3,7 +3,8 @@
 // bottom edge up to the HUD above it, as wide as the screen allows. The camera keeps its
 // heading and field of view; its pitch and position follow the screen's shape: steep on a
 // tall phone, flatter on a wide tablet so the arena spans its width there too. It frames
-// before the first frame and again whenever the screen or its safe area changes.
+// before the first frame and again whenever the screen, its safe area or the bottom of
+// the HUD element above the arena changes (panels moved out from under a notch or a banner).
 //
 //   {"type": "ArenaFraming", "_keepInView": ["#ground", "#aiCatapult", ...],
 //    "_below": "#healthBars", "_minPitch": 48, "_maxPitch": 72}
@@ -46,4 +47,5 @@ private:
     float pitch_ = 0;
     int framedWidth_ = 0, framedHeight_ = 0;
     eng::Rect framedSafe_{};
+    float framedBelow_ = 0;  // the bottom of `_below` on screen when framed
 };
