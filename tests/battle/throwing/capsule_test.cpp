@@ -237,10 +237,23 @@ TEST_F(CapsuleTest, CapsulesLandingOnACrowdOfIdleSoldiersAllOpenAndTheCrowdStand
     std::vector<eng::Ref<Projectile>> capsules;
     const Vector3 drops[] = {{-1.35f, 5, 4.65f}, {0.45f, 6, 5.1f}, {1.35f, 5, 4.2f}, {-0.45f, 7, 6.0f}};
     for (const Vector3& at : drops) capsules.emplace_back(Drop("PlayerCapsule", at)->GetComponent<Projectile>());
-    // Every capsule comes to rest among them and opens within a few seconds.
+    // Every capsule comes to rest among them and opens within a few seconds, and no soldier
+    // stands inside a resting capsule meanwhile.
+    float nearest = 1e9f;
     EXPECT_TRUE(RunUntil([&] {
+        for (const auto& c : capsules) {
+            if (!c || !c->AtRest()) continue;
+            const Vector3 cp = c->GetTransform().Position();
+            for (const auto& s : crowd) {
+                if (!s || !s->Owner().ActiveSelf()) continue;
+                const Vector3 sp = s->GetTransform().Position();
+                if (cp.y - 0.4f > sp.y + 1.5f) continue;  // lying on its head, above its body
+                nearest = std::min(nearest, std::hypot(sp.x - cp.x, sp.z - cp.z));
+            }
+        }
         return std::all_of(capsules.begin(), capsules.end(), [](const eng::Ref<Projectile>& c) { return !c || c->SpawnedSoldiers(); });
     }, 6.0f));
+    EXPECT_GT(nearest, 0.5f) << "a soldier's body reaches 0.35 from its centre, a capsule's at least 0.4 from its own";
     for (const auto& c : capsules) {
         if (!c) continue;
         EXPECT_TRUE(c->SpawnedSoldiers()) << eng::ToString(c->GetTransform().Position());
