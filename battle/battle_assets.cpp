@@ -27,7 +27,7 @@ std::unique_ptr<eng::Texture> WaterRipples() {
             const float b = 0.80f + 0.20f * crest * crest * (3 - 2 * crest);
             t->SetPixel(x, y, eng::Color(b, b, b, 1));
         }
-    t->wrap = eng::WrapMode::Repeat;
+    t->wrap = eng::TextureWrapMode::Repeat;
     t->Apply();
     return t;
 }

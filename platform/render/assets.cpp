@@ -23,7 +23,7 @@ std::unique_ptr<Texture> Checker() {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) t->SetPixel(x, y, ((x + y) & 1) ? Color{0.85f, 0.85f, 0.85f, 1} : Color::White());
     t->filter = FilterMode::Point;
-    t->wrap = WrapMode::Repeat;
+    t->wrap = TextureWrapMode::Repeat;
     return t;
 }
 

@@ -439,7 +439,7 @@ GLuint Renderer::Impl::EnsureTexture(const Texture* t) {
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), t->Width(), t->Height(), 0, format, GL_UNSIGNED_BYTE,
                  t->Pixels().empty() ? nullptr : t->Pixels().data());
     const GLint filter = t->filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    const GLint wrap = t->wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    const GLint wrap = t->wrap == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);

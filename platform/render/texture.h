@@ -24,7 +24,7 @@ enum class TextureFormat : std::uint8_t {
     Alpha8,  // 1 byte a pixel: coverage (glyph atlases); samples as white with that alpha
 };
 enum class FilterMode : std::uint8_t { Point, Bilinear };
-enum class WrapMode : std::uint8_t { Clamp, Repeat };
+enum class TextureWrapMode : std::uint8_t { Clamp, Repeat };
 
 int BytesPerPixel(TextureFormat f);
 
@@ -56,7 +56,7 @@ public:
     std::vector<std::uint8_t> EncodeToPng() const;
 
     FilterMode filter = FilterMode::Bilinear;
-    WrapMode wrap = WrapMode::Clamp;
+    TextureWrapMode wrap = TextureWrapMode::Clamp;
 
     // Renderer bookkeeping: bumps on every change of the pixels.
     std::uint32_t Revision() const { return revision_; }

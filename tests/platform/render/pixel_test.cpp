@@ -92,7 +92,7 @@ TEST_F(RenderPixels, MaterialTexturesMapAcrossTheMeshAndScrollByTheirOffset) {
     tex->SetPixel(0, 0, Color::Red());
     tex->SetPixel(1, 0, {0, 0, 1, 1});
     tex->filter = FilterMode::Point;
-    tex->wrap = WrapMode::Repeat;
+    tex->wrap = TextureWrapMode::Repeat;
     MeshRenderer* quad = AddMesh("Quad", "Default-Material", {0, 0, 0}, Vector3(3));
     Material* m = quad->GetMaterial();
     m->SetShader("Unlit");
