@@ -129,4 +129,28 @@ void Button::Fields(Archive& ar) {
     Field(ar, "onClick", onClickCalls);
 }
 
+void ButtonPressEffect::OnPointerDown(PointerEventData&) {
+    if (pressed_) return;
+    if (Button* b = GetComponent<Button>(); b && !b->IsInteractable()) return;
+    pressed_ = true;
+    if (Image* img = GetComponent<Image>(); img && pressedSprite) img->SetOverrideSprite(pressedSprite.Get());
+    for (const auto& child : Owner().Children())
+        if (RectTransform* rt = RectOf(*child)) rt->SetAnchoredPosition(rt->AnchoredPosition() + offset);
+}
+
+void ButtonPressEffect::OnPointerUp(PointerEventData&) { Release(); }
+
+void ButtonPressEffect::Release() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (Image* img = GetComponent<Image>(); img && pressedSprite) img->SetOverrideSprite(nullptr);
+    for (const auto& child : Owner().Children())
+        if (RectTransform* rt = RectOf(*child)) rt->SetAnchoredPosition(rt->AnchoredPosition() - offset);
+}
+
+void ButtonPressEffect::Fields(Archive& ar) {
+    Field(ar, "pressedSprite", pressedSprite);
+    Field(ar, "offset", offset);
+}
+
 }  // namespace eng::ui

@@ -7,6 +7,7 @@
 
 #include "platform/core/callback.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
 
 namespace eng::ui {
 
@@ -78,6 +79,27 @@ private:
     bool pressed_ = false;
     Transition transition_ = Transition::ColorTint;
     Ref<Graphic> targetGraphic_;
+};
+
+// Makes a button look pushed in while a pointer holds it: its image shows `pressedSprite`
+// (when set) and its children move by `offset`. Presses of a button that does not take
+// them change nothing.
+class ButtonPressEffect final : public Component, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    Ref<Sprite> pressedSprite;
+    Vector2 offset{0, -6};
+    bool Pressed() const { return pressed_; }
+
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+    void Fields(Archive& ar) override;
+
+public:
+    void OnDeactivated() override { Release(); }
+
+private:
+    void Release();
+    bool pressed_ = false;
 };
 
 }  // namespace eng::ui

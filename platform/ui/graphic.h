@@ -83,6 +83,15 @@ protected:
     bool maskable_ = true;
 };
 
+// A graphic without geometry: an invisible rectangle that still receives pointer rays
+// (a hit area over an otherwise empty region).
+class NonDrawingGraphic final : public MaskableGraphic {
+public:
+    void SetVerticesDirty() override {}
+    void SetMaterialDirty() override {}
+    void OnPopulateMesh(VertexHelper& vh) override { vh.Clear(); }
+};
+
 enum class RenderMode { ScreenSpaceOverlay = 0 };
 
 class Canvas final : public Component {

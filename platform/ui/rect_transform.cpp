@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/registry.h"
+#include "platform/ui/graphic.h"
 
 namespace eng::ui {
 
@@ -172,6 +173,20 @@ void RectTransform::FitToSafeArea(const Rect& safe) {
 }
 
 void RectTransform::OnCreated() { Apply(); }
+
+void SafeAreaFitter::Fit() {
+    RectTransform* rt = RectOf(Owner());
+    if (!rt) return;
+    // The parent's screen rect comes from the canvas layout: lay it out first.
+    if (Canvas* c = GetComponentInParent<Canvas>()) c->RootCanvas()->Refresh();
+    applied_ = Screen::SafeArea();
+    screen_ = Vector2(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+    rt->FitToSafeArea(applied_);
+}
+
+void SafeAreaFitter::OnUpdate() {
+    if (Screen::SafeArea() != applied_ || Vector2(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())) != screen_) Fit();
+}
 
 void RectTransform::Fields(Archive& ar) {
     if (!ar.Reading()) Sync();

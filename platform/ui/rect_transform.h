@@ -87,6 +87,20 @@ private:
     mutable bool hasApplied_ = false;
 };
 
+// Keeps its rect over the screen's safe area: on activation and whenever the screen or
+// its safe area changes, its anchors are fitted to the safe area within its parent (a
+// root canvas's child, usually), so touchable UI stays clear of a notch or a home bar.
+class SafeAreaFitter final : public Component {
+public:
+    void Fit();  // now
+    void OnActivated() override { Fit(); }
+    void OnUpdate() override;
+
+private:
+    Rect applied_{-1, -1, -1, -1};
+    Vector2 screen_{-1};
+};
+
 // The rect transform of an object, or null.
 RectTransform* RectOf(const SceneObject& o);
 

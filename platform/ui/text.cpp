@@ -522,47 +522,59 @@ void TextLabel::OnPopulateMesh(VertexHelper& vh) {
     else if (v == 2) top = r.y + blockH;
     const ObjectId atlas = font->AtlasId();
     const float atlasSize = static_cast<float>(Font::kAtlasSize);
-    bool glyphRun = true;
     vh.SetTexture(atlas, UiTextureKind::Alpha);
-    for (std::size_t li = 0; li < lines_.size(); ++li) {
-        const Line& line = lines_[li];
-        const float baseline = top - asc - static_cast<float>(li) * lineH;
-        // The line's ink, not its advances, is what alignment fits into the rect.
-        float pen = r.x - line.inkLeft;
-        if (h == 1) pen = r.x + (r.width - line.width) * 0.5f - line.inkLeft;
-        else if (h == 2) pen = r.XMax() - line.width - line.inkLeft;
-        for (int k = line.first; k < line.end; ++k) {
-            const TextItem& it = items_[static_cast<std::size_t>(k)];
-            const float adv = advances_[static_cast<std::size_t>(k)];
-            Color c = color_;
-            if (it.hasColor) c = Color{it.color.r, it.color.g, it.color.b, it.color.a * color_.a};
-            if (it.kind == TextItem::Kind::Glyph) {
-                const Font::Glyph& g = font->GetGlyph(it.codepoint, pixelSize_);
-                if (g.width > 0 && g.height > 0) {
-                    if (!glyphRun) {
-                        vh.SetTexture(atlas, UiTextureKind::Alpha);
-                        glyphRun = true;
+    bool glyphRun = true;
+    // One pass over the text at an offset: the outline passes draw glyphs only, in the
+    // outline colour, under the text.
+    auto pass = [&](Vector2 offset, const Color* outline) {
+        for (std::size_t li = 0; li < lines_.size(); ++li) {
+            const Line& line = lines_[li];
+            const float baseline = top - asc - static_cast<float>(li) * lineH + offset.y;
+            // The line's ink, not its advances, is what alignment fits into the rect.
+            float pen = r.x - line.inkLeft;
+            if (h == 1) pen = r.x + (r.width - line.width) * 0.5f - line.inkLeft;
+            else if (h == 2) pen = r.XMax() - line.width - line.inkLeft;
+            pen += offset.x;
+            for (int k = line.first; k < line.end; ++k) {
+                const TextItem& it = items_[static_cast<std::size_t>(k)];
+                const float adv = advances_[static_cast<std::size_t>(k)];
+                Color c = color_;
+                if (it.hasColor) c = Color{it.color.r, it.color.g, it.color.b, it.color.a * color_.a};
+                if (outline) c = Color{outline->r, outline->g, outline->b, outline->a * c.a};
+                if (it.kind == TextItem::Kind::Glyph) {
+                    const Font::Glyph& g = font->GetGlyph(it.codepoint, pixelSize_);
+                    if (g.width > 0 && g.height > 0) {
+                        if (!glyphRun) {
+                            vh.SetTexture(atlas, UiTextureKind::Alpha);
+                            glyphRun = true;
+                        }
+                        const float x0 = pen + static_cast<float>(g.bearingX) * inv;
+                        const float y1 = baseline + static_cast<float>(g.bearingY) * inv;
+                        const float x1 = x0 + static_cast<float>(g.width) * inv;
+                        const float y0 = y1 - static_cast<float>(g.height) * inv;
+                        const Vector2 uv0(static_cast<float>(g.atlasX) / atlasSize, static_cast<float>(g.atlasY) / atlasSize);
+                        const Vector2 uv1(static_cast<float>(g.atlasX + g.width) / atlasSize, static_cast<float>(g.atlasY + g.height) / atlasSize);
+                        vh.AddQuad({x0, y0}, {x1, y1}, c, uv0, uv1);
                     }
-                    const float x0 = pen + static_cast<float>(g.bearingX) * inv;
-                    const float y1 = baseline + static_cast<float>(g.bearingY) * inv;
-                    const float x1 = x0 + static_cast<float>(g.width) * inv;
-                    const float y0 = y1 - static_cast<float>(g.height) * inv;
-                    const Vector2 uv0(static_cast<float>(g.atlasX) / atlasSize, static_cast<float>(g.atlasY) / atlasSize);
-                    const Vector2 uv1(static_cast<float>(g.atlasX + g.width) / atlasSize, static_cast<float>(g.atlasY + g.height) / atlasSize);
-                    vh.AddQuad({x0, y0}, {x1, y1}, c, uv0, uv1);
+                } else if (it.kind == TextItem::Kind::Sprite && !outline) {
+                    if (const Sprite* s = it.sprite.Get()) {
+                        const Edges uv = s->OuterUV();
+                        vh.SetTexture(s->texture ? s->texture.Id() : ObjectId{}, s->texture ? UiTextureKind::Rgba : UiTextureKind::White);
+                        glyphRun = false;
+                        Color white{1, 1, 1, color_.a};
+                        vh.AddQuad({pen, baseline}, {pen + adv, baseline + asc}, white, {uv.left, uv.bottom}, {uv.right, uv.top});
+                    }
                 }
-            } else if (it.kind == TextItem::Kind::Sprite) {
-                if (const Sprite* s = it.sprite.Get()) {
-                    const Edges uv = s->OuterUV();
-                    vh.SetTexture(s->texture ? s->texture.Id() : ObjectId{}, s->texture ? UiTextureKind::Rgba : UiTextureKind::White);
-                    glyphRun = false;
-                    Color white{1, 1, 1, color_.a};
-                    vh.AddQuad({pen, baseline}, {pen + adv, baseline + asc}, white, {uv.left, uv.bottom}, {uv.right, uv.top});
-                }
+                pen += adv;
             }
-            pen += adv;
         }
+    };
+    if (outlineWidth_ > 0 && outlineColor_.a > 0) {
+        const float w = outlineWidth_, d = outlineWidth_ * 0.7071f;
+        const Vector2 ring[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+        for (const Vector2& o : ring) pass(o, &outlineColor_);
     }
+    pass(Vector2(0), nullptr);
 }
 
 void TextLabel::Fields(Archive& ar) {
@@ -573,6 +585,8 @@ void TextLabel::Fields(Archive& ar) {
     Field(ar, "m_enableWordWrapping", wrap_);
     Field(ar, "m_isRichText", rich_);
     Field(ar, "m_fontAsset", font_);
+    Field(ar, "m_outlineColor", outlineColor_);
+    Field(ar, "m_outlineWidth", outlineWidth_);
     if (ar.Reading()) SetVerticesDirty();
 }
 

@@ -96,6 +96,11 @@ public:
     void SetRichText(bool on) { rich_ = on; SetVerticesDirty(); }
     Font* GetFont() const { return font_ ? font_.Get() : Font::Default(); }
     void SetFont(Font* f) { font_ = Ref<Font>(f); SetVerticesDirty(); }
+    // A ring of the glyphs in `color`, `width` rect units wide, drawn under the text (legible
+    // light text on light backgrounds). Width 0 or a transparent colour: none.
+    Color OutlineColor() const { return outlineColor_; }
+    float OutlineWidth() const { return outlineWidth_; }
+    void SetOutline(const Color& color, float width) { outlineColor_ = color; outlineWidth_ = width; SetVerticesDirty(); }
 
     // Lines of the last layout, and the size the text needs (in rect units).
     int LineCount();
@@ -127,6 +132,8 @@ private:
     bool wrap_ = true;
     bool rich_ = true;
     Ref<Font> font_;
+    Color outlineColor_{0, 0, 0, 0};
+    float outlineWidth_ = 0;
     std::vector<TextItem> items_;
     std::vector<float> advances_, inkLeft_, inkRight_;
     std::vector<Line> lines_;

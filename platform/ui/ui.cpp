@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_particles.h"
 
+#include "platform/animation/clip.h"
 #include "platform/core/registry.h"
 
 namespace eng::ui {
@@ -25,6 +26,9 @@ void RegisterUiTypes() {
     RegisterComponent<ContentSizeFitter>("ContentSizeFitter");
     RegisterComponent<EventSystem>("EventSystem");
     RegisterComponent<UIParticles>("UIParticles");
+    RegisterComponent<NonDrawingGraphic>("NonDrawingGraphic");
+    RegisterComponent<SafeAreaFitter>("SafeAreaFitter");
+    RegisterComponent<ButtonPressEffect>("ButtonPressEffect");
     RegisterAsset<Sprite>("Sprite");
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
@@ -37,6 +41,12 @@ void RegisterUiTypes() {
     RequireComponent<ScrollRect, RectTransform>();
     RequireComponent<Mask, RectTransform>();
     RequireComponent<RectMask2D, RectTransform>();
+    RequireComponent<NonDrawingGraphic, RectTransform>();
+    RequireComponent<SafeAreaFitter, RectTransform>();
+    // Clips of menus fade and lock whole panels.
+    RegisterAnimatedProperty("CanvasGroup", "alpha", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetAlpha(v); });
+    RegisterAnimatedProperty("CanvasGroup", "blocksRaycasts", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetBlocksRaycasts(v > 0.5f); });
+    RegisterAnimatedProperty("CanvasGroup", "interactable", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetInteractable(v > 0.5f); });
     RegisterMethod<&Button::Press>("Press");
     // Fonts in the assets folder load by file name ("@DejaVuSans" for DejaVuSans.ttf).
     Resources::RegisterLoader(".ttf", [](const std::filesystem::path& p) -> std::unique_ptr<Asset> { return Font::Load(p.string()); });

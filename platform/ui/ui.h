@@ -8,6 +8,9 @@
 //   Image, Sprite             simple, sliced, filled (fill amount clamped to 0..1)
 //   TextLabel, Font           FreeType text, rich colour and sprite tags
 //   Button                    click = down and up on it while interactable
+//   ButtonPressEffect         a held button swaps to its pressed sprite, its content moves down
+//   NonDrawingGraphic         an invisible rectangle that still receives pointer rays
+//   SafeAreaFitter            keeps a rect inside the screen's safe area (notch, home bar)
 //   GridLayoutGroup, ScrollRect, LayoutElement, Mask, RectMask2D
 //   EventSystem, UiSystem     pointer events in the input step; the overlay quad list
 //
@@ -22,7 +25,11 @@
 //                   Radial180 | Radial360), m_FillOrigin, m_FillAmount, m_FillClockwise,
 //                   m_FillCenter, m_PreserveAspect, m_PixelsPerUnitMultiplier
 //   TextLabel       m_Color, m_RaycastTarget, m_text, m_fontSize, m_textAlignment (TopLeft ..
-//                   BottomRight), m_enableWordWrapping, m_isRichText, m_fontAsset (@name)
+//                   BottomRight), m_enableWordWrapping, m_isRichText, m_fontAsset (@name),
+//                   m_outlineColor, m_outlineWidth
+//   NonDrawingGraphic m_RaycastTarget (draws nothing; catches pointer rays)
+//   SafeAreaFitter  no fields: stretches its rect over the screen's safe area
+//   ButtonPressEffect pressedSprite (@name), offset: a held button looks pushed in
 //   Button          m_Interactable, m_Transition (None | ColorTint), m_Colors, m_TargetGraphic,
 //                   onClick: [{"target": "#id", "method": "Name", "hasArgument": false, "argument": 0}]
 //   GridLayoutGroup m_Padding {left, right, top, bottom}, m_CellSize, m_Spacing, m_StartCorner,
