@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "app/setup.h"
+#include "app/show.h"
 #include "battle/level_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
         eng::Log::Error("The first scene could not be loaded");
         return 1;
     }
+    shieldfall::ShowElements(o.show);
     return shieldfall::RunMode(*engine, o);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/setup.h"
+#include "app/show.h"
 #include "platform/render/renderer.h"
 
 namespace shieldfall {
@@ -28,6 +29,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--frames-out", o.framesOut, "offscreen: write a numbered PNG frame into DIR");
     app.add_option("--every", o.every, "offscreen: seconds of simulated time between written frames");
     app.add_option("--screenshot", o.screenshot, "offscreen: write the last frame to this PNG file");
+    app.add_option("--show", o.show, "show this UI element after start-up, e.g. MainMenu (repeatable)")
+        ->check(CLI::Validator(CheckUiElementName, "ELEMENT"));
     app.add_flag("--version", o.version, "print the version and exit");
     app.add_flag("--verbose", o.verbose, "show debug log lines");
     try {

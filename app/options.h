@@ -3,6 +3,7 @@
 // A new flag is a field here and one line in ParseOptions.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace shieldfall {
 
@@ -21,6 +22,7 @@ struct Options {
     std::string framesOut;
     double every = 2.0;
     std::string screenshot;
+    std::vector<std::string> show;  // UI elements shown after start-up
     bool version = false;
     bool verbose = false;
 };

@@ -6,6 +6,7 @@
 #include "framework/services/analytics_module.h"
 #include "framework/services/audio_module.h"
 #include "framework/shop/shop_module.h"
+#include "framework/ui/ui_kit.h"
 #include "framework/ui/ui_module.h"
 #include "platform/tween/tween.h"
 #include "platform/core/log.h"
@@ -36,7 +37,10 @@ void Halyard::Fields(eng::Archive& ar) {
 
 void Halyard::InstallStartupHook(eng::Engine& engine) {
     if (!engine.GetSubsystem<AnimationJobs>()) engine.AddSubsystem(std::make_unique<AnimationJobs>());
-    engine.AddStartupHook([] { Initialize(); });
+    engine.AddStartupHook([] {
+        InstallUiKit();  // the blueprint's screens name its sprites
+        Initialize();
+    });
 }
 
 void Halyard::Initialize() {

@@ -50,6 +50,9 @@ public:
     ShopConfiguration* Configuration() const { return configuration.Get(); }
 
     // Framework use.
+    // The UI module calls these as it shows and hides the shop menu.
+    void OnShopOpening();
+    void OnShopClosing();
     const std::string& ShopScene() const;
     bool AutoSaveFreeUnlockProgress() const;
     // The item promised as the next free unlock, or none; with shouldProgress, one step of

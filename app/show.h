@@ -1,0 +1,13 @@
+#pragma once
+// --show ELEMENT: UI elements shown at once after start-up (designers and tests look at one screen).
+#include <string>
+#include <vector>
+
+namespace shieldfall {
+
+// Empty when `name` is a UIElementType, else the message for the command line.
+std::string CheckUiElementName(const std::string& name);
+// Shows each element through the UI module, without a fade.
+void ShowElements(const std::vector<std::string>& names);
+
+}  // namespace shieldfall

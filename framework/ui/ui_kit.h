@@ -1,0 +1,56 @@
+#pragma once
+// The framework's look: sprites drawn by our own code, the bold font, and the style values
+// of every screen. Screens name the sprites in their data ("@UI_Button"); code uses the
+// constants below.
+//
+// Sprites (white unless noted; an Image's colour tints them). Frames are nine-sliced:
+//   UI_Button, UI_ButtonPressed   rounded face, radius 36, over a darker 10 px bottom edge
+//                                 (pressed: the face 6 px lower)
+//   UI_RoundButton, UI_RoundButtonPressed   140 px circle with the same darker edge
+//   UI_Panel                      radius 48, 4 px darker outline, soft shadow (12 px margin)
+//   UI_Card                       radius 32, 4 px darker outline, no shadow
+//   UI_Outline                    radius 36, an 8 px ring only (selection highlight)
+//   UI_Pill                       fully round ends (hints, progress tracks and fills)
+//   UI_Circle, UI_Ring            a disc and a 14 px ring, 160 px (simple)
+//   UI_SoftCircle                 a radial glow (particles, highlights)
+// Icons, 128 px, white vectors (the coin in its gold):
+//   Icon_Coin, Icon_Gear, Icon_SpeakerOn, Icon_SpeakerOff, Icon_VibrationOn, Icon_VibrationOff,
+//   Icon_ShopBag, Icon_Gallery, Icon_Restart, Icon_Skip, Icon_Lock, Icon_Shield, Icon_Play,
+//   Icon_Close, Icon_Video, Icon_Check, Icon_Star
+// Text sprite asset "Coin" (index 0 = Icon_Coin) for <sprite="Coin" index=0> in labels.
+// Font "DejaVuSans-Bold" for titles and buttons; body text uses the default DejaVu Sans.
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace HalyardNamespace {
+
+// Registers the sprites, icons and fonts above with the resources of the running engine
+// (once per engine; pixels are drawn once per process).
+void InstallUiKit();
+// Every sprite name the kit provides.
+const std::vector<std::string>& UiKitSpriteNames();
+
+namespace ui_style {
+// Type sizes at 1080 x 2400, in canvas units.
+constexpr float kTitleSize = 96, kHeadingSize = 72, kButtonLabelSize = 56, kCounterSize = 56, kBodySize = 40, kSmallSize = 32;
+constexpr float kMinTextSize = 28;
+constexpr float kMinTouchTarget = 120, kTargetSpacing = 32, kRoundButtonSize = 140;
+constexpr float kFadeDuration = 0.25f;
+// Colours by role.
+inline const eng::Color kPlayer{0x3B / 255.0f, 0x82 / 255.0f, 0xF6 / 255.0f, 1};
+inline const eng::Color kEnemy{0xEF / 255.0f, 0x44 / 255.0f, 0x44 / 255.0f, 1};
+inline const eng::Color kCoin{0xFB / 255.0f, 0xBF / 255.0f, 0x24 / 255.0f, 1};
+inline const eng::Color kCoinOutline{0xB4 / 255.0f, 0x53 / 255.0f, 0x09 / 255.0f, 1};
+inline const eng::Color kPositive{0x22 / 255.0f, 0xC5 / 255.0f, 0x5E / 255.0f, 1};
+inline const eng::Color kPositivePressed{0x16 / 255.0f, 0xA3 / 255.0f, 0x4A / 255.0f, 1};
+inline const eng::Color kPositiveDark{0x15 / 255.0f, 0x80 / 255.0f, 0x3D / 255.0f, 1};  // text outline on green
+inline const eng::Color kPanel{1, 1, 1, 0.92f};
+inline const eng::Color kPanelText{0x1F / 255.0f, 0x29 / 255.0f, 0x37 / 255.0f, 1};
+inline const eng::Color kNegative{0x94 / 255.0f, 0xA3 / 255.0f, 0xB8 / 255.0f, 1};
+inline const eng::Color kOverlay{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 0.6f};
+inline const eng::Color kFade{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 1};
+}  // namespace ui_style
+
+}  // namespace HalyardNamespace

@@ -1,0 +1,57 @@
+"""The main menu: title, level, PLAY, shop and gallery, the coin balance and the settings
+panel with its sound and vibration toggles."""
+from uikit import *
+
+
+def toggle_row(name, caption, icon, y, button_id, icon_id):
+    return obj(name, [rect((0, 1), (1, 1), (0.5, 1), (0, y), (-64, 150))], [
+        round_button("Toggle", icon, PLAYER, rect((0, 0.5), None, (0, 0.5), (0, 0), (ROUND, 150)), id=button_id, icon_id=icon_id),
+        label("Label", caption, BODY, rect((0, 0), (1, 1), (0.5, 0.5), (90, 0), (-180, 0)), PANEL_TEXT, align=3),
+    ])
+
+
+settings_panel = obj("SettingsPanel", [
+    rect((1, 1), None, (1, 1), (-40, -220), (600, 520)),
+    {"type": "CanvasGroup", "m_Alpha": 0, "m_BlocksRaycasts": False, "m_Interactable": False},
+    {"type": "Animation", "id": "settingsAnim", "playAutomatically": False, "unscaledTime": True,
+     "clip": "SettingsPanelShow", "clips": pop_clips("SettingsPanelShow", "SettingsPanelHide", "Card")},
+], [
+    obj("Card", [stretch(), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
+        label("Heading", "SETTINGS", BUTTON_LABEL, rect((0, 1), (1, 1), (0.5, 1), (0, -44), (-64, 80)), PANEL_TEXT),
+        toggle_row("Sound", "SOUND", "Icon_SpeakerOn", -150, "sound", "soundIcon"),
+        toggle_row("Vibration", "VIBRATION", "Icon_VibrationOn", -320, "vibration", "vibrationIcon"),
+    ]),
+])
+
+coins = obj("Coins", [rect((1, 1), None, (1, 1), (-40 - ROUND - 32, -50), (320, 120)), image(OVERLAY, "UI_Pill", sliced=True)], [
+    obj("Icon", [rect((0, 0.5), None, (0, 0.5), (24, 0), (84, 84)), image(WHITE, "Icon_Coin")]),
+    obj("Count", [rect((0, 0), (1, 1), (0.5, 0.5), (44, 0), (-128, 0)), text("0", COUNTER, WHITE, align=5, id="coinsText")]),
+])
+
+content = safe_area([
+    obj("Emblem", [rect((0.5, 1), None, (0.5, 1), (0, -330), (180, 180)), image(PLAYER, "Icon_Shield")]),
+    label("Title", "SHIELDFALL", TITLE, rect((0.5, 1), None, (0.5, 1), (0, -530), (1000, 130)), outline=DARK_OUTLINE),
+    obj("Level", [rect((0.5, 1), None, (0.5, 1), (0, -680), (800, 80)), text("LEVEL 1", COUNTER, COIN, outline=DARK_OUTLINE, id="levelText")]),
+    text_button("Play", "PLAY", POSITIVE, rect((0.5, 0), None, (0.5, 0.5), (0, 620), (600, 190)), icon="Icon_Play", id="play"),
+    round_button("Shop", "Icon_ShopBag", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (-402, 620), (ROUND, 150)), id="shop"),
+    label("ShopLabel", "SHOP", SMALL, rect((0.5, 0), None, (0.5, 1), (-402, 530), (240, 50)), outline=DARK_OUTLINE),
+    round_button("Gallery", "Icon_Gallery", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (402, 620), (ROUND, 150)), id="gallery"),
+    label("GalleryLabel", "GALLERY", SMALL, rect((0.5, 0), None, (0.5, 1), (402, 530), (240, 50)), outline=DARK_OUTLINE),
+    round_button("Settings", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settings"),
+    coins,
+    settings_panel,
+])
+
+menu = obj("MainMenu", [stretch(), {"type": "CanvasGroup", "id": "menuGroup"}], [
+    obj("Shade", [stretch(), image(MENU_SHADE, raycast=True)]),
+    content,
+])
+
+write_screen("UI_MainMenu", canvas_root("UI_MainMenu", SORT_MENUS, screen_component(
+    [("MainMenu", "#menuGroup", {})],
+    [("startLevelButton", "#play"), ("galleryButton", "#gallery"), ("shopButton", "#shop"), ("settingsButton", "#settings"),
+     ("settingsPanel", "#settingsAnim"), ("settingsSoundButton", "#sound"), ("settingsVibrationButton", "#vibration"),
+     ("settingsSoundIcon", "#soundIcon"), ("settingsVibrationIcon", "#vibrationIcon"),
+     ("soundOnSprite", "@Icon_SpeakerOn"), ("soundOffSprite", "@Icon_SpeakerOff"),
+     ("vibrationOnSprite", "@Icon_VibrationOn"), ("vibrationOffSprite", "@Icon_VibrationOff"),
+     ("mainMenuCoinsText", "#coinsText"), ("mainMenuLevelText", "#levelText")]), [menu]))
