@@ -8,7 +8,7 @@ namespace shieldfall {
 
 namespace {
 const DeviceProfile kDevices[] = {
-    {"phone", 1080, 2400, 420, {0, 66, 1080, 2250}},  // tall phone with a notch and a home bar
+    {"phone", 1080, 2400, 420, {0, 66, 1080, 2234}},  // tall phone: a 100 px notch on top, a home bar below
     {"phone-small", 720, 1280, 320, {0, 0, 720, 1280}},
     {"tablet", 1536, 2048, 264, {0, 0, 1536, 2048}},
 };
