@@ -1,6 +1,7 @@
 // One engine frame with many active components and many waiting routines.
 #include <benchmark/benchmark.h>
 
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "tests/support/frame_meter.h"
@@ -35,7 +36,34 @@ void FrameLoop(benchmark::State& state) {
     state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
 
+// What a battle does each frame that could touch every object: a tag search (the AI looks
+// for weapons every frame) and a runtime object destroyed and another made.
+struct Searcher : eng::Component {
+    std::vector<eng::SceneObject*> found;
+    void OnUpdate() override {
+        found.clear();
+        eng::Engine::Current()->FindWithTag("Weapon", found);
+        eng::Engine::Current()->Destroy(found.front());
+        eng::Engine::Current()->CreateObject("Weapon")->SetTag("Weapon");
+    }
+};
+
+// N idle objects beside the work: the frame should cost the same for every N.
+void FrameWithIdleObjects(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    sftest::TestEngine e;
+    for (int i = 0; i < n; ++i) e->CreateObject("Idle");
+    auto* searcher = e->CreateObject("AI")->AddComponent<Searcher>();
+    for (int i = 0; i < 20; ++i) e->CreateObject("Weapon")->SetTag("Weapon");
+    e.Frames(3);
+    sftest::FrameMeter meter;
+    for (auto _ : state) meter.Measure([&] { e->Tick(1.0f / 60.0f); });
+    benchmark::DoNotOptimize(searcher->found.size());
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
+}
+
 }  // namespace
 
 BENCHMARK(FrameLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameWithIdleObjects)->Arg(0)->Arg(30000)->Arg(300000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -285,11 +285,10 @@ void Engine::AdoptRoot(std::unique_ptr<SceneObject> root, Scene* scene) {
 std::unique_ptr<SceneObject> Engine::TakeRoot(SceneObject* root) {
     Scene* s = root ? root->scene_ : nullptr;
     if (!s) return nullptr;
-    auto& roots = s->roots_;
-    auto it = std::find_if(roots.begin(), roots.end(), [&](auto& u) { return u.get() == root; });
-    if (it == roots.end()) return nullptr;
+    auto it = s->FindRoot(root);
+    if (it == s->roots_.end()) return nullptr;
     auto owned = std::move(*it);
-    roots.erase(it);
+    s->roots_.erase(it);
     owned->scene_ = nullptr;
     return owned;
 }
@@ -501,8 +500,20 @@ static void CollectTagged(const SceneObject& o, std::string_view tag, std::vecto
 }
 
 void Engine::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    for (auto* s : {active_.get(), persistent_.get()})
-        for (auto& r : s->Roots()) CollectTagged(*r, tag, out);
+    if (tag == "Untagged") {
+        for (auto* s : {active_.get(), persistent_.get()})
+            for (auto& r : s->Roots()) CollectTagged(*r, tag, out);
+        return;
+    }
+    // Game code asks every frame: only the objects that carry the tag are visited.
+    const std::size_t first = out.size();
+    for (SceneObject* o : SceneObject::Tagged(tag)) {
+        if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
+        const Scene* s = o->GetScene();
+        if (s && (s == active_.get() || s == persistent_.get())) out.push_back(o);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](const SceneObject* a, const SceneObject* b) { return a->TagOrder() < b->TagOrder(); });
 }
 
 

@@ -137,7 +137,8 @@ public:
     void Destroy(SceneObject* o);         // deferred to the end of the frame, children too
     void Destroy(Component* c);           // deferred; removes only that component
     void KeepAcrossLoads(SceneObject* o); // moves its root to the persistent scene
-    // All active objects with that tag / the first active object with that name.
+    // All active objects with that tag, in the order they took it (visits only objects
+    // with the tag) / the first active object with that name (walks the scenes).
     void FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     SceneObject* FindByName(std::string_view name) const;
 

@@ -508,7 +508,7 @@ public:
 private:
     std::unique_ptr<SceneObject> Structure(const SceneObject& src, SceneObject* parent) {
         auto o = std::make_unique<SceneObject>(src.Name());
-        o->tag_ = src.tag_;
+        o->SetTag(src.tag_);
         o->layer_ = src.layer_;
         o->activeSelf_ = src.activeSelf_;
         o->parent_ = parent;

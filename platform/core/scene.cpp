@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -167,7 +168,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         self.parent_ = nullptr;
     } else if (scene) {
         auto& roots = scene->roots_;
-        auto it = std::find_if(roots.begin(), roots.end(), [&](auto& u) { return u.get() == &self; });
+        auto it = scene->FindRoot(&self);
         if (it == roots.end()) return;
         owned = std::move(*it);
         roots.erase(it);
@@ -234,10 +235,68 @@ SceneObject::SceneObject(std::string name) {
     components_.push_back(std::move(t));
 }
 
+namespace {
+
+constexpr std::string_view kUntagged = "Untagged";
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct TagIndex {
+    std::unordered_map<std::string, std::vector<SceneObject*>, TextHash, std::equal_to<>> byTag;
+    std::uint64_t next = 0;
+};
+// Never destroyed: objects that outlive static destruction still leave it safely.
+TagIndex& Tags() {
+    static TagIndex* index = new TagIndex();
+    return *index;
+}
+
+}  // namespace
+
+const std::vector<SceneObject*>& SceneObject::Tagged(std::string_view tag) {
+    static const std::vector<SceneObject*> none;
+    auto& byTag = Tags().byTag;
+    auto it = byTag.find(tag);
+    return it == byTag.end() ? none : it->second;
+}
+
+void SceneObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    Unindex();
+    tag_ = std::move(tag);
+    ++tagVersion_;
+    if (tag_ != kUntagged) {
+        auto& list = Tags().byTag[tag_];
+        tagSlot_ = list.size();
+        tagOrder_ = ++Tags().next;
+        list.push_back(this);
+    }
+}
+
+void SceneObject::Unindex() {
+    if (tag_ == kUntagged) return;
+    // Swap-remove: the order lives in tagOrder_.
+    auto& list = Tags().byTag.find(tag_)->second;
+    list[tagSlot_] = list.back();
+    list[tagSlot_]->tagSlot_ = tagSlot_;
+    list.pop_back();
+}
+
 SceneObject::~SceneObject() {
     // Children first, then components in reverse order; hooks have already run.
     children_.clear();
     while (!components_.empty()) components_.pop_back();
+    Unindex();
+}
+
+std::vector<std::unique_ptr<SceneObject>>::iterator Scene::FindRoot(const SceneObject* root) {
+    for (auto it = roots_.end(); it != roots_.begin();) {
+        --it;
+        if (it->get() == root) return it;
+    }
+    return roots_.end();
 }
 
 Scene* SceneObject::GetScene() const {

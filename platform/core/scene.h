@@ -183,13 +183,13 @@ public:
     Scene* GetScene() const;
 
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) {
-        if (tag == tag_) return;
-        tag_ = std::move(tag);
-        ++tagVersion_;
-    }
+    void SetTag(std::string tag);
     // Bumped whenever any object's tag changes: caches keyed by tag test it.
     static std::uint64_t TagVersion() { return tagVersion_; }
+    // Every live object that carries `tag`, in the order they took it: a tag search visits
+    // only these, never the whole scene. "Untagged" is not indexed (answers none).
+    static const std::vector<SceneObject*>& Tagged(std::string_view tag);
+    std::uint64_t TagOrder() const { return tagOrder_; }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer);
@@ -224,6 +224,7 @@ private:
     void AddCompanions(const TypeInfo& type);  // required companions that are missing
     void SetActiveInHierarchy(bool v);
     void RecomputeActive();
+    void Unindex();  // leaves the index of its tag
 
     std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
     Transform* transform_ = nullptr;
@@ -232,6 +233,8 @@ private:
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::string tag_ = "Untagged";
     static inline std::uint64_t tagVersion_ = 0;
+    std::size_t tagSlot_ = 0;     // place in Tagged(tag_)
+    std::uint64_t tagOrder_ = 0;  // when it took its tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -262,6 +265,9 @@ private:
     std::string name_;
     int buildIndex_;
     Kind kind_;
+    // Searched from the end, where objects made while the scene runs sit: finding and
+    // removing a root costs the roots made after it, not every object of the scene.
+    std::vector<std::unique_ptr<SceneObject>>::iterator FindRoot(const SceneObject* root);
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::string settings_;
 };

@@ -165,6 +165,40 @@ TEST(Find, SkipsInactiveObjects) {
     EXPECT_EQ(e->FindByName("Other"), nullptr);
 }
 
+TEST(Find, ATagSearchFollowsRetaggingDestructionClonesAndChildrenInTheOrderTagsWereTaken) {
+    sftest::TestEngine e;
+    for (int i = 0; i < 1000; ++i) e->CreateObject("Empty");  // never visited by a tag search
+    SceneObject* a = e->CreateObject("A");
+    SceneObject* b = e->CreateObject("B");
+    SceneObject* child = e->CreateObject("Child");
+    child->GetTransform().SetParent(&b->GetTransform());
+    child->SetTag("Weapon");
+    a->SetTag("Weapon");
+    b->SetTag("Enemy");
+    auto find = [&](const char* tag) {
+        std::vector<SceneObject*> found{nullptr};  // results are appended
+        e->FindWithTag(tag, found);
+        found.erase(found.begin());
+        return found;
+    };
+    EXPECT_EQ(find("Weapon"), (std::vector<SceneObject*>{child, a}));
+    SceneObject* copy = e->Clone(*b);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetTransform().ChildCount(), 1);
+    SceneObject* copiedChild = &copy->GetTransform().GetChild(0)->Owner();
+    EXPECT_EQ(find("Weapon"), (std::vector<SceneObject*>{child, a, copiedChild}));
+    EXPECT_EQ(find("Enemy"), (std::vector<SceneObject*>{b, copy}));
+    child->SetTag("Untagged");
+    a->SetTag("Enemy");
+    EXPECT_EQ(find("Weapon"), (std::vector<SceneObject*>{copiedChild}));
+    EXPECT_EQ(find("Enemy"), (std::vector<SceneObject*>{b, copy, a}));
+    e->Destroy(copy);
+    e.Frames(1);
+    EXPECT_EQ(find("Weapon"), std::vector<SceneObject*>{});
+    EXPECT_EQ(find("Enemy"), (std::vector<SceneObject*>{b, a}));
+    EXPECT_EQ(find("Untagged").size(), 1001u) << "untagged objects are still found by a walk";
+}
+
 TEST(Random, IsReproducibleForASeedAndKeepsItsRanges) {
     Random::Seed(42);
     std::vector<std::uint32_t> first;
