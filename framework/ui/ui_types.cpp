@@ -1,11 +1,20 @@
+#include "framework/ui/loading_bar.h"
+#include "framework/ui/sliced_filled_image.h"
+#include "framework/ui/ui_components.h"
 #include "framework/ui/ui_module.h"
 #include "framework/ui/ui_screen.h"
+#include "platform/ui/rect_transform.h"
 
 namespace HalyardNamespace {
 
 void RegisterUiModuleTypes() {
     eng::RegisterComponent<UIModule>("UIModule");
     eng::RegisterComponent<UIScreen>("UIScreen");
+    eng::RegisterComponent<PointerEventListener>("PointerEventListener");
+    eng::RegisterComponent<ParticlesHolder>("ParticlesHolder");
+    eng::RegisterComponent<SlicedFilledImage>("SlicedFilledImage");
+    eng::RegisterComponent<LoadingBar>("LoadingBar");
+    eng::RequireComponent<SlicedFilledImage, eng::ui::RectTransform>();
 }
 
 }  // namespace HalyardNamespace
