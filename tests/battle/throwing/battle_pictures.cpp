@@ -1,7 +1,7 @@
 // Offscreen pictures of the moments a player meets, for looking at (not a test):
 //   battle_pictures OUTDIR [device ...]        (devices: phone, phone-small, tablet)
 // For each device: "<device>-aim.png" (a finger holding an aim before the first throw),
-// "<device>-battle.png" (30 s into an autoplay battle), "<device>-win-0.3.png",
+// "<device>-battle.png" (20 s into an autoplay battle), "<device>-win-0.3.png",
 // "<device>-win-1.0.png" and "<device>-win-3.0.png" (after the AI's shield falls, mid-battle)
 // and "<device>-loss-3.0.png".
 #include <cstdio>
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         {
             Run r = Boot(*device, data);
             if (!r.ok) return 1;
-            Play(*r.engine, 30);
+            Play(*r.engine, 20);
             Save(out / (name + "-battle.png"));
             Fell(*r.engine, Team::Enemy, out, name);
         }
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         {
             Run r = Boot(*device, data);
             if (!r.ok) return 1;
-            Play(*r.engine, 30);
+            Play(*r.engine, 20);
             Fell(*r.engine, Team::Alliance, out, name);
         }
     }
