@@ -135,11 +135,11 @@ KitImage Button(const char* name, float faceDrop) {
     return {name, w, h, {40, 50, 40, 40}, r.Bytes()};
 }
 
-KitImage RoundButton(const char* name, float faceDrop) {
+KitImage RoundButton(const char* name, float faceDrop, Color face = kWhite) {
     const int w = 140, h = 150;
     Raster r(w, h);
-    r.Fill([&](Vector2 p) { return Circle(p, {70, 70}, 70); }, kEdge);
-    r.Fill([&](Vector2 p) { return Circle(p, {70, 80 - faceDrop}, 70); }, kWhite);
+    r.Fill([&](Vector2 p) { return Circle(p, {70, 70}, 70); }, Color{face.r * kEdge.r, face.g * kEdge.g, face.b * kEdge.b, 1});
+    r.Fill([&](Vector2 p) { return Circle(p, {70, 80 - faceDrop}, 70); }, face);
     return {name, w, h, {}, r.Bytes()};
 }
 
@@ -224,6 +224,9 @@ std::vector<KitImage> DrawKit() {
     kit.push_back(Button("UI_ButtonPressed", 6));
     kit.push_back(RoundButton("UI_RoundButton", 0));
     kit.push_back(RoundButton("UI_RoundButtonPressed", 6));
+    // Toggles are dimmed through their image's colour, so their blue is in the sprite.
+    kit.push_back(RoundButton("UI_ToggleButton", 0, ui_style::kPlayer));
+    kit.push_back(RoundButton("UI_ToggleButtonPressed", 6, ui_style::kPlayer));
     kit.push_back(Panel());
     kit.push_back(Card());
     kit.push_back(Outline());
@@ -231,6 +234,15 @@ std::vector<KitImage> DrawKit() {
     kit.push_back(Disc("UI_Circle", false));
     kit.push_back(Disc("UI_Ring", true));
     kit.push_back(SoftCircle());
+    kit.push_back(Icon("UI_Spinner", [](Raster& r) {
+        // Twelve dots 30 degrees apart, fading around the ring: a spinner turned in 30 degree steps.
+        for (int k = 0; k < 12; ++k) {
+            const float a = kPi / 2 + static_cast<float>(k) * kPi / 6;  // the tail trails a clockwise turn
+            const Vector2 c = U(0.5f, 0.5f) + Px(0.36f) * Vector2(std::cos(a), std::sin(a));
+            const float alpha = 1.0f - 0.075f * static_cast<float>(k);
+            r.Fill([c](Vector2 p) { return Circle(p, c, Px(0.075f)); }, Color{1, 1, 1, alpha});
+        }
+    }));
 
     kit.push_back(Icon("Icon_Coin", [](Raster& r) {
         const Color gold = ui_style::kCoin, rim = ui_style::kCoinOutline, shine{1, 0.93f, 0.6f, 1};
@@ -308,22 +320,24 @@ std::vector<KitImage> DrawKit() {
         r.Fill([](Vector2 p) { return RoundBox(p, U(0.22f, 0.12f), U(0.78f, 0.52f), Px(0.07f)); }, kWhite);
         r.Cut([](Vector2 p) { return std::min(Circle(p, U(0.5f, 0.36f), Px(0.055f)), RoundBox(p, U(0.475f, 0.22f), U(0.525f, 0.36f), Px(0.02f))); });
     }));
-    kit.push_back(Icon("Icon_Shield", [](Raster& r) {
-        std::vector<Vector2> v = {U(0.5f, 0.88f), U(0.82f, 0.76f)};
-        // The sides curve into the point at the bottom.
-        for (int k = 1; k <= 8; ++k) {
-            const float t = static_cast<float>(k) / 8;
-            v.push_back(U(0.82f - 0.32f * t * t, 0.76f - 0.64f * t));
-        }
-        for (int k = 7; k >= 1; --k) {
-            const float t = static_cast<float>(k) / 8;
-            v.push_back(U(0.18f + 0.32f * t * t, 0.76f - 0.64f * t));
-        }
-        v.push_back(U(0.18f, 0.76f));
-        const int n = static_cast<int>(v.size());
-        r.Fill([&](Vector2 p) { return Polygon(p, v.data(), n) - Px(0.01f); }, kWhite);
-        r.Cut([&](Vector2 p) { return std::fabs(Polygon(p, v.data(), n) + Px(0.09f)) - Px(0.02f); });
-    }));
+    for (bool solid : {false, true}) {
+        kit.push_back(Icon(solid ? "Icon_ShieldSolid" : "Icon_Shield", [solid](Raster& r) {
+            std::vector<Vector2> v = {U(0.5f, 0.88f), U(0.82f, 0.76f)};
+            // The sides curve into the point at the bottom.
+            for (int k = 1; k <= 8; ++k) {
+                const float t = static_cast<float>(k) / 8;
+                v.push_back(U(0.82f - 0.32f * t * t, 0.76f - 0.64f * t));
+            }
+            for (int k = 7; k >= 1; --k) {
+                const float t = static_cast<float>(k) / 8;
+                v.push_back(U(0.18f + 0.32f * t * t, 0.76f - 0.64f * t));
+            }
+            v.push_back(U(0.18f, 0.76f));
+            const int n = static_cast<int>(v.size());
+            r.Fill([&](Vector2 p) { return Polygon(p, v.data(), n) - Px(0.01f); }, kWhite);
+            if (!solid) r.Cut([&](Vector2 p) { return std::fabs(Polygon(p, v.data(), n) + Px(0.09f)) - Px(0.02f); });
+        }));
+    }
     kit.push_back(Icon("Icon_Play", [](Raster& r) {
         const Vector2 t[] = {U(0.30f, 0.20f), U(0.30f, 0.80f), U(0.80f, 0.5f)};
         r.Fill([&](Vector2 p) { return Polygon(p, t, 3) - Px(0.04f); }, kWhite);

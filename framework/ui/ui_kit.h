@@ -7,15 +7,17 @@
 //   UI_Button, UI_ButtonPressed   rounded face, radius 36, over a darker 10 px bottom edge
 //                                 (pressed: the face 6 px lower)
 //   UI_RoundButton, UI_RoundButtonPressed   140 px circle with the same darker edge
+//   UI_ToggleButton, UI_ToggleButtonPressed the same in the player's blue (a toggle's colour dims it)
 //   UI_Panel                      radius 48, 4 px darker outline, soft shadow (12 px margin)
 //   UI_Card                       radius 32, 4 px darker outline, no shadow
 //   UI_Outline                    radius 36, an 8 px ring only (selection highlight)
 //   UI_Pill                       fully round ends (hints, progress tracks and fills)
 //   UI_Circle, UI_Ring            a disc and a 14 px ring, 160 px (simple)
 //   UI_SoftCircle                 a radial glow (particles, highlights)
+//   UI_Spinner                    twelve fading dots, 30 degrees apart (loading bars), 128 px
 // Icons, 128 px, white vectors (the coin in its gold):
 //   Icon_Coin, Icon_Gear, Icon_SpeakerOn, Icon_SpeakerOff, Icon_VibrationOn, Icon_VibrationOff,
-//   Icon_ShopBag, Icon_Gallery, Icon_Restart, Icon_Skip, Icon_Lock, Icon_Shield, Icon_Play,
+//   Icon_ShopBag, Icon_Gallery, Icon_Restart, Icon_Skip, Icon_Lock, Icon_Shield (and Icon_ShieldSolid, without its inner line), Icon_Play,
 //   Icon_Close, Icon_Video, Icon_Check, Icon_Star
 // Text sprite asset "Coin" (index 0 = Icon_Coin) for <sprite="Coin" index=0> in labels.
 // Font "DejaVuSans-Bold" for titles and buttons; body text uses the default DejaVu Sans.

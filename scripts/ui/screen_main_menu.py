@@ -4,8 +4,10 @@ from uikit import *
 
 
 def toggle_row(name, caption, icon, y, button_id, icon_id):
-    return obj(name, [rect((0, 1), (1, 1), (0.5, 1), (0, y), (-64, 150))], [
-        round_button("Toggle", icon, PLAYER, rect((0, 0.5), None, (0, 0.5), (0, 0), (ROUND, 150)), id=button_id, icon_id=icon_id),
+    return obj(name, [rect((0, 1), (1, 1), (0.5, 1), (0, y), (-120, 150))], [
+        # The toggle's colour is its setting (white: on, dimmed: off): its blue is in the sprite.
+        round_button("Toggle", icon, WHITE, rect((0, 0.5), None, (0, 0.5), (0, 0), (ROUND, 150)), id=button_id, icon_id=icon_id,
+                     sprite="UI_ToggleButton"),
         label("Label", caption, BODY, rect((0, 0), (1, 1), (0.5, 0.5), (90, 0), (-180, 0)), PANEL_TEXT, align=3),
     ])
 
@@ -29,14 +31,16 @@ coins = obj("Coins", [rect((1, 1), None, (1, 1), (-40 - ROUND - 32, -50), (320, 
 ])
 
 content = safe_area([
-    obj("Emblem", [rect((0.5, 1), None, (0.5, 1), (0, -330), (180, 180)), image(PLAYER, "Icon_Shield")]),
-    label("Title", "SHIELDFALL", TITLE, rect((0.5, 1), None, (0.5, 1), (0, -530), (1000, 130)), outline=DARK_OUTLINE),
-    obj("Level", [rect((0.5, 1), None, (0.5, 1), (0, -680), (800, 80)), text("LEVEL 1", COUNTER, COIN, outline=DARK_OUTLINE, id="levelText")]),
-    text_button("Play", "PLAY", POSITIVE, rect((0.5, 0), None, (0.5, 0.5), (0, 620), (600, 190)), icon="Icon_Play", id="play"),
-    round_button("Shop", "Icon_ShopBag", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (-402, 620), (ROUND, 150)), id="shop"),
-    label("ShopLabel", "SHOP", SMALL, rect((0.5, 0), None, (0.5, 1), (-402, 530), (240, 50)), outline=DARK_OUTLINE),
-    round_button("Gallery", "Icon_Gallery", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (402, 620), (ROUND, 150)), id="gallery"),
-    label("GalleryLabel", "GALLERY", SMALL, rect((0.5, 0), None, (0.5, 1), (402, 530), (240, 50)), outline=DARK_OUTLINE),
+    # The emblem's inner line shows white from a white shield underneath.
+    obj("EmblemBack", [rect((0.5, 1), None, (0.5, 1), (0, -400), (180, 180)), image(WHITE, "Icon_ShieldSolid")], [
+        obj("Emblem", [stretch(), image(PLAYER, "Icon_Shield")])]),
+    label("Title", "SHIELDFALL", TITLE, rect((0.5, 1), None, (0.5, 1), (0, -600), (1000, 130)), outline=DARK_OUTLINE),
+    obj("Level", [rect((0.5, 1), None, (0.5, 1), (0, -750), (800, 80)), text("LEVEL 1", COUNTER, COIN, outline=DARK_OUTLINE, id="levelText")]),
+    text_button("Play", "PLAY", POSITIVE, rect((0.5, 0), None, (0.5, 0.5), (0, 560), (600, 190)), icon="Icon_Play", id="play"),
+    round_button("Shop", "Icon_ShopBag", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (-402, 560), (ROUND, 150)), id="shop"),
+    label("ShopLabel", "SHOP", SMALL, rect((0.5, 0), None, (0.5, 1), (-402, 470), (240, 50)), outline=DARK_OUTLINE),
+    round_button("Gallery", "Icon_Gallery", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (402, 560), (ROUND, 150)), id="gallery"),
+    label("GalleryLabel", "GALLERY", SMALL, rect((0.5, 0), None, (0.5, 1), (402, 470), (240, 50)), outline=DARK_OUTLINE),
     round_button("Settings", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settings"),
     coins,
     settings_panel,

@@ -111,12 +111,12 @@ def text_button(name, caption, color, placement, text_color=WHITE, outline=POSIT
     return obj(name, [placement] + button_components(color), children, id=id)
 
 
-def round_button(name, icon, color, placement, id=None, icon_id=None, icon_size=80):
+def round_button(name, icon, color, placement, id=None, icon_id=None, icon_size=80, sprite="UI_RoundButton"):
     """A 140 px circle with a white vector icon, the same darker edge as the other buttons."""
     icon_image = image(WHITE, icon)
     if icon_id:
         icon_image["id"] = icon_id
-    return obj(name, [placement] + button_components(color, "UI_RoundButton", "UI_RoundButtonPressed", sliced=False),
+    return obj(name, [placement] + button_components(color, sprite, sprite + "Pressed", sliced=False),
                [obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 5), (icon_size, icon_size)), icon_image])], id=id)
 
 

@@ -20,7 +20,7 @@ namespace uitest {
 
 namespace fs = std::filesystem;
 
-UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir(sftest::TempDir("ui-data")) {
+UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir(o.dataDir.empty() ? sftest::TempDir("ui-data") : o.dataDir) {
     const fs::path shipped = SF_ASSETS_DIR;
     fs::create_directories(assets / "scenes");
     // File links: the resources index does not walk into linked folders.

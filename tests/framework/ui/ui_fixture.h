@@ -19,6 +19,7 @@ struct UiHost {
         std::string halyardJson;
         std::map<std::string, std::string> blueprints;  // extra blueprint files by name
         std::string prefsJson;                          // the data folder's prefs.json before start-up
+        std::filesystem::path dataDir;                  // empty: a fresh folder
         bool render = false;                            // an offscreen renderer (pixel tests)
         int width = 1080, height = 2400;
         eng::Rect safeArea{0, 66, 1080, 2234};

@@ -13,6 +13,7 @@
 #include "platform/sdk/haptics.h"
 #include "platform/ui/ui.h"
 #include "tests/framework/ui/ui_fixture.h"
+#include "tests/support/test_engine.h"
 
 using namespace HalyardNamespace;
 using T = UIElementType;
@@ -337,4 +338,44 @@ TEST(UIScreenBindings, ABindingToAFieldTheModuleLacksIsOneErrorNamingScreenAndFi
     EXPECT_EQ(ui.dialogYesButton.Get(), button) << "an object reference finds its component of the field's type";
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
     EXPECT_TRUE(log.ContainsSubstring("UIScreen 'UI_Broken': UIModule has no reference field 'noSuchField'"));
+}
+
+TEST(UIModuleSettings, TheSoundAndVibrationChoicesSurviveARestart) {
+    const auto data = sftest::TempDir("ui-restart");
+    uitest::UiHost::Options o;
+    o.dataDir = data;
+    {
+        uitest::UiHost host(o);
+        host.UI().Show(T::MainMenu, 0);
+        host.UI().settingsSoundButton->Press();
+        host.UI().settingsVibrationButton->Press();
+    }
+    uitest::UiHost host(o);
+    EXPECT_FALSE(Halyard::Audio()->AudioEnabled());
+    EXPECT_FALSE(sdk::Haptics::VibrationEnabled());
+    EXPECT_EQ(host.UI().settingsSoundButton->GetComponent<eng::ui::Image>()->GetColor(), ToggleColor(false));
+    EXPECT_EQ(host.UI().settingsVibrationIcon->GetSprite(), host.UI().vibrationOffSprite.Get());
+}
+
+TEST_F(Module, HideAllMenusLeavesTheHudAndHideAllUIElementsHidesEverything) {
+    for (T t : {T::MainMenu, T::Dialog, T::TopRestartButton, T::LoadingBar2}) ui.Show(t, 0);
+    ui.HideAllMenus(0);
+    EXPECT_FALSE(ui.IsVisible(T::MainMenu));
+    EXPECT_FALSE(ui.IsVisible(T::Dialog));
+    EXPECT_TRUE(ui.IsVisible(T::TopRestartButton));
+    EXPECT_TRUE(ui.IsVisible(T::LoadingBar2));
+    ui.HideAllUIElements(0);
+    for (const UIElement& e : ui.Elements()) EXPECT_FALSE(e.IsVisible()) << static_cast<int>(e.Type());
+}
+
+TEST_F(Module, ThePlayButtonTakesARealTouchWhenTheGameAccepts) {
+    ui.Show(T::MainMenu, 0);
+    int asked = 0;
+    ui.StartLevelButtonClicked += eng::Callback<bool()>::Lambda([&] { return ++asked > 0; });
+    host.Frames(2);
+    host.Tap(uitest::UiHost::CentreOf(*ui.startLevelButton));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(ui.startLevelButton->Interactable());
+    host.Tap(uitest::UiHost::CentreOf(*ui.startLevelButton));
+    EXPECT_EQ(asked, 1) << "a second tap on the locked button asks nothing";
 }
