@@ -5,6 +5,7 @@
 #include "battle/battle_level.h"
 #include "battle/battle_sounds.h"
 #include "battle/force_shield.h"
+#include "battle/framework_menus.h"
 #include "battle/game_manager.h"
 #include "battle/guns.h"
 #include "battle/hazards.h"
@@ -25,6 +26,7 @@ void RegisterBattleTypes() {
     eng::RegisterAsset<SoldierInfo>("SoldierInfo");
     eng::RegisterAsset<BattleLevel>("BattleLevel");
 
+    eng::RegisterComponent<FrameworkMenus>("FrameworkMenus");
     eng::RegisterComponent<GameManager>("GameManager");
     eng::RegisterComponent<GameManagerM>("GameManagerM");
     eng::RegisterComponent<LevelManager>("LevelManager");

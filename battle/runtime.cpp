@@ -2,6 +2,7 @@
 
 #include "battle/battle_assets.h"
 #include "battle/battle_types.h"
+#include "battle/framework_menus.h"
 #include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
 #include "framework/host/halyard.h"
@@ -70,6 +71,7 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
         eng::InstallAudio(engine, audio);
     }
     Halyard::InstallStartupHook(engine);
+    engine.AddStartupHook(&FrameworkMenus::Install);
     if (!drawn) return true;
     engine.AddStartupHook(&ItemIcons::RenderShopIcons);  // once the renderer below exists
 
