@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/shop/shop_save_data.h"
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -31,13 +32,17 @@ std::filesystem::path FilePath() { return std::filesystem::temp_directory_path()
 
 void BM_ShopDecode1000(benchmark::State& state) {
     const auto bytes = Configuration().ToNrbf();
+    const std::uint64_t before = sftest::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(ShopSaveData::FromNrbf(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters["allocs_per_call"] = static_cast<double>(sftest::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ShopDecode1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ShopEncode1000(benchmark::State& state) {
+    const std::uint64_t before = sftest::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(Configuration().ToNrbf());
+    state.counters["allocs_per_call"] = static_cast<double>(sftest::AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ShopEncode1000)->Unit(benchmark::kMicrosecond);
 
@@ -52,8 +57,10 @@ void BM_ShopSaveFile1000(benchmark::State& state) {  // includes the fsync of th
 }
 BENCHMARK(BM_ShopSaveFile1000)->Unit(benchmark::kMicrosecond);
 
+// After a warm-up of a tenth of the calls, as the Mono side does.
 template <class F>
 double MicrosPerCall(F f, int n) {
+    for (int i = 0; i < n / 10 + 1; ++i) f();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) f();
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / n;

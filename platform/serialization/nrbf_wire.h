@@ -18,6 +18,20 @@ std::string DecodeUtf8Lossy(std::span<const std::uint8_t> bytes);
 // [-]digits[.digits]: the invariant text System.Decimal is written as.
 bool IsDecimalText(std::string_view text);
 
+// The shortest record for a run of n nulls in an array (nothing for none).
+template <class Writer>
+void WriteNullRun(Writer& w, std::size_t n) {
+    if (n == 1) {
+        w.Record(RecordType::ObjectNull);
+    } else if (n > 1 && n < 256) {
+        w.Record(RecordType::ObjectNullMultiple256);
+        w.U8(static_cast<std::uint8_t>(n));
+    } else if (n >= 256) {
+        w.Record(RecordType::ObjectNullMultiple);
+        w.I32(static_cast<std::int32_t>(n));
+    }
+}
+
 // Little-endian byte sink.
 class ByteWriter {
 public:

@@ -215,15 +215,7 @@ private:
     }
 
     void FlushNulls(std::size_t& n) {
-        if (n == 1) {
-            w_.Record(RecordType::ObjectNull);
-        } else if (n > 1 && n < 256) {
-            w_.Record(RecordType::ObjectNullMultiple256);
-            w_.U8(static_cast<std::uint8_t>(n));
-        } else if (n >= 256) {
-            w_.Record(RecordType::ObjectNullMultiple);
-            w_.I32(static_cast<std::int32_t>(n));
-        }
+        WriteNullRun(w_, n);
         n = 0;
     }
 

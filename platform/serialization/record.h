@@ -3,6 +3,7 @@
 // and the file helpers every save file shares (log one line, fall back to a default record,
 // write atomically).
 #include <cstdint>
+#include <deque>
 #include <new>
 #include <optional>
 #include <span>
@@ -22,6 +23,12 @@ namespace eng::nrbf {
 class RecordReader {
 public:
     RecordReader(const Document& doc, std::string_view className);
+    // Reads a stream laid out as RecordBuilder writes it (and .NET writes the same records)
+    // straight from its bytes, without building a Document. False for any other stream,
+    // and for one the Document path would refuse (limits included): read that one through
+    // a Document. The reader refers to the bytes, which must outlive it.
+    static bool ReadDirect(std::span<const std::uint8_t> bytes, std::string_view className, RecordReader& out);
+    RecordReader() = default;
     bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
     void Reject(std::string why) { Fail(std::move(why)); }  // a check of the caller's own
@@ -32,19 +39,42 @@ public:
     std::vector<std::string> StringList(std::string_view member);
     std::vector<std::int32_t> Int32List(std::string_view member);
 
+    // What a member of a directly read record holds.
+    enum class Kind : std::uint8_t { Int64, Int32, String, StringList, Int32List };
+
 private:
+    struct Direct {
+        std::string_view name;
+        Kind kind;
+        std::int64_t number = 0;           // Int64, Int32
+        std::int32_t text = -1;            // String: index in texts_, -1 for null
+        std::uint32_t first = 0, size = 0;  // lists: their elements in texts_ or numbers_
+    };
     const Value* Member(std::string_view member);
+    const Direct* DirectMember(std::string_view member, Kind kind);
+    std::string_view Text(std::int32_t index) const { return index < 0 ? std::string_view() : texts_[static_cast<std::size_t>(index)]; }
     template <class T>
     T Primitive(std::string_view member, PrimitiveType type);
     void Fail(std::string text);
+    friend class DirectParser;
 
-    const Document& doc_;
+    const Document* doc_ = nullptr;
     const ClassObject* root_ = nullptr;
     std::string className_;
     std::string error_;
+    // A record read directly: its members, every text (string objects, then list
+    // elements by index into them) and the Int32 list elements.
+    std::vector<Direct> direct_;
+    std::vector<std::string_view> texts_;
+    std::vector<std::int32_t> elements_;  // StringList: indices into texts_ (-1: null)
+    std::vector<std::int32_t> numbers_;
+    std::deque<std::string> decoded_;     // texts that were not plain ASCII, decoded (they stay put)
 };
 
-// Builds one record as the root of a fresh document, members in declaration order.
+// Builds one record as the root of a stream, members in declaration order, laid out as
+// Write lays out the same record built as a Document (BinaryFormatter's own layout):
+// strings written once per distinct text, lists grown as List.Add grows them, one shared
+// empty array per element type.
 class RecordBuilder {
 public:
     RecordBuilder(std::string className, std::string library);
@@ -53,15 +83,24 @@ public:
     RecordBuilder& String(std::string name, const std::optional<std::string>& v);
     RecordBuilder& StringList(std::string name, const std::vector<std::string>& v);
     RecordBuilder& Int32List(std::string name, const std::vector<std::int32_t>& v);
-    std::vector<std::uint8_t> Bytes();  // writes the document
+    std::vector<std::uint8_t> Bytes();  // writes the stream
 
 private:
-    RecordBuilder& Add(std::string name, TypeInfo type, Value v);
-    Document doc_;
-    ListBuilder lists_{doc_};
-    ClassInfo info_;
-    std::vector<Value> members_;
-    ObjectId root_ = 0;
+    struct Member {
+        std::string name;
+        RecordReader::Kind kind;
+        std::int64_t number = 0;
+        bool null = false;
+        std::uint32_t first = 0, size = 0;  // String: its text; lists: their texts or numbers
+    };
+    RecordBuilder& Add(Member m);
+    std::uint32_t Keep(std::string_view text);  // copies a text into the arena
+
+    std::string className_, library_;
+    std::vector<Member> members_;
+    std::string arena_;  // every text back to back: no allocation per string
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;  // offset, length in arena_
+    std::vector<std::int32_t> numbers_;
 };
 
 // Parses bytes and fills a Record from its root of class className with fill(reader, record);
@@ -71,6 +110,15 @@ std::optional<Record> DecodeRecord(std::span<const std::uint8_t> bytes, std::str
                                    Fill fill) {
     // Memory runs out here, at the record, whatever the stream asked for: no caller sees it.
     try {
+        {
+            RecordReader direct;
+            if (RecordReader::ReadDirect(bytes, className, direct)) {
+                Record record{};
+                fill(direct, record);
+                if (direct.Ok()) return record;
+            }
+        }
+        // Anything else, and every refusal with its own words, goes through a Document.
         ReadResult read = Read(bytes);
         if (!read.document) {
             if (error) *error = read.error;
