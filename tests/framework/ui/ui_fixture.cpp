@@ -33,6 +33,10 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
         std::ofstream(assets / "blueprints" / "Halyard.json") << o.halyardJson;
     }
     for (const auto& [name, json] : o.blueprints) std::ofstream(assets / "blueprints" / (name + ".json")) << json;
+    for (const auto& [name, json] : o.dataAssets) {
+        fs::remove(assets / "data" / (name + ".json"));
+        std::ofstream(assets / "data" / (name + ".json")) << json;
+    }
     // Two small scenes with a main camera each; scene 0 loads at start-up.
     for (const char* name : {"First", "Second"})
         std::ofstream(assets / "scenes" / (std::string(name) + ".json"))

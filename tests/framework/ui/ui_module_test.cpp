@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "framework/host/halyard.h"
@@ -378,4 +380,23 @@ TEST_F(Module, ThePlayButtonTakesARealTouchWhenTheGameAccepts) {
     EXPECT_FALSE(ui.startLevelButton->Interactable());
     host.Tap(uitest::UiHost::CentreOf(*ui.startLevelButton));
     EXPECT_EQ(asked, 1) << "a second tap on the locked button asks nothing";
+}
+
+TEST(UIModuleShop, WithAShopSceneTheShopButtonRemembersWhereItCameFromAndFadesThere) {
+    std::ifstream in(std::string(SF_ASSETS_DIR) + "/data/ShopConfiguration.json");
+    nlohmann::json config = nlohmann::json::parse(in);
+    config["fields"]["m_shopScene"] = "First";
+    uitest::UiHost::Options o;
+    o.dataAssets["ShopConfiguration"] = config.dump();
+    uitest::UiHost host(o);
+    UIModule& ui = host.UI();
+    ui.FadeToScene(1);
+    host.Seconds(0.6f);
+    ASSERT_EQ(eng::Scenes::Active()->Name(), "Second");
+    ui.Show(T::MainMenu, 0);
+    ui.shopButton->Press();
+    EXPECT_EQ(ui.ShopPrecedingSceneIndex(), 1);
+    EXPECT_FALSE(ui.IsVisible(T::MainMenu));
+    host.Seconds(0.6f);
+    EXPECT_EQ(eng::Scenes::Active()->Name(), "First");
 }

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "battle/level_manager.h"
+#include "framework/host/halyard.h"
+#include "framework/ui/ui_module.h"
+#include "platform/input/input.h"
+#include "tests/support/battle_scene.h"
+
+namespace {
+struct Menus : sftest::BattleScene {
+    HalyardNamespace::UIModule& UI() { return *Halyard::UI(); }
+    float HintAlpha() { return LevelManager::Instance()->StartPanel()->Alpha(); }
+};
+}  // namespace
+
+TEST_F(Menus, TheMainMenuHoldsTheStartHintAndPlayLetsTheBattleBegin) {
+    ASSERT_TRUE(booted);
+    UI().Show(UIElementType::MainMenu, 0);
+    EXPECT_FLOAT_EQ(HintAlpha(), 0);
+    UI().startLevelButton->Press();
+    EXPECT_FALSE(UI().IsVisible(UIElementType::MainMenu)) << "the game took the click";
+    EXPECT_FALSE(UI().startLevelButton->Interactable());
+    EXPECT_FLOAT_EQ(HintAlpha(), 1);
+}
+
+TEST_F(Menus, TheBackButtonAsksWhetherToQuitAndASecondPressClosesTheQuestion) {
+    ASSERT_TRUE(booted);
+    eng::Input::Script().BackButton();
+    e.Frames(2);
+    ASSERT_TRUE(UI().IsVisible(UIElementType::Dialog));
+    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the game?");
+    eng::Input::Script().BackButton();
+    e.Frames(2);
+    EXPECT_FALSE(UI().IsVisible(UIElementType::Dialog));
+    EXPECT_FALSE(e->QuitRequested());
+}
