@@ -7,16 +7,25 @@ eng::Vector3 TouchControl::GetTouchPosition() { return ReadPosition(eng::Input::
 
 TouchState TouchControl::ReadState(bool editorPath) {
     using eng::Input;
+    bool& uiGesture = uiGesture_[editorPath ? 1 : 0];
     if (editorPath) {
-        if (Input::IsPointerOverUi(eng::kMouseLeftPointerId)) return TouchState::None;
+        const bool over = Input::IsPointerOverUi(eng::kMouseLeftPointerId);
+        if (Input::GetMouseButtonDown(0)) uiGesture = over;  // each gesture decides anew
+        else if (!Input::GetMouseButton(0) && !Input::GetMouseButtonUp(0)) uiGesture = false;
+        if (over || uiGesture) return TouchState::None;
         if (Input::GetMouseButtonDown(0)) return TouchState::Start;
         if (Input::GetMouseButton(0)) return TouchState::Moved;
         if (Input::GetMouseButtonUp(0)) return TouchState::Ended;
         return TouchState::None;
     }
-    if (Input::TouchCount() == 0) return TouchState::None;
+    if (Input::TouchCount() == 0) {
+        uiGesture = false;
+        return TouchState::None;
+    }
     eng::Touch t = Input::GetTouch(0);
-    if (Input::IsPointerOverUi(t.fingerId)) return TouchState::None;
+    const bool over = Input::IsPointerOverUi(t.fingerId);
+    if (t.phase == eng::TouchPhase::Began) uiGesture = over;
+    if (over || uiGesture) return TouchState::None;
     return static_cast<TouchState>(static_cast<std::int32_t>(t.phase));
 }
 

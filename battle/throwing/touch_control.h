@@ -1,6 +1,10 @@
 #pragma once
 // The player's finger (or, on the desktop path, the left mouse button) as one of five
 // states per frame. Positions are screen pixels, origin bottom-left.
+//
+// A touch over the UI reads None. So does the rest of a gesture that began over the UI,
+// wherever it goes: the press on a menu's button that hides the menu must not end as a
+// throw where the button was.
 #include <cstdint>
 
 #include "platform/core/engine.h"
@@ -22,6 +26,10 @@ public:
     static eng::Vector3 GetTouchPosition();
 
     // The two paths, chosen by GetTouchState / GetTouchPosition from Input::IsEditor().
+    // Reading a path again in the same frame gives the same answer.
     static TouchState ReadState(bool editorPath);
     static eng::Vector3 ReadPosition(bool editorPath);
+
+private:
+    static inline bool uiGesture_[2] = {false, false};  // by path: device, editor
 };

@@ -74,17 +74,39 @@ TEST_F(TouchControlTest, ACancelledTouchReadsFourOnTheDevicePath) {
     EXPECT_EQ(static_cast<int>(TouchControl::ReadState(false)), 4);
 }
 
-TEST_F(TouchControlTest, ATouchOverTheUiReadsNoneOnBothPaths) {
+TEST_F(TouchControlTest, AGestureThatBeganOverTheUiReadsNoneToItsEndOnBothPaths) {
     g_overUi = true;
     Input::FeedTouchDown(0, {10, 10});
     Poll();
     EXPECT_EQ(TouchControl::ReadState(true), TouchState::None);
     EXPECT_EQ(TouchControl::ReadState(false), TouchState::None);
+    // The menu under it goes (a button hid it), the finger moves and lifts: still the UI's.
     g_overUi = false;
     Input::FeedTouchMove(0, {20, 20});
     Poll();
-    EXPECT_EQ(TouchControl::ReadState(true), TouchState::Moved);
-    EXPECT_EQ(TouchControl::ReadState(false), TouchState::Moved);
+    EXPECT_EQ(TouchControl::ReadState(true), TouchState::None);
+    EXPECT_EQ(TouchControl::ReadState(false), TouchState::None);
+    Input::FeedTouchUp(0, {20, 20});
+    Poll();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(TouchControl::ReadState(true), TouchState::None);
+        EXPECT_EQ(TouchControl::ReadState(false), TouchState::None);
+    }
+    // The next gesture, begun off the UI, is the player's, even when it crosses the UI later.
+    Poll();
+    Input::FeedTouchDown(0, {30, 30});
+    Poll();
+    EXPECT_EQ(TouchControl::ReadState(true), TouchState::Start);
+    EXPECT_EQ(TouchControl::ReadState(false), TouchState::Start);
+    g_overUi = true;
+    Input::FeedTouchMove(0, {40, 40});
+    Poll();
+    EXPECT_EQ(TouchControl::ReadState(false), TouchState::None);  // over the UI this frame
+    g_overUi = false;
+    Input::FeedTouchUp(0, {50, 50});
+    Poll();
+    EXPECT_EQ(TouchControl::ReadState(true), TouchState::Ended);
+    EXPECT_EQ(TouchControl::ReadState(false), TouchState::Ended);
 }
 
 TEST_F(TouchControlTest, PositionsAreThePixelsOfTheFirstTouchAndZeroWithoutOne) {
