@@ -4,8 +4,8 @@
 #include "battle/area_placer.h"
 #include "battle/battle_level.h"
 #include "battle/battle_sounds.h"
+#include "battle/game_flow.h"
 #include "battle/force_shield.h"
-#include "battle/framework_menus.h"
 #include "battle/game_manager.h"
 #include "battle/guns.h"
 #include "battle/hazards.h"
@@ -26,7 +26,6 @@ void RegisterBattleTypes() {
     eng::RegisterAsset<SoldierInfo>("SoldierInfo");
     eng::RegisterAsset<BattleLevel>("BattleLevel");
 
-    eng::RegisterComponent<FrameworkMenus>("FrameworkMenus");
     eng::RegisterComponent<GameManager>("GameManager");
     eng::RegisterComponent<GameManagerM>("GameManagerM");
     eng::RegisterComponent<LevelManager>("LevelManager");
@@ -54,6 +53,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<OutfitPiece>("OutfitPiece");
     eng::RegisterComponent<BattleSounds>("BattleSounds");
     eng::RegisterComponent<BattleLevelLoader>("BattleLevelLoader");
+    eng::RegisterComponent<GameFlow>("GameFlow");
     eng::RegisterComponent<WaterSplash>("WaterSplash");
 
     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");

@@ -46,6 +46,10 @@ void LevelManager::ContinueGame() {
     // The load is deferred to the end of the frame, so the raised number is stored
     // before the next LevelManager reads it.
     eng::Scenes::Load(0);
+    RaiseLevel();
+}
+
+void LevelManager::RaiseLevel() {
     ++_currentLevel;
     eng::Prefs::SetInt(levelPrefsName, _currentLevel);
 }

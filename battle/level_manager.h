@@ -16,6 +16,9 @@ public:
     void StartGame();
     void RetryGame();
     void ContinueGame();
+    // Stores the next level number, as ContinueGame does, without loading a scene (the
+    // game's flow changes scenes through the framework's fade).
+    void RaiseLevel();
 
     void Fields(eng::Archive& ar) override;
 

@@ -2,7 +2,6 @@
 
 #include "battle/battle_assets.h"
 #include "battle/battle_types.h"
-#include "battle/framework_menus.h"
 #include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
 #include "framework/host/halyard.h"
@@ -71,7 +70,6 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
         eng::InstallAudio(engine, audio);
     }
     Halyard::InstallStartupHook(engine);
-    engine.AddStartupHook(&FrameworkMenus::Install);
     if (!drawn) return true;
     engine.AddStartupHook(&ItemIcons::RenderShopIcons);  // once the renderer below exists
 

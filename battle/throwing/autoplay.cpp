@@ -16,6 +16,8 @@
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
 #include "battle/throwing/weapon.h"
+#include "framework/host/halyard.h"
+#include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -78,8 +80,21 @@ std::string AutoplayReport::Json() const {
 // ---- the scripted player ----
 
 namespace {
-
 constexpr int kFinger = 0;
+}  // namespace
+
+void TapUiObject(eng::Engine& engine, const eng::SceneObject& object) {
+    auto* rt = object.GetComponent<eng::ui::RectTransform>();
+    if (!rt) return;
+    eng::ui::UiSystem::RefreshLayout();
+    const eng::Rect r = rt->ScreenRect();
+    const Vector2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    const std::uint64_t frame = engine.FrameCount() + 1;
+    eng::Input::Script().TouchDown(kFinger, c, eng::ScriptTime::AtFrame(frame));
+    eng::Input::Script().TouchUp(kFinger, c, eng::ScriptTime::AtFrame(frame + 2));
+}
+
+namespace {
 
 // Where a release at `screen` sends the capsule: the launcher aims through the release
 // point moved 5 px right and 50 px up, at the depth of the ray's hit.
@@ -118,6 +133,15 @@ public:
     void Step(eng::Engine& engine, AutoplayReport& report) {
         const std::uint64_t frame = engine.FrameCount() + 1;  // the frame whose poll takes new events
         if (frame < busyUntil_) return;
+        // The main menu over the arena: press play.
+        if (HalyardNamespace::UIModule* ui = Halyard::UI(); ui && ui->IsVisible(UIElementType::MainMenu)) {
+            eng::ui::Button* play = ui->startLevelButton.Get();
+            if (play && play->Interactable()) {
+                TapUiObject(engine, play->Owner());
+                busyUntil_ = frame + 30;
+            }
+            return;
+        }
         PlayerShoot* shooter = FindShooter(engine);
         eng::Camera* cam = eng::Camera::Main();
         GameManager* gm = GameManager::Instance();
@@ -139,18 +163,6 @@ public:
         readyFor_ = 0;
         reaction_ = 8 + static_cast<int>(rng_() % 20);
         ++report.throws;
-    }
-
-    // Taps the middle of a UI object's rectangle.
-    void Tap(eng::Engine& engine, eng::SceneObject& button) {
-        auto* rt = button.GetComponent<eng::ui::RectTransform>();
-        if (!rt) return;
-        eng::ui::UiSystem::RefreshLayout();
-        eng::Rect r = rt->ScreenRect();
-        Vector2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-        const std::uint64_t frame = engine.FrameCount() + 1;
-        eng::Input::Script().TouchDown(kFinger, c, eng::ScriptTime::AtFrame(frame));
-        eng::Input::Script().TouchUp(kFinger, c, eng::ScriptTime::AtFrame(frame + 2));
     }
 
     void NewBattle() {
@@ -297,7 +309,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             frame();
         } else if (lm && !stuck) {
             eng::SceneObject* button = won ? lm->continueGame.Get() : lm->retryButton.Get();
-            if (button && button->ActiveInHierarchy()) player.Tap(engine, *button);
+            if (button && button->ActiveInHierarchy()) TapUiObject(engine, *button);
             double t = 0;
             while (t < 2.0 && GameManager::Instance() && GameManager::Instance()->Id() == battleId) {
                 frame();

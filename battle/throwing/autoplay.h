@@ -45,6 +45,10 @@ struct AutoplayReport {
     std::string Json() const;  // the keys of the report file
 };
 
+// A scripted tap of a finger (down at the next frame, up two frames later) at the middle of
+// a UI object's rectangle, as a person presses a button. Nothing when it has no rectangle.
+void TapUiObject(eng::Engine& engine, const eng::SceneObject& object);
+
 // Plays `options.battles` battles on a booted engine. Returns 0, or 1 when the scene never
 // became a battle.
 int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* report = nullptr);

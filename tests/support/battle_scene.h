@@ -1,6 +1,8 @@
 #pragma once
 // The real Battle scene (scene 0 of the source assets) booted headless, with the
 // framework host, for tests that need the whole arena: shields, areas, pools, launchers.
+// It opens as a battle does after "next level": straight into play, the main menu not
+// shown (mainMenu: as at start-up, under the main menu).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/runtime.h"
 #include "platform/core/engine.h"
@@ -20,7 +23,9 @@ namespace sftest {
 class BattleScene : public ::testing::Test {
 protected:
     // storedLevel >= 0: "Level_No" in the preferences before start.
-    explicit BattleScene(std::uint32_t seed = 1, int storedLevel = -1) : e(seed, DataWithLevel(storedLevel), SourceAssets()) {
+    explicit BattleScene(std::uint32_t seed = 1, int storedLevel = -1, bool mainMenu = false)
+        : e(seed, DataWithLevel(storedLevel), SourceAssets()) {
+        GameFlow::SetMainMenuOnNextLoad(mainMenu);
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
         GameRuntime runtime;
         runtime.mode = RunMode::Test;
@@ -28,7 +33,10 @@ protected:
         booted = e->Boot();
         e.Frames(2);  // every component started
     }
-    ~BattleScene() override { eng::Input::Reset(); }
+    ~BattleScene() override {
+        eng::Input::Reset();
+        GameFlow::SetMainMenuOnNextLoad(true);
+    }
 
     static std::filesystem::path DataWithLevel(int level) {
         std::filesystem::path d = TempDir("battle-scene-data");

@@ -9,6 +9,7 @@
 
 #include "battle/arena_framing.h"
 #include "battle/force_shield.h"
+#include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/runtime.h"
 #include "battle/screen_follow.h"
@@ -266,12 +267,14 @@ protected:
         runtime.width = kW;
         runtime.height = kH;
         if (!InstallGame(*engine, runtime) || !eng::Renderer::Current()) GTEST_SKIP() << "no EGL device for offscreen rendering";
+        GameFlow::SetMainMenuOnNextLoad(false);  // the battle's HUD, not the main menu over it
         ASSERT_TRUE(engine->Boot());
         engine->RunFrames(2, 1.0f / 60.0f);
     }
     void TearDown() override {
         engine.reset();
         eng::Input::Reset();
+        GameFlow::SetMainMenuOnNextLoad(true);
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
     }
 

@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/setup.h"
 #include "battle/force_shield.h"
+#include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/throwing/autoplay.h"
 #include "platform/core/log.h"
@@ -33,6 +34,7 @@ Run Boot(const shieldfall::DeviceProfile& device, const std::filesystem::path& d
     o.dataDir = data.string();
     Run r;
     r.engine = shieldfall::MakeEngine(o, device, "pictures");
+    GameFlow::SetMainMenuOnNextLoad(false);  // pictures of the battle, not of the menu over it
     r.ok = r.engine && r.engine->Boot();
     return r;
 }

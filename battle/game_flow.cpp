@@ -1,0 +1,192 @@
+#include "battle/game_flow.h"
+
+#include "battle/game_manager.h"
+#include "battle/level_manager.h"
+#include "framework/host/halyard.h"
+#include "framework/ui/ui_module.h"
+#include "platform/input/input.h"
+
+using HalyardNamespace::UIModule;
+
+namespace {
+using ClickCallback = UIModule::ButtonClickDelegate::CallbackType;
+
+bool HasElement(UIModule& ui, UIElementType type) { return ui.FindElement(type) != nullptr; }
+}  // namespace
+
+void GameFlow::Fields(eng::Archive& ar) { eng::Field(ar, "hiddenInMainMenu", hiddenInMainMenu); }
+
+std::string GameFlow::LevelLabel(int levelNumber) { return "LEVEL " + std::to_string(levelNumber + 1); }
+
+void GameFlow::Subscribe(bool on) {
+    UIModule* ui = Halyard::UI();
+    if (!ui || subscribed_ == on) return;
+    const ClickCallback start = ClickCallback::Bind<&GameFlow::OnStartLevelClicked>(this);
+    const ClickCallback restart = ClickCallback::Bind<&GameFlow::OnRestartLevelClicked>(this);
+    const ClickCallback next = ClickCallback::Bind<&GameFlow::OnNextLevelClicked>(this);
+    const ClickCallback skip = ClickCallback::Bind<&GameFlow::OnSkipLevelClicked>(this);
+    if (on) {
+        ui->StartLevelButtonClicked.Add(start);
+        ui->RestartLevelButtonClicked.Add(restart);
+        ui->NextLevelButtonClicked.Add(next);
+        ui->SkipLevelButtonClicked.Add(skip);
+    } else {
+        ui->StartLevelButtonClicked.Remove(start);
+        ui->RestartLevelButtonClicked.Remove(restart);
+        ui->NextLevelButtonClicked.Remove(next);
+        ui->SkipLevelButtonClicked.Remove(skip);
+    }
+    subscribed_ = on;
+}
+
+void GameFlow::OnStart() {
+    UIModule* ui = Halyard::UI();
+    if (!ui) return;
+    Subscribe(true);
+    if (s_mainMenuOnLoad && HasElement(*ui, UIElementType::MainMenu)) ShowMainMenu();
+    else ShowBattleHud();
+}
+
+void GameFlow::ShowMainMenu() {
+    UIModule* ui = Halyard::UI();
+    LevelManager* lm = LevelManager::Instance();
+    ui->SetMainMenuLevelLabel(LevelLabel(lm ? lm->CurrentLevel() : 0));
+    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
+        ui->Hide(t, 0);
+    ui->Show(UIElementType::MainMenu, 0);
+    // The battle's hint waits for play.
+    if (lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(0);
+    for (const auto& o : hiddenInMainMenu)
+        if (o) o->SetActive(false);
+}
+
+void GameFlow::ShowBattleHud() {
+    UIModule* ui = Halyard::UI();
+    ui->Hide(UIElementType::MainMenu);
+    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
+        ui->Show(t);
+    if (LevelManager* lm = LevelManager::Instance(); lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(1);
+    for (const auto& o : hiddenInMainMenu)
+        if (o) o->SetActive(true);
+}
+
+bool GameFlow::InMainMenu() const {
+    UIModule* ui = Halyard::UI();
+    return ui && ui->IsVisible(UIElementType::MainMenu);
+}
+
+// ---- the framework's questions ----
+
+bool GameFlow::OnStartLevelClicked() {
+    if (leaving_) return false;
+    ShowBattleHud();
+    return true;
+}
+
+bool GameFlow::OnRestartLevelClicked() {
+    if (leaving_) return false;
+    RestartLevel();
+    return true;
+}
+
+bool GameFlow::OnNextLevelClicked() {
+    if (leaving_) return false;
+    NextLevel();
+    return true;
+}
+
+bool GameFlow::OnSkipLevelClicked() {
+    if (leaving_) return false;
+    NextLevel();
+    return true;
+}
+
+// ---- scene changes ----
+
+void GameFlow::Leave(bool mainMenu) {
+    leaving_ = true;
+    Resume();
+    s_mainMenuOnLoad = mainMenu;
+    if (UIModule* ui = Halyard::UI()) ui->FadeToScene(0);
+    else eng::Scenes::Load(0);
+}
+
+void GameFlow::NextLevel() {
+    if (leaving_) return;
+    if (LevelManager* lm = LevelManager::Instance()) lm->RaiseLevel();
+    Leave(false);
+}
+
+void GameFlow::RestartLevel() {
+    if (!leaving_) Leave(false);
+}
+
+void GameFlow::QuitToMainMenu() {
+    if (!leaving_) Leave(true);
+}
+
+// ---- pause and back ----
+
+void GameFlow::Pause() {
+    if (paused_) return;
+    savedScale_ = eng::Time::Scale();
+    eng::Time::SetScale(0);
+    paused_ = true;
+}
+
+void GameFlow::Resume() {
+    if (!paused_) return;
+    eng::Time::SetScale(savedScale_);
+    paused_ = false;
+}
+
+void GameFlow::OnUpdate() {
+    if (eng::Input::GetBackButtonDown()) OnBack();
+}
+
+void GameFlow::OnBack() {
+    if (leaving_) return;
+    UIModule* ui = Halyard::UI();
+    const bool hasDialog = ui && HasElement(*ui, UIElementType::Dialog);
+    if (!hasDialog) {
+        // No dialog to ask with: back pauses and resumes.
+        paused_ ? Resume() : Pause();
+        return;
+    }
+    if (ui->IsVisible(UIElementType::Dialog)) {
+        // Back on an open question answers no.
+        ui->Hide(UIElementType::Dialog);
+        Resume();
+        return;
+    }
+    if (ui->IsVisible(UIElementType::GalleryMenu) || ui->IsVisible(UIElementType::ShopMenu)) {
+        ui->Hide(ui->IsVisible(UIElementType::GalleryMenu) ? UIElementType::GalleryMenu : UIElementType::ShopMenu);
+        ui->Show(UIElementType::MainMenu, UIModule::UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, 0.25f);
+        return;
+    }
+    const eng::Ref<GameFlow> self(this);
+    if (InMainMenu()) {
+        ui->ShowDialog(kQuitGameText, [] { eng::Application::Quit(); });
+        return;
+    }
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->isGameOver) return;  // the level-end screens have their own buttons
+    Pause();
+    ui->ShowDialog(
+        kQuitBattleText,
+        [self] {
+            if (GameFlow* f = self.Get()) f->QuitToMainMenu();
+        },
+        [self] {
+            if (GameFlow* f = self.Get()) f->Resume();
+        });
+}
+
+void GameFlow::OnLevelClosed() { Resume(); }
+
+void GameFlow::OnDeactivated() { Subscribe(false); }
+
+void GameFlow::OnDestroyed() {
+    Resume();  // never carry a frozen clock into the next scene
+    SingletonBehaviour<GameFlow>::OnDestroyed();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The whole game around a battle. The framework's screens ask through their click events;
+// the game answers here, in the battle scene:
+//  - A battle scene loaded at start-up, or after quitting a battle, opens with the main
+//    menu over the waiting arena (coin balance, "LEVEL n"). Play hides it and shows the
+//    top bar; the first throw starts the battle as always.
+//  - Next level and restart (level-end screens, top buttons) close the level through
+//    UIModule::FadeToScene, so the level-closed broadcast runs; the next battle opens
+//    straight into play. Next raises "Level_No" by one, as LevelManager.ContinueGame does.
+//  - Back (Escape on the desktop) pauses a running battle (time scale 0; the framework's
+//    UI runs on unscaled time and goes on) and asks "Quit the battle?": yes goes back to
+//    the main menu, no resumes. In the main menu back asks before quitting the game.
+// Without a UI module the battle plays as it always did: its own buttons, and back only
+// pauses and resumes.
+#include <string>
+#include <vector>
+
+#include "framework/host/singleton_behaviour.h"
+#include "platform/core/engine.h"
+
+class GameFlow : public SingletonBehaviour<GameFlow> {
+public:
+    static constexpr const char* kQuitBattleText = "Quit the battle?";
+    static constexpr const char* kQuitGameText = "Quit the game?";
+
+    // Parts of the battle's own HUD that stay hidden while the main menu shows.
+    std::vector<eng::Ref<eng::SceneObject>> hiddenInMainMenu;
+
+    // Whether the next battle scene opens with the main menu (true at start-up).
+    static bool MainMenuOnNextLoad() { return s_mainMenuOnLoad; }
+    static void SetMainMenuOnNextLoad(bool on) { s_mainMenuOnLoad = on; }
+
+    // "LEVEL n" of a stored level number (0 is "LEVEL 1").
+    static std::string LevelLabel(int levelNumber);
+
+    bool InMainMenu() const;
+    bool Paused() const { return paused_; }
+    // Time stands still (scale 0) until Resume; a pause left behind by a scene change
+    // ends with the scene.
+    void Pause();
+    void Resume();
+
+    // The scene changes the game makes; each runs at most once per battle.
+    void NextLevel();       // "Level_No" + 1, then the next battle
+    void RestartLevel();    // the same level again
+    void QuitToMainMenu();  // the main menu over a fresh arena
+    bool Leaving() const { return leaving_; }
+
+    void Fields(eng::Archive& ar) override;
+
+public:
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDeactivated() override;
+    void OnDestroyed() override;
+
+protected:
+    void OnLevelClosed() override;
+
+private:
+    bool OnStartLevelClicked();
+    bool OnRestartLevelClicked();
+    bool OnNextLevelClicked();
+    bool OnSkipLevelClicked();
+    void Subscribe(bool on);
+    void ShowMainMenu();
+    void ShowBattleHud();
+    void OnBack();
+    void Leave(bool mainMenu);
+
+    static inline bool s_mainMenuOnLoad = true;
+    bool subscribed_ = false;
+    bool paused_ = false;
+    float savedScale_ = 1;
+    bool leaving_ = false;
+};

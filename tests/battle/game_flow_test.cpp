@@ -1,0 +1,117 @@
+// The game around the battle on the real scene and the shipped framework UI: the main menu
+// over the arena, play, pause with its dialog, quitting to the menu, and back in the menu.
+#include "battle/game_flow.h"
+#include "battle/level_manager.h"
+#include "battle/throwing/autoplay.h"
+#include "battle/throwing/player_shoot.h"
+#include "framework/host/halyard.h"
+#include "framework/ui/ui_module.h"
+#include "platform/input/input.h"
+#include "tests/support/battle_scene.h"
+
+using HalyardNamespace::UIModule;
+
+namespace {
+
+class GameFlowTest : public sftest::BattleScene {
+protected:
+    GameFlowTest() : BattleScene(1, -1, /*mainMenu*/ true) {}
+    ~GameFlowTest() override { eng::Time::SetScale(1); }
+    UIModule& UI() { return *Halyard::UI(); }
+    bool Visible(UIElementType t) { return UI().IsVisible(t); }
+    void Tap(const eng::Component& button) {
+        TapUiObject(*e, button.Owner());
+        Seconds(0.1f);
+    }
+    void Back() {
+        eng::Input::Script().BackButton(eng::ScriptTime::AtFrame(e->FrameCount() + 1));
+        e.Frames(1);
+    }
+    // Frames until a new battle scene stands (a scene change behind the fade).
+    bool NextBattle(eng::ObjectId old) {
+        return RunUntil([&] { return Game() && Game()->Id() != old; }, 3.0f);
+    }
+};
+
+}  // namespace
+
+TEST_F(GameFlowTest, TheFirstBattleOpensWithTheMainMenuOverTheWaitingArenaAndPlayShowsTheTopBar) {
+    ASSERT_TRUE(booted);
+    ASSERT_NE(Halyard::UI(), nullptr);
+    EXPECT_TRUE(Visible(UIElementType::MainMenu));
+    EXPECT_EQ(UI().MainMenuLevelLabel(), "LEVEL 1");
+    EXPECT_FALSE(Visible(UIElementType::TopRestartButton));
+    EXPECT_EQ(Find("HealthBars"), nullptr);  // the battle's bars wait under the menu
+    Seconds(5);
+    EXPECT_FALSE(Game()->gameStarted);  // nothing runs behind the menu
+
+    ASSERT_TRUE(UI().startLevelButton);
+    Tap(*UI().startLevelButton);
+    Seconds(0.5f);
+    EXPECT_FALSE(Visible(UIElementType::MainMenu));
+    EXPECT_TRUE(Visible(UIElementType::TopRestartButton));
+    EXPECT_TRUE(Visible(UIElementType::TopSkipLevelButton));
+    EXPECT_NE(Find("HealthBars"), nullptr);
+    EXPECT_FALSE(Game()->gameStarted);  // the first throw starts it, as always
+}
+
+TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAndYesQuitsToTheMenu) {
+    ASSERT_TRUE(booted);
+    Tap(*UI().startLevelButton);
+    StartBattle(/*aiThrows*/ true);
+    Seconds(1);
+    const double before = eng::Time::Now();
+
+    Back();
+    GameFlow* flow = GameFlow::Instance();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_TRUE(flow->Paused());
+    EXPECT_EQ(eng::Time::Scale(), 0.0f);
+    ASSERT_TRUE(UI().dialogLabel);
+    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the battle?");
+    Seconds(1);  // the dialog fades in on unscaled time while the battle stands still
+    EXPECT_TRUE(Visible(UIElementType::Dialog));
+    EXPECT_NEAR(eng::Time::Now(), before, 0.05);
+
+    Tap(*UI().dialogNoButton);
+    Seconds(0.5f);
+    EXPECT_FALSE(flow->Paused());
+    EXPECT_EQ(eng::Time::Scale(), 1.0f);
+    EXPECT_LE(Find<PlayerShoot>("PlayerCatapult")->timer, 0.0f) << "the press on No threw nothing";
+    EXPECT_FALSE(Visible(UIElementType::Dialog));
+    EXPECT_GT(eng::Time::Now(), before + 0.3);
+
+    Back();
+    Back();  // back on the open question answers no
+    EXPECT_FALSE(flow->Paused());
+
+    Back();
+    Seconds(0.5f);
+    const eng::ObjectId battle = Game()->Id();
+    Tap(*UI().dialogYesButton);
+    ASSERT_TRUE(NextBattle(battle));
+    EXPECT_EQ(eng::Time::Scale(), 1.0f);
+    Seconds(1);
+    EXPECT_TRUE(Visible(UIElementType::MainMenu));
+    EXPECT_FALSE(Game()->gameStarted);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);  // quitting is no level passed
+}
+
+TEST_F(GameFlowTest, BackInTheMainMenuAsksBeforeQuittingTheGame) {
+    ASSERT_TRUE(booted);
+    Seconds(0.5f);
+    Back();
+    Seconds(0.5f);
+    EXPECT_TRUE(Visible(UIElementType::Dialog));
+    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the game?");
+    EXPECT_FALSE(GameFlow::Instance()->Paused());
+    Tap(*UI().dialogNoButton);
+    Seconds(0.5f);
+    EXPECT_FALSE(e->QuitRequested());
+    EXPECT_TRUE(Visible(UIElementType::MainMenu));
+
+    Back();
+    Seconds(0.5f);
+    Tap(*UI().dialogYesButton);
+    EXPECT_TRUE(e->QuitRequested());
+}
