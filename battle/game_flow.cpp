@@ -25,12 +25,15 @@ void GameFlow::Subscribe(bool on) {
     const ClickCallback restart = ClickCallback::Bind<&GameFlow::OnRestartLevelClicked>(this);
     const ClickCallback next = ClickCallback::Bind<&GameFlow::OnNextLevelClicked>(this);
     const ClickCallback skip = ClickCallback::Bind<&GameFlow::OnSkipLevelClicked>(this);
+    const auto shown = eng::Callback<void(UIElementType)>::Bind<&GameFlow::OnElementShown>(this);
     if (on) {
+        ui->OnUIElementShown.Add(shown);
         ui->StartLevelButtonClicked.Add(start);
         ui->RestartLevelButtonClicked.Add(restart);
         ui->NextLevelButtonClicked.Add(next);
         ui->SkipLevelButtonClicked.Add(skip);
     } else {
+        ui->OnUIElementShown.Remove(shown);
         ui->StartLevelButtonClicked.Remove(start);
         ui->RestartLevelButtonClicked.Remove(restart);
         ui->NextLevelButtonClicked.Remove(next);
@@ -48,14 +51,21 @@ void GameFlow::OnStart() {
 }
 
 void GameFlow::ShowMainMenu() {
-    UIModule* ui = Halyard::UI();
     LevelManager* lm = LevelManager::Instance();
-    ui->SetMainMenuLevelLabel(LevelLabel(lm ? lm->CurrentLevel() : 0));
+    Halyard::UI()->SetMainMenuLevelLabel(LevelLabel(lm ? lm->CurrentLevel() : 0));
+    Halyard::UI()->Show(UIElementType::MainMenu, 0);  // OnElementShown does the rest
+}
+
+// Whoever shows the main menu (the flow, --show MainMenu), the battle waits under it.
+void GameFlow::OnElementShown(UIElementType type) {
+    if (type != UIElementType::MainMenu) return;
+    UIModule* ui = Halyard::UI();
     for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
         ui->Hide(t, 0);
-    ui->Show(UIElementType::MainMenu, 0);
+    GameManager* gm = GameManager::Instance();
+    LevelManager* lm = LevelManager::Instance();
     // The battle's hint waits for play.
-    if (lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(0);
+    if (lm && lm->StartPanel() && !(gm && gm->gameStarted)) lm->StartPanel()->SetAlpha(0);
     for (const auto& o : hiddenInMainMenu)
         if (o) o->SetActive(false);
 }

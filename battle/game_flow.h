@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/host/singleton_behaviour.h"
+#include "framework/ui/ui_element.h"
 #include "platform/core/engine.h"
 
 class GameFlow : public SingletonBehaviour<GameFlow> {
@@ -64,6 +65,7 @@ private:
     bool OnSkipLevelClicked();
     void Subscribe(bool on);
     void ShowMainMenu();
+    void OnElementShown(UIElementType type);
     void ShowBattleHud();
     void OnBack();
     void Leave(bool mainMenu);

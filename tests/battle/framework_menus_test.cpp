@@ -7,7 +7,9 @@
 #include "tests/support/battle_scene.h"
 
 namespace {
+// The start-up battle, under the main menu.
 struct Menus : sftest::BattleScene {
+    Menus() : BattleScene(1, -1, /*mainMenu*/ true) {}
     HalyardNamespace::UIModule& UI() { return *Halyard::UI(); }
     float HintAlpha() { return LevelManager::Instance()->StartPanel()->Alpha(); }
 };
