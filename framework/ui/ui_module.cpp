@@ -335,6 +335,7 @@ void UIModule::ShowDialog(const std::string& label, Action yes, Action no, float
 }
 
 void UIModule::DialogButtonClicked(bool yes) {
+    if (!IsVisible(UIElementType::Dialog)) return;  // a second press during the hide does nothing
     Action action = std::move(yes ? dialogYesButtonAction : dialogNoButtonAction);
     Hide(UIElementType::Dialog, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
     if (action) {

@@ -217,7 +217,9 @@ TEST_F(Module, TheDialogsYesRunsOnceEvenWhenPressedTwice) {
     EXPECT_EQ(ui.dialogLabel->Text(), "Leave the level?");
     host.Seconds(0.3f);
     ui.dialogYesButton->Press();
+    const int playing = PlayingSources();
     ui.dialogYesButton->Press();  // during the hide animation: the dialog no longer counts as visible
+    EXPECT_EQ(PlayingSources(), playing) << "the second press plays no click";
     EXPECT_EQ(yes, 1);
     EXPECT_EQ(no, 0);
     EXPECT_FALSE(ui.IsVisible(T::Dialog));
