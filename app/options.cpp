@@ -31,6 +31,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--screenshot", o.screenshot, "offscreen: write the last frame to this PNG file");
     app.add_option("--show", o.show, "show this UI element after start-up, e.g. MainMenu (repeatable)")
         ->check(CLI::Validator(CheckUiElementName, "ELEMENT"));
+    bool fps = false;
+    app.add_flag("--fps", fps, "show the frame-rate counter (the FPSCounter element)");
     app.add_flag("--version", o.version, "print the version and exit");
     app.add_flag("--verbose", o.verbose, "show debug log lines");
     try {
@@ -38,6 +40,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+    if (fps) o.show.push_back("FPSCounter");
     return -1;
 }
 

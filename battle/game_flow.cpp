@@ -5,6 +5,7 @@
 #include "framework/host/halyard.h"
 #include "framework/ui/ui_module.h"
 #include "platform/input/input.h"
+#include "platform/ui/graphic.h"
 
 using HalyardNamespace::UIModule;
 
@@ -66,8 +67,15 @@ void GameFlow::OnElementShown(UIElementType type) {
     LevelManager* lm = LevelManager::Instance();
     // The battle's hint waits for play.
     if (lm && lm->StartPanel() && !(gm && gm->gameStarted)) lm->StartPanel()->SetAlpha(0);
-    for (const auto& o : hiddenInMainMenu)
-        if (o) o->SetActive(false);
+    ShowHudParts(false);
+}
+
+void GameFlow::ShowHudParts(bool on) {
+    for (const auto& o : hiddenInMainMenu) {
+        if (!o) continue;
+        if (auto* group = o->GetComponent<eng::ui::CanvasGroup>()) group->SetAlpha(on ? 1.0f : 0.0f);
+        else o->SetActive(on);
+    }
 }
 
 void GameFlow::ShowBattleHud() {
@@ -76,8 +84,7 @@ void GameFlow::ShowBattleHud() {
     for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
         ui->Show(t);
     if (LevelManager* lm = LevelManager::Instance(); lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(1);
-    for (const auto& o : hiddenInMainMenu)
-        if (o) o->SetActive(true);
+    ShowHudParts(true);
 }
 
 bool GameFlow::InMainMenu() const {

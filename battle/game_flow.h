@@ -24,7 +24,9 @@ public:
     static constexpr const char* kQuitBattleText = "Quit the battle?";
     static constexpr const char* kQuitGameText = "Quit the game?";
 
-    // Parts of the battle's own HUD that stay hidden while the main menu shows.
+    // Parts of the battle's own HUD that stay hidden while the main menu shows: faded out
+    // when they carry a canvas group (their place on screen stays, so the camera framed
+    // under them stays put), else switched off.
     std::vector<eng::Ref<eng::SceneObject>> hiddenInMainMenu;
 
     // Whether the next battle scene opens with the main menu (true at start-up).
@@ -67,6 +69,7 @@ private:
     void ShowMainMenu();
     void OnElementShown(UIElementType type);
     void ShowBattleHud();
+    void ShowHudParts(bool on);
     void OnBack();
     void Leave(bool mainMenu);
 

@@ -6,6 +6,7 @@
 #include "battle/throwing/player_shoot.h"
 #include "framework/host/halyard.h"
 #include "framework/ui/ui_module.h"
+#include "framework/util/fps_display.h"
 #include "platform/input/input.h"
 #include "tests/support/battle_scene.h"
 
@@ -19,6 +20,7 @@ protected:
     ~GameFlowTest() override { eng::Time::SetScale(1); }
     UIModule& UI() { return *Halyard::UI(); }
     bool Visible(UIElementType t) { return UI().IsVisible(t); }
+    float BarsAlpha() { return Find("TopPanel")->GetComponent<eng::ui::CanvasGroup>()->Alpha(); }
     void Tap(const eng::Component& button) {
         TapUiObject(*e, button.Owner());
         Seconds(0.1f);
@@ -41,7 +43,7 @@ TEST_F(GameFlowTest, TheFirstBattleOpensWithTheMainMenuOverTheWaitingArenaAndPla
     EXPECT_TRUE(Visible(UIElementType::MainMenu));
     EXPECT_EQ(UI().MainMenuLevelLabel(), "LEVEL 1");
     EXPECT_FALSE(Visible(UIElementType::TopRestartButton));
-    EXPECT_EQ(Find("HealthBars"), nullptr);  // the battle's bars wait under the menu
+    EXPECT_EQ(BarsAlpha(), 0.0f);  // the battle's bars wait under the menu
     Seconds(5);
     EXPECT_FALSE(Game()->gameStarted);  // nothing runs behind the menu
 
@@ -51,7 +53,7 @@ TEST_F(GameFlowTest, TheFirstBattleOpensWithTheMainMenuOverTheWaitingArenaAndPla
     EXPECT_FALSE(Visible(UIElementType::MainMenu));
     EXPECT_TRUE(Visible(UIElementType::TopRestartButton));
     EXPECT_TRUE(Visible(UIElementType::TopSkipLevelButton));
-    EXPECT_NE(Find("HealthBars"), nullptr);
+    EXPECT_EQ(BarsAlpha(), 1.0f);
     EXPECT_FALSE(Game()->gameStarted);  // the first throw starts it, as always
 }
 
@@ -114,4 +116,16 @@ TEST_F(GameFlowTest, BackInTheMainMenuAsksBeforeQuittingTheGame) {
     Seconds(0.5f);
     Tap(*UI().dialogYesButton);
     EXPECT_TRUE(e->QuitRequested());
+}
+
+TEST_F(GameFlowTest, TheFrameRateCounterIsAHudElementThatReadsTheFrameRate) {
+    ASSERT_TRUE(booted);
+    EXPECT_FALSE(Visible(UIElementType::FPSCounter));  // only on request (--fps)
+    UI().Show(UIElementType::FPSCounter, 0);
+    Seconds(1.2f);
+    eng::SceneObject* counter = e->FindByName("FPSCounter");
+    ASSERT_NE(counter, nullptr);
+    auto* display = counter->GetComponentInChildren<FPSDisplay>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetComponent<eng::ui::TextLabel>()->Text(), "60");
 }
