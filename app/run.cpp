@@ -35,9 +35,10 @@ struct FrameWriter {
         renderer->RenderFrame();
         char name[64];
         std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
-        renderer->SavePng(std::filesystem::path(folder) / name);
+        renderer->SavePngAsync(std::filesystem::path(folder) / name);  // encoded while the next frames run
     }
     ~FrameWriter() {
+        if (renderer) renderer->WaitForPngs();
         if (written) std::printf("wrote %d frames to %s\n", written, folder.c_str());
     }
     std::string folder;

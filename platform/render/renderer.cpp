@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <thread>
 
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
@@ -196,6 +198,12 @@ GLuint Link(const char* header, const char* vs, const char* fs, std::string& err
 struct Renderer::Impl {
     std::unique_ptr<gpu::GlContext> context;
     std::uint32_t serial = 0;
+
+    // The PNG file in hand: its pixels and path belong to the worker until it is joined.
+    std::thread pngWorker;
+    std::vector<std::uint8_t> pngPixels;
+    std::filesystem::path pngPath;
+    std::string pngError;
 
     GLuint scene[kSceneKinds] = {};
     SceneUniforms su[kSceneKinds];
@@ -935,6 +943,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
 }
 
 Renderer::~Renderer() {
+    WaitForPngs();
     if (impl_->context && impl_->context->Window()) Input::SetEventPump(nullptr, nullptr);
     if (impl_->context) {
         impl_->context->MakeCurrent();
@@ -1030,21 +1039,47 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba) {
     return glGetError() == GL_NO_ERROR;
 }
 
+namespace {
+// Encodes and writes; the error line when that fails, else nothing.
+std::string WritePng(const std::vector<std::uint8_t>& rgba, int width, int height, const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> png = EncodePng(rgba.data(), width, height, 4);
+    std::string error;
+    if (!png.empty() && fs::WriteAtomic(path, png, &error)) return {};
+    return "Renderer: cannot write " + path.string() + (error.empty() ? "" : ": " + error);
+}
+}  // namespace
+
 bool Renderer::SavePng(const std::filesystem::path& path) {
-    auto tex = Texture::Create(config_.width, config_.height, TextureFormat::RGBA32);
     std::vector<std::uint8_t> pixels;
     if (!ReadPixels(pixels)) {
         Log::Error("Renderer: cannot read the screen for " + path.string());
         return false;
     }
-    tex->SetPixels(pixels.data());
-    std::vector<std::uint8_t> png = tex->EncodeToPng();
-    std::string error;
-    if (png.empty() || !fs::WriteAtomic(path, png, &error)) {
-        Log::Error("Renderer: cannot write " + path.string() + (error.empty() ? "" : ": " + error));
+    const std::string error = WritePng(pixels, config_.width, config_.height, path);
+    if (error.empty()) return true;
+    Log::Error(error);
+    return false;
+}
+
+bool Renderer::SavePngAsync(const std::filesystem::path& path) {
+    WaitForPngs();
+    Impl& m = *impl_;
+    if (!ReadPixels(m.pngPixels)) {
+        Log::Error("Renderer: cannot read the screen for " + path.string());
         return false;
     }
+    m.pngPath = path;
+    m.pngWorker = std::thread([&m, w = config_.width, h = config_.height] { m.pngError = WritePng(m.pngPixels, w, h, m.pngPath); });
     return true;
+}
+
+bool Renderer::WaitForPngs() {
+    Impl& m = *impl_;
+    if (m.pngWorker.joinable()) m.pngWorker.join();
+    if (m.pngError.empty()) return true;
+    Log::Error(m.pngError);  // on the caller's thread, where log lines belong
+    m.pngError.clear();
+    return false;
 }
 
 void Renderer::SubmitOverlay(const OverlayQuad* quads, std::size_t count) {

@@ -86,6 +86,13 @@ public:
     bool ReadPixels(std::vector<std::uint8_t>& rgba);
     // The screen as a PNG file, written atomically. False, with one error line, on failure.
     bool SavePng(const std::filesystem::path& path);
+    // The same, encoded and written on a worker thread while the caller goes on (the next
+    // frame simulates): the pixels are read now. One file is in hand at a time, so a call
+    // first waits for the last one. False when the screen cannot be read; a file that
+    // cannot be written says so in one error line at the next call or WaitForPngs.
+    bool SavePngAsync(const std::filesystem::path& path);
+    // Waits until the file in hand is written; false when one since the last wait failed.
+    bool WaitForPngs();
 
     // Overlay quads for the next frame (see overlay.h).
     void SubmitOverlay(const OverlayQuad* quads, std::size_t count);

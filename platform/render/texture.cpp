@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include <stb_image_write.h>
+#include <spng.h>
 
 #include "platform/core/log.h"
 #include "platform/render/gpu_release.h"
@@ -100,24 +101,47 @@ Color Texture::GetPixelBilinear(float u, float v) const {
     return math::Lerp(a, b, ty);
 }
 
-namespace {
-void AppendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-}  // namespace
-
-std::vector<std::uint8_t> Texture::EncodeToPng() const {
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int bytesPerPixel) {
     std::vector<std::uint8_t> out;
-    if (width_ <= 0 || height_ <= 0) return out;
-    const int bpp = BytesPerPixel(format_);
-    const int stride = width_ * bpp;
-    // Image files list the top row first: start at our last row and step backwards.
-    const std::uint8_t* last = pixels_.data() + static_cast<std::ptrdiff_t>(height_ - 1) * stride;
-    if (stbi_write_png_to_func(&AppendBytes, &out, width_, height_, bpp, last, -stride) == 0) out.clear();
+    if (width <= 0 || height <= 0 || !pixels) return out;
+    std::uint8_t colorType;
+    switch (bytesPerPixel) {
+        case 1: colorType = SPNG_COLOR_TYPE_GRAYSCALE; break;
+        case 3: colorType = SPNG_COLOR_TYPE_TRUECOLOR; break;
+        case 4: colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA; break;
+        default: return out;
+    }
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) return out;
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    // A low zlib level and the Up filter alone: a tenth of the time of the smallest file,
+    // for a file about half again as large.
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 3);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(width);
+    ihdr.height = static_cast<std::uint32_t>(height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = colorType;
+    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
+    int rc = spng_set_ihdr(ctx, &ihdr);
+    if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    // Image files list the top row first: feed our rows from the last one back.
+    for (int y = height - 1; rc == 0 && y >= 0; --y)
+        rc = spng_encode_row(ctx, pixels + static_cast<std::size_t>(y) * stride, stride);
+    if (rc == SPNG_EOI) {
+        std::size_t size = 0;
+        int error = 0;
+        if (void* png = spng_get_png_buffer(ctx, &size, &error)) {
+            if (error == 0) out.assign(static_cast<std::uint8_t*>(png), static_cast<std::uint8_t*>(png) + size);
+            std::free(png);
+        }
+    }
+    spng_ctx_free(ctx);
     return out;
 }
+
+std::vector<std::uint8_t> Texture::EncodeToPng() const { return EncodePng(pixels_.data(), width_, height_, BytesPerPixel(format_)); }
 
 }  // namespace eng
 

@@ -27,6 +27,9 @@ enum class FilterMode : std::uint8_t { Point, Bilinear };
 enum class TextureWrapMode : std::uint8_t { Clamp, Repeat };
 
 int BytesPerPixel(TextureFormat f);
+// PNG bytes of pixels stored bottom row first, 1 (grey), 3 (RGB) or 4 (RGBA) bytes a
+// pixel; empty on failure. Fast rather than small: frames are written by the dozen.
+std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int height, int bytesPerPixel);
 
 class Texture : public Asset {
 public:

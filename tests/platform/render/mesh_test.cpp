@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stb_image.h>
 
 #include "platform/core/log.h"
@@ -58,6 +60,30 @@ TEST_F(RenderData, TexturesKeepTheirPixelsBottomRowFirstAndEncodePngTopRowFirst)
     EXPECT_EQ(img[(1 * 3 + 0) * 3 + 0], 255) << "file row 1 (bottom) starts red";
     EXPECT_EQ(img[(0 * 3 + 2) * 3 + 2], 255) << "file row 0 (top) ends blue";
     stbi_image_free(img);
+}
+
+TEST_F(RenderData, PngFilesHoldEveryPixelOfEachFormat) {
+    struct Case {
+        TextureFormat format;
+        int channels;
+    };
+    std::uint32_t seed = 5;
+    for (const Case& c : {Case{TextureFormat::RGBA32, 4}, Case{TextureFormat::RGB24, 3}, Case{TextureFormat::Alpha8, 1}}) {
+        const int w = 37, h = 23;
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * c.channels));
+        for (auto& b : px) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        auto t = Texture::Create(w, h, c.format);
+        t->SetPixels(px.data());
+        const std::vector<std::uint8_t> png = t->EncodeToPng();
+        int fw = 0, fh = 0, n = 0;
+        stbi_set_flip_vertically_on_load_thread(1);  // back to bottom row first
+        std::uint8_t* img = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &fw, &fh, &n, c.channels);
+        ASSERT_NE(img, nullptr) << c.channels;
+        EXPECT_EQ(n, c.channels);
+        EXPECT_TRUE(std::equal(px.begin(), px.end(), img)) << c.channels << " channels";
+        stbi_image_free(img);
+    }
+    stbi_set_flip_vertically_on_load_thread(0);
 }
 
 TEST_F(RenderData, BilinearSamplesBlendNeighbouringTexelsAndClampAtTheEdges) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/render_fixture.h"
@@ -243,6 +248,27 @@ TEST_F(RenderPixels, ACameraRendersOnceIntoATemporaryTargetThatPixelReadsTake) {
     LogCapture log;
     EXPECT_FALSE(shot->ReadPixels({0, 0, 500, 500}, 0, 0));
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST_F(RenderPixels, AScreenSavedOnAWorkerThreadIsTheScreenSavedAtOnce) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    AddMesh("Box", "Red", {0, 0, 0});
+    Draw();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sf_png_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(renderer->SavePng(dir / "now.png"));
+    ASSERT_TRUE(renderer->SavePngAsync(dir / "later.png"));
+    AddMesh("Box", "Blue", {0, 0, -1});  // the next frame differs: the file must not
+    Draw();
+    EXPECT_TRUE(renderer->WaitForPngs());
+    EXPECT_EQ(fs::ReadBytes(dir / "now.png"), fs::ReadBytes(dir / "later.png"));
+    // A file that cannot be written says so once, when it is waited for.
+    LogCapture log;
+    EXPECT_TRUE(renderer->SavePngAsync(dir / "now.png" / "x.png"));  // under a file
+    EXPECT_FALSE(renderer->WaitForPngs());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(renderer->WaitForPngs()) << "said once";
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(RenderPixels, ABlendShapeWeightChangesTheDrawnShape) {
