@@ -90,6 +90,8 @@ int RunAutoplayBattles(eng::Engine& engine, const Options& o) {
     ao.seed = o.seed;
     ao.reportFile = o.report;
     ao.stayOnLevel = o.level >= 0;
+    ao.engineSeed = o.seed;
+    ao.device = o.device;
     FrameWriter writer(o);
     const double stopAt = o.seconds;
     ao.afterFrame = [&] {

@@ -53,7 +53,9 @@ std::string AutoplayReport::Table() const {
     row("player wins", std::to_string(playerWins));
     row("AI wins", std::to_string(aiWins));
     row("stuck battles", std::to_string(stuck));
-    row("median battle length", Fixed(medianSeconds, 1) + " s");
+    if (cutShort) row("battles cut short", std::to_string(cutShort));
+    const bool anyEnded = playerWins + aiWins > 0;
+    row("median battle length", anyEnded ? Fixed(medianSeconds, 1) + " s" : "none (no battle ended)");
     for (const auto& [gun, n] : soldiersByGun) row("soldiers " + gun, std::to_string(n));
     for (const auto& [kind, n] : weaponsTaken) row("weapons taken " + kind, std::to_string(n));
     row("speed", Fixed(speedup, 1) + "x real time");
@@ -63,17 +65,30 @@ std::string AutoplayReport::Table() const {
     return t;
 }
 
+namespace {
+// Seconds to a tenth, as the table shows them.
+double Tenths(double v) { return std::round(v * 10.0) / 10.0; }
+}  // namespace
+
 std::string AutoplayReport::Json() const {
     nlohmann::json j;
+    j["seed"] = seed;
+    j["device"] = device;
     j["battles"] = battles;
     j["player_wins"] = playerWins;
     j["ai_wins"] = aiWins;
     j["stuck"] = stuck;
-    j["median_seconds"] = medianSeconds;
+    j["cut_short"] = cutShort;
+    j["median_seconds"] = playerWins + aiWins > 0 ? nlohmann::json(Tenths(medianSeconds)) : nlohmann::json(nullptr);
     j["soldiers_by_gun"] = soldiersByGun;
     j["weapons_taken"] = weaponsTaken;
-    j["speedup"] = speedup;
+    j["speedup"] = Tenths(speedup);
     j["levels_reached"] = levelsReached;
+    nlohmann::json rows = nlohmann::json::array();
+    for (const Battle& b : perBattle)
+        rows.push_back({{"winner", b.winner}, {"seconds", Tenths(b.seconds)}, {"player_throws", b.playerThrows},
+                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}});
+    j["per_battle"] = std::move(rows);
     return j.dump(2);
 }
 
@@ -232,7 +247,14 @@ double Median(std::vector<double> v) {
 
 int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* out) {
     AutoplayReport report;
+    report.seed = options.engineSeed;
+    report.device = options.device;
     ThrowingStats::Reset();
+    auto soldiersSoFar = [] {
+        int n = 0;
+        for (int k : ThrowingStats::soldiersByGun) n += k;
+        return n;
+    };
     ScriptedPlayer player(options.seed);
     const float dt = options.frameTime;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -262,6 +284,8 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         }
         const eng::ObjectId battleId = gm->Id();
         player.NewBattle();
+        const int throwsBefore[2] = {ThrowingStats::throws[0], ThrowingStats::throws[1]};
+        const int soldiersBefore = soldiersSoFar();
         if (LevelManager* lm = LevelManager::Instance()) report.levelsReached = std::max(report.levelsReached, lm->CurrentLevel() + 1);
 
         // From the first throw to a fallen shield, or to the limit.
@@ -283,18 +307,29 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         }
         ++report.battles;
         std::string outcome;
+        AutoplayReport::Battle row;
         bool won = false;
         if (stuck) {
             ++report.stuck;
-            outcome = "stuck";
+            outcome = row.winner = "stuck";
         } else if (gm && gm->isGameOver) {
             won = gm->LoserTeam() == Team::Enemy;
             won ? ++report.playerWins : ++report.aiWins;
             outcome = won ? "player won" : "AI won";
+            row.winner = won ? "player" : "ai";
             finished.push_back(elapsed);
+        } else {
+            // The run ended (--seconds, --frames) before a shield fell: no length to count.
+            ++report.cutShort;
+            outcome = row.winner = "cut short";
         }
+        row.seconds = elapsed;
+        row.playerThrows = ThrowingStats::throws[0] - throwsBefore[0];
+        row.aiThrows = ThrowingStats::throws[1] - throwsBefore[1];
+        row.soldiers = soldiersSoFar() - soldiersBefore;
+        report.perBattle.push_back(row);
         report.battleSeconds.push_back(elapsed);
-        report.results += stuck ? 'S' : (won ? 'P' : 'A');
+        report.results += stuck ? 'S' : (won ? 'P' : (row.winner == "ai" ? 'A' : 'C'));
         if (options.progress) {
             std::printf("battle %d/%d: %s after %.1f s\n", b + 1, options.battles, outcome.c_str(), elapsed);
             std::fflush(stdout);

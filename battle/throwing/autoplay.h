@@ -24,19 +24,34 @@ struct AutoplayOptions {
     float frameTime = 1.0f / 60.0f;
     std::function<void()> afterFrame;   // runs after every frame (frame capture, time limits)
     bool stayOnLevel = false;           // restart after a win too: every battle plays the same level
+    std::uint32_t engineSeed = 1;       // the run's --seed, for the report
+    std::string device;                 // the device profile, for the report
 };
 
 struct AutoplayReport {
+    // One battle: who won ("player", "ai"), or "stuck", or "cut short" when the run
+    // ended first; its length from the first throw; the capsules each side launched and
+    // the soldiers both sides' capsules let out.
+    struct Battle {
+        std::string winner;
+        double seconds = 0;
+        int playerThrows = 0, aiThrows = 0;
+        int soldiers = 0;
+    };
     int battles = 0;
     int playerWins = 0;
     int aiWins = 0;
     int stuck = 0;
-    double medianSeconds = 0;
+    int cutShort = 0;                           // ended by --seconds or --frames, not by a fallen shield
+    double medianSeconds = 0;                   // of the battles a shield ended (0 when none did)
+    std::uint32_t seed = 1;
+    std::string device;
+    std::vector<Battle> perBattle;
     std::map<std::string, int> soldiersByGun;   // by GunType name
     std::map<std::string, int> weaponsTaken;    // by Weapon.WeaponType name
     double speedup = 0;                         // simulated time / wall time
     std::vector<double> battleSeconds;          // each battle, in order (stuck ones at the limit)
-    std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck
+    std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck, 'C' cut short
     int throws = 0;                             // releases made by the scripted player
     int fallbackClicks = 0;                     // end buttons the UI did not take
     int levelsReached = 0;                      // the highest level played ("LEVEL n", from 1)

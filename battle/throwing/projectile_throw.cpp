@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/team.h"
+#include "battle/throwing/throwing_stats.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -210,7 +212,9 @@ eng::SceneObject* ProjectileThrow::ShootObject(eng::SceneObject* shootObj, const
             target = cam->ScreenToWorldPoint(Vector3(screenPos.x + 5.0f, screenPos.y + 50.0f, hit.distance));
     }
     CheckVector(target);
-    return Launch(shootObj, /*makeDynamic*/ true);
+    eng::SceneObject* capsule = Launch(shootObj, /*makeDynamic*/ true);
+    if (capsule) ++ThrowingStats::throws[static_cast<int>(Team::Alliance)];
+    return capsule;
 }
 
 void ProjectileThrow::Fields(eng::Archive& ar) {
@@ -230,7 +234,9 @@ void AIProjectileThrow::BuiltInLook(float& startWidth, float& endWidth, eng::Col
 
 eng::SceneObject* AIProjectileThrow::ShootObject(eng::SceneObject* shootObj, const Vector3& hitPos) {
     CheckVector(hitPos);
-    return Launch(shootObj, /*makeDynamic*/ false);
+    eng::SceneObject* capsule = Launch(shootObj, /*makeDynamic*/ false);
+    if (capsule) ++ThrowingStats::throws[static_cast<int>(Team::Enemy)];
+    return capsule;
 }
 
 void AIProjectileThrow::Fields(eng::Archive& ar) { SharedFields(ar, *this); }

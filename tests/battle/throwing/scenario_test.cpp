@@ -1,5 +1,8 @@
 // Whole battles in the real scene, played through scripted touches from the first throw
 // to a fallen shield.
+#include <cmath>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "battle/force_shield.h"
@@ -24,11 +27,14 @@ protected:
         return out;
     }
     // Plays `battles` battles with the scripted player.
-    AutoplayReport Play(int battles, double maxBattleSeconds = 600) {
+    AutoplayReport Play(int battles, double maxBattleSeconds = 600, std::function<void()> afterFrame = {}) {
         AutoplayOptions o;
         o.battles = battles;
         o.maxBattleSeconds = maxBattleSeconds;
         o.progress = false;
+        o.engineSeed = 42;
+        o.device = "phone-small";
+        o.afterFrame = std::move(afterFrame);
         AutoplayReport report;
         EXPECT_EQ(RunAutoplay(*e, o, &report), 0);
         return report;
@@ -103,6 +109,40 @@ TEST_F(ScenarioTest, BattlesRunBackToBackThroughTheEndButtonsAndReportEveryKey) 
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["soldiers_by_gun"].size(), 5u);
     EXPECT_EQ(j["weapons_taken"].size(), 5u);
+    // The run's seed and device, numbers to a tenth, and one row per battle that adds up.
+    EXPECT_EQ(j["seed"], 42);
+    EXPECT_EQ(j["device"], "phone-small");
+    for (double v : {j["median_seconds"].get<double>(), j["speedup"].get<double>()}) EXPECT_DOUBLE_EQ(v, std::round(v * 10) / 10);
+    ASSERT_EQ(j["per_battle"].size(), 3u);
+    int soldiers = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& row = j["per_battle"][i];
+        EXPECT_EQ(row["winner"], first.results[i] == 'P' ? "player" : first.results[i] == 'A' ? "ai" : "stuck") << i;
+        EXPECT_NEAR(row["seconds"].get<double>(), first.battleSeconds[i], 0.05) << i;
+        EXPECT_GT(row["player_throws"].get<int>(), 0) << i;
+        EXPECT_GT(row["ai_throws"].get<int>(), 0) << i;
+        soldiers += row["soldiers"].get<int>();
+    }
+    int byGun = 0;
+    for (const auto& [gun, n] : first.soldiersByGun) byGun += n;
+    EXPECT_EQ(soldiers, byGun) << "every soldier counted in the battle it came out in";
+}
+
+TEST_F(ScenarioTest, ABattleTheRunCutsShortIsSaidSoAndLeftOutOfTheMedian) {
+    ASSERT_TRUE(booted);
+    const double stopAt = eng::Time::Now() + 12;
+    AutoplayReport r = Play(2, 600, [&] {
+        if (eng::Time::Now() >= stopAt) e->RequestQuit();
+    });
+    EXPECT_EQ(r.battles, 1);
+    EXPECT_EQ(r.cutShort, 1);
+    EXPECT_EQ(r.playerWins + r.aiWins + r.stuck, 0);
+    EXPECT_EQ(r.results, "C");
+    EXPECT_NE(r.Table().find("battles cut short       1"), std::string::npos) << r.Table();
+    EXPECT_NE(r.Table().find("median battle length    none"), std::string::npos) << r.Table();
+    auto j = nlohmann::json::parse(r.Json());
+    EXPECT_TRUE(j["median_seconds"].is_null());
+    EXPECT_EQ(j["per_battle"][0]["winner"], "cut short");
 }
 
 TEST_F(ScenarioTest, ABattlePastTheTimeLimitIsReportedStuckAndTheNextOneStillRuns) {
