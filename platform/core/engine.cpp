@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/assert.h"
 #include "platform/core/fs.h"
 #include "platform/core/loader.h"
 #include "platform/core/log.h"
@@ -117,6 +118,11 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 Engine::~Engine() {
     Shutdown();
     if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Running() {
+    SF_ASSERT(g_engine, "objects are made inside a running engine");
+    return *g_engine;
 }
 
 Engine* Engine::Current() { return g_engine; }
@@ -440,6 +446,7 @@ void Engine::ProcessDestroyQueue() {
         }
         destroyBatch_.clear();
     }
+    SF_ASSERT(destroyQueue_.empty(), "destroyed hooks kept destroying more objects for 64 rounds");
 }
 
 void Engine::LoadScene(int buildIndex) {
@@ -575,12 +582,12 @@ std::string Scenes::NameAt(int i) {
     return g_engine->BuildList()[static_cast<std::size_t>(i)];
 }
 
-SceneObject* Instantiate(const SceneObject& o) { return g_engine->Clone(o); }
-SceneObject* Instantiate(const SceneObject& o, const Vector3& p, const Quaternion& q) { return g_engine->Clone(o, p, q); }
-SceneObject* Instantiate(const SceneObject& o, Transform* parent, bool keepWorld) { return g_engine->Clone(o, parent, keepWorld); }
+SceneObject* Instantiate(const SceneObject& o) { return Engine::Running().Clone(o); }
+SceneObject* Instantiate(const SceneObject& o, const Vector3& p, const Quaternion& q) { return Engine::Running().Clone(o, p, q); }
+SceneObject* Instantiate(const SceneObject& o, Transform* parent, bool keepWorld) { return Engine::Running().Clone(o, parent, keepWorld); }
 void Destroy(SceneObject* o) { if (g_engine) g_engine->Destroy(o); }
 void Destroy(Component* c) { if (g_engine) g_engine->Destroy(c); }
-SceneObject* CreateObject(std::string name) { return g_engine->CreateObject(std::move(name)); }
+SceneObject* CreateObject(std::string name) { return Engine::Running().CreateObject(std::move(name)); }
 void KeepAcrossLoads(SceneObject* o) { if (g_engine) g_engine->KeepAcrossLoads(o); }
 
 }  // namespace eng

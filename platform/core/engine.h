@@ -98,6 +98,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     static Engine* Current();  // the one running engine (null when none)
+    static Engine& Running();  // the same, for code that cannot run without one (asserts)
 
     // ---- running ----
     // Runs the start-up hooks, then loads the build list's scene 0 (if any).
@@ -289,8 +290,8 @@ public:
 SceneObject* Instantiate(const SceneObject& original);
 SceneObject* Instantiate(const SceneObject& original, const Vector3& position, const Quaternion& rotation);
 SceneObject* Instantiate(const SceneObject& original, Transform* parent, bool keepWorld = false);
-template <class T> T* Instantiate(const T& component) { return Engine::Current()->Clone(component); }
-template <class T> T* Instantiate(const T& component, Transform* parent, bool keepWorld = false) { return Engine::Current()->Clone(component, parent, keepWorld); }
+template <class T> T* Instantiate(const T& component) { return Engine::Running().Clone(component); }
+template <class T> T* Instantiate(const T& component, Transform* parent, bool keepWorld = false) { return Engine::Running().Clone(component, parent, keepWorld); }
 void Destroy(SceneObject* o);
 void Destroy(Component* c);
 SceneObject* CreateObject(std::string name);

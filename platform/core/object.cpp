@@ -1,6 +1,5 @@
 #include "platform/core/object.h"
 
-#include <cassert>
 
 namespace eng {
 

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/assert.h"
+
 namespace eng {
 
 struct ObjectId {
@@ -77,7 +79,11 @@ public:
 
     T* Get() const { return ObjectDB::Alive(id_) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T& operator*() const {
+        T* p = Get();
+        SF_ASSERT(p, "dereferenced a handle whose object is gone");
+        return *p;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     // Two handles are equal when both are none or both point to the same live object.

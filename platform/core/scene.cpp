@@ -1,9 +1,9 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <unordered_map>
 
+#include "platform/core/assert.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -163,6 +163,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (SceneObject* old = self.parent_) {
         auto& ch = old->children_;
         auto it = std::find_if(ch.begin(), ch.end(), [&](auto& u) { return u.get() == &self; });
+        SF_ASSERT(it != ch.end(), "an object is missing from its parent's children");
         owned = std::move(*it);
         ch.erase(it);
         self.parent_ = nullptr;
