@@ -29,6 +29,7 @@ namespace {
 Renderer* g_current = nullptr;
 
 constexpr int kSceneKinds = 5;  // Lit, Unlit, Transparent, SpritesDefault, EnergyField
+constexpr float kNoStop = -std::numeric_limits<float>::infinity();  // a batch that runs to the end
 
 int ProgramIndex(ShaderKind k) {
     switch (k) {
@@ -248,7 +249,26 @@ struct Renderer::Impl {
     void Resolve(GLuint msFbo, GLuint fbo, int w, int h);  // no-op without a multisampled source
     bool DrawToTexture(Camera& cam, RenderTexture& rt, RenderStats& stats);
     void BindInstanceAttribs(GLuint vao, std::size_t firstInstance);
+    // One camera's pass, in steps; `pass` holds what the steps share.
+    struct Pass {
+        Camera* cam = nullptr;
+        RenderStats* stats = nullptr;
+        Matrix4 viewProj{1.0f};
+        Vector3 camPos{0}, camFwd{0, 0, 1}, lightDir{0, -1, 0};
+        Color lightColor, ambientSky, ambientGround;
+        float time = 0;
+        std::size_t transparentBase = 0, lineBase = 0, shadowBase = 0;  // first instance of each list
+    } pass;
     void DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);
+    void BeginPass(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);  // target, clear, pass values
+    void Gather();
+    void Sort();
+    void Upload();
+    void DrawOpaque();
+    void DrawBlended();
+    void UseProgram(int program);
+    std::size_t DrawBatch(const std::vector<DrawItem>& items, std::size_t i, std::size_t instanceBase, float stop);
+    std::size_t DrawLines(std::size_t k, float stop);
     void CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward);
     void CollectParticles(Camera& cam);
     std::unique_ptr<Texture> particleTexture;
@@ -613,7 +633,19 @@ void Renderer::Impl::CollectParticles(Camera& cam) {
     }
 }
 
+// One camera's pass: clear, gather what it sees, sort, upload, the opaque meshes and the
+// sky, then everything blended.
 void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats) {
+    BeginPass(cam, targetFbo, w, h, stats);
+    Gather();
+    Sort();
+    Upload();
+    DrawOpaque();
+    DrawBlended();
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::BeginPass(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats) {
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(0, 0, w, h);
     // Every pass starts from the same state, whatever the last one left.
@@ -632,12 +664,27 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         case CameraClear::Nothing: break;
     }
 
-    const Matrix4 viewProj = cam.ViewProjection();
-    const Frustum frustum(viewProj);
+    pass.cam = &cam;
+    pass.stats = &stats;
+    pass.viewProj = cam.ViewProjection();
     const Transform& ct = cam.GetTransform();
-    const Vector3 camPos = ct.Position(), camFwd = ct.Forward();
+    pass.camPos = ct.Position();
+    pass.camFwd = ct.Forward();
+    const Light* light = Light::Main();
+    pass.lightDir = light ? light->GetTransform().Forward() : math::Normalize(lighting::kSunDirection);
+    const Color lc = light ? light->color : lighting::kSun;
+    const float intensity = light ? light->intensity : 1.0f;
+    pass.lightColor = {lc.r * intensity, lc.g * intensity, lc.b * intensity, 1};
+    pass.ambientSky = light ? light->ambientSky : lighting::kAmbientSky;
+    pass.ambientGround = light ? light->ambientGround : lighting::kAmbientGround;
+    pass.time = Engine::Current() ? static_cast<float>(Time::Now()) : 0.0f;
+    std::fill(std::begin(programSet), std::end(programSet), false);
+}
 
-    // Gather.
+// Meshes (and their blob shadows) the camera sees, lines and particles.
+void Renderer::Impl::Gather() {
+    Camera& cam = *pass.cam;
+    const Frustum frustum(pass.viewProj);
     opaque.clear();
     transparent.clear();
     shadows.clear();
@@ -678,10 +725,16 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         item.program = ProgramIndex(shader.kind);
         item.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
         item.twoSided = shader.twoSided;
-        item.distance = glm::dot(center - camPos, camFwd);
+        item.distance = glm::dot(center - pass.camPos, pass.camFwd);
         WriteInstance(item.inst, model, m);
         (shader.transparent ? transparent : opaque).push_back(item);
     }
+    CollectLines(cam, pass.camPos, pass.camFwd);
+    CollectParticles(cam);
+}
+
+// Opaque by state then front to back; blended meshes and lines far to near.
+void Renderer::Impl::Sort() {
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& x, const DrawItem& y) {
         if (x.program != y.program) return x.program < y.program;
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
@@ -691,19 +744,22 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& x, const DrawItem& y) {
         return x.distance != y.distance ? x.distance > y.distance : x.order < y.order;
     });
-    CollectLines(cam, camPos, camFwd);
-    CollectParticles(cam);
     for (std::size_t k = 0; k < lines.size(); ++k) lines[k].order = static_cast<std::uint32_t>(k);
     std::sort(lines.begin(), lines.end(), [](const LineDraw& x, const LineDraw& y) {
         return x.distance != y.distance ? x.distance > y.distance : x.order < y.order;
     });
+}
 
-    // One upload of every instance of the pass: opaque, transparent, then lines.
+// One upload of every instance of the pass: opaque, transparent, lines, then shadows.
+void Renderer::Impl::Upload() {
     instances.clear();
     for (const auto& d : opaque) instances.push_back(d.inst);
     for (const auto& d : transparent) instances.push_back(d.inst);
     for (const auto& d : lines) instances.push_back(d.inst);
     for (const auto& d : shadows) instances.push_back(d.inst);
+    pass.transparentBase = opaque.size();
+    pass.lineBase = opaque.size() + transparent.size();
+    pass.shadowBase = pass.lineBase + lines.size();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const std::size_t bytes = instances.size() * sizeof(InstanceData);
     if (bytes > instanceCapacity) {
@@ -720,91 +776,91 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lb), lineVerts.data());
     }
-
-    // Per-pass uniforms, set on a program the first time the pass uses it.
-    const Light* light = Light::Main();
-    Vector3 lightDir = light ? light->GetTransform().Forward() : math::Normalize(lighting::kSunDirection);
-    Color lc = light ? light->color : lighting::kSun;
-    float intensity = light ? light->intensity : 1.0f;
-    Color sky = light ? light->ambientSky : lighting::kAmbientSky;
-    Color ground = light ? light->ambientGround : lighting::kAmbientGround;
-    const float now = Engine::Current() ? static_cast<float>(Time::Now()) : 0.0f;
-    std::fill(std::begin(programSet), std::end(programSet), false);
-    auto use = [&](int p) {
-        glUseProgram(scene[p]);
-        if (programSet[p]) return;
-        programSet[p] = true;
-        const SceneUniforms& u = su[p];
-        glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniform1i(u.tex, 0);
-        glUniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-        glUniform3f(u.lightColor, lc.r * intensity, lc.g * intensity, lc.b * intensity);
-        glUniform3f(u.ambientSky, sky.r, sky.g, sky.b);
-        glUniform3f(u.ambientGround, ground.r, ground.g, ground.b);
-        glUniform3f(u.cameraPos, camPos.x, camPos.y, camPos.z);
-        glUniform3f(u.fogColor, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
-        glUniform2f(u.fog, cam.farClipPlane * 0.3f, cam.farClipPlane);
-        glUniform1f(u.time, now);
-    };
     glActiveTexture(GL_TEXTURE0);
+}
 
-    constexpr float kNoStop = -std::numeric_limits<float>::infinity();
-    // One instanced draw from items[i]: the following items of the same mesh, program and
-    // texture, as long as they are no nearer than `stop`. Returns the next item.
-    auto drawBatch = [&](const std::vector<DrawItem>& items, std::size_t i, std::size_t instanceBase, float stop) {
-        const DrawItem& head = items[i];
-        std::size_t j = i + 1;
-        while (j < items.size() && items[j].program == head.program && items[j].mesh == head.mesh && items[j].texture == head.texture &&
-               items[j].distance >= stop)
-            ++j;
-        EnsureMesh(*head.mesh);
-        use(head.program);
-        glBindTexture(GL_TEXTURE_2D, EnsureTexture(head.texture));
-        if (head.twoSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
-        BindInstanceAttribs(head.mesh->gpu.vao, instanceBase + i);
-        const auto count = static_cast<GLsizei>(j - i);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(head.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, count);
-        ++stats.drawCalls;
-        stats.instances += count;
-        stats.triangles += static_cast<int>(head.mesh->TriangleCount()) * count;
-        return j;
-    };
-    const std::size_t lineBase = opaque.size() + transparent.size();
-    // One line, or a run of particle systems next to each other in depth and in the buffer.
-    auto drawLines = [&](std::size_t k, float stop) {
-        const LineDraw& d = lines[k];
-        std::size_t j = k + 1;
-        while (d.particles && j < lines.size() && lines[j].particles && lines[j].first == lines[j - 1].first + lines[j - 1].count &&
-               lines[j].distance >= stop)
-            ++j;
-        const LineDraw& last = lines[j - 1];
-        use(d.program);
-        glBindTexture(GL_TEXTURE_2D, EnsureTexture(d.texture));
-        glDisable(GL_CULL_FACE);
-        BindInstanceAttribs(lineVao, lineBase + k);
-        glDrawArraysInstanced(d.mode, d.first, last.first + last.count - d.first, 1);
-        ++stats.drawCalls;
-        return j;
-    };
+// Per-pass uniforms, set on a program the first time the pass uses it.
+void Renderer::Impl::UseProgram(int p) {
+    glUseProgram(scene[p]);
+    if (programSet[p]) return;
+    programSet[p] = true;
+    const SceneUniforms& u = su[p];
+    const Camera& cam = *pass.cam;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &pass.viewProj[0][0]);
+    glUniform1i(u.tex, 0);
+    glUniform3f(u.lightDir, pass.lightDir.x, pass.lightDir.y, pass.lightDir.z);
+    glUniform3f(u.lightColor, pass.lightColor.r, pass.lightColor.g, pass.lightColor.b);
+    glUniform3f(u.ambientSky, pass.ambientSky.r, pass.ambientSky.g, pass.ambientSky.b);
+    glUniform3f(u.ambientGround, pass.ambientGround.r, pass.ambientGround.g, pass.ambientGround.b);
+    glUniform3f(u.cameraPos, pass.camPos.x, pass.camPos.y, pass.camPos.z);
+    glUniform3f(u.fogColor, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
+    glUniform2f(u.fog, cam.farClipPlane * 0.3f, cam.farClipPlane);
+    glUniform1f(u.time, pass.time);
+}
 
+// One instanced draw from items[i]: the following items of the same mesh, program and
+// texture, as long as they are no nearer than `stop`. Returns the next item.
+std::size_t Renderer::Impl::DrawBatch(const std::vector<DrawItem>& items, std::size_t i, std::size_t instanceBase, float stop) {
+    const DrawItem& head = items[i];
+    std::size_t j = i + 1;
+    while (j < items.size() && items[j].program == head.program && items[j].mesh == head.mesh && items[j].texture == head.texture &&
+           items[j].distance >= stop)
+        ++j;
+    EnsureMesh(*head.mesh);
+    UseProgram(head.program);
+    glBindTexture(GL_TEXTURE_2D, EnsureTexture(head.texture));
+    if (head.twoSided) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    BindInstanceAttribs(head.mesh->gpu.vao, instanceBase + i);
+    const auto count = static_cast<GLsizei>(j - i);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(head.mesh->indices.size()), GL_UNSIGNED_INT, nullptr, count);
+    RenderStats& stats = *pass.stats;
+    ++stats.drawCalls;
+    stats.instances += count;
+    stats.triangles += static_cast<int>(head.mesh->TriangleCount()) * count;
+    return j;
+}
+
+// One line, or a run of particle systems next to each other in depth and in the buffer.
+std::size_t Renderer::Impl::DrawLines(std::size_t k, float stop) {
+    const LineDraw& d = lines[k];
+    std::size_t j = k + 1;
+    while (d.particles && j < lines.size() && lines[j].particles && lines[j].first == lines[j - 1].first + lines[j - 1].count &&
+           lines[j].distance >= stop)
+        ++j;
+    const LineDraw& last = lines[j - 1];
+    UseProgram(d.program);
+    glBindTexture(GL_TEXTURE_2D, EnsureTexture(d.texture));
+    glDisable(GL_CULL_FACE);
+    BindInstanceAttribs(lineVao, pass.lineBase + k);
+    glDrawArraysInstanced(d.mode, d.first, last.first + last.count - d.first, 1);
+    ++pass.stats->drawCalls;
+    return j;
+}
+
+// Opaque meshes with depth writes, then the gradient sky behind them.
+void Renderer::Impl::DrawOpaque() {
+    const Camera& cam = *pass.cam;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    for (std::size_t i = 0; i < opaque.size();) i = drawBatch(opaque, i, 0, kNoStop);
+    for (std::size_t i = 0; i < opaque.size();) i = DrawBatch(opaque, i, 0, kNoStop);
     if (cam.clearFlags == CameraClear::Gradient) {
         // At the far plane with a depth test: only pixels no geometry covered get shaded.
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glUseProgram(skyProgram);
-        glUniform3f(skyTop, bg.r, bg.g, bg.b);
+        glUniform3f(skyTop, cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b);
         glUniform3f(skyBottom, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
+        ++pass.stats->drawCalls;
     }
+}
 
+// Shadows, then blended meshes, lines and particles together, far to near.
+void Renderer::Impl::DrawBlended() {
     // Blended passes keep the target's alpha opaque so saved frames are too.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -812,18 +868,16 @@ void Renderer::Impl::DrawScene(Camera& cam, GLuint targetFbo, int w, int h, Rend
     // Shadows lie on the ground: pulled towards the camera in depth so they never z-fight it.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2, -2);
-    for (std::size_t i = 0; i < shadows.size();) i = drawBatch(shadows, i, lineBase + lines.size(), kNoStop);
+    for (std::size_t i = 0; i < shadows.size();) i = DrawBatch(shadows, i, pass.shadowBase, kNoStop);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    // Blended meshes, lines and particles together, far to near.
     std::size_t ti = 0, li = 0;
     while (ti < transparent.size() || li < lines.size()) {
         const bool meshNext = li >= lines.size() || (ti < transparent.size() && transparent[ti].distance >= lines[li].distance);
-        if (meshNext) ti = drawBatch(transparent, ti, opaque.size(), li < lines.size() ? lines[li].distance : kNoStop);
-        else li = drawLines(li, ti < transparent.size() ? transparent[ti].distance : kNoStop);
+        if (meshNext) ti = DrawBatch(transparent, ti, pass.transparentBase, li < lines.size() ? lines[li].distance : kNoStop);
+        else li = DrawLines(li, ti < transparent.size() ? transparent[ti].distance : kNoStop);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glBindVertexArray(0);
 }
 
 void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
