@@ -80,8 +80,11 @@ public:
 
     // The nearest point on the mesh within `searchRadius` (horizontally and vertically).
     bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
-    // A corner path from a to b (nearest points on the mesh); false when none.
-    bool FindPath(const Vector3& a, const Vector3& b, std::vector<Vector3>& corners) const;
+    // A corner path from a to b (their nearest points on the mesh). Partial: b cannot be
+    // reached from a, and the corners lead to the reachable point nearest it. Failed: a or
+    // b is off the mesh; no corners.
+    enum class PathStatus { Complete, Partial, Failed };
+    [[nodiscard]] PathStatus FindPath(const Vector3& a, const Vector3& b, std::vector<Vector3>& corners) const;
     int PolygonCount() const;
 
     const std::vector<std::uint8_t>& Data() const { return data_; }

@@ -371,26 +371,29 @@ bool NavMesh::SamplePosition(const Vector3& p, Vector3& out, float searchRadius)
     return true;
 }
 
-bool NavMesh::FindPath(const Vector3& a, const Vector3& b, std::vector<Vector3>& corners) const {
+NavMesh::PathStatus NavMesh::FindPath(const Vector3& a, const Vector3& b, std::vector<Vector3>& corners) const {
     corners.clear();
-    if (!query_) return false;
+    if (!query_) return PathStatus::Failed;
     dtQueryFilter filter;
     const float ext[3] = {2, 4, 2};
     dtPolyRef ra = 0, rb = 0;
     float pa[3], pb[3];
     query_->findNearestPoly(&a.x, ext, &filter, &ra, pa);
     query_->findNearestPoly(&b.x, ext, &filter, &rb, pb);
-    if (!ra || !rb) return false;
+    if (!ra || !rb) return PathStatus::Failed;
     constexpr int kMax = 256;
     dtPolyRef path[kMax];
     int n = 0;
-    if (dtStatusFailed(query_->findPath(ra, rb, pa, pb, &filter, path, &n, kMax)) || n == 0) return false;
+    if (dtStatusFailed(query_->findPath(ra, rb, pa, pb, &filter, path, &n, kMax)) || n == 0) return PathStatus::Failed;
+    // Short of b, Detour's path ends at the polygon nearest it, and the straight path at
+    // that polygon's point nearest b.
+    const bool reached = path[n - 1] == rb;
     float straight[kMax * 3];
     int ns = 0;
     query_->findStraightPath(pa, pb, path, n, straight, nullptr, nullptr, &ns, kMax);
+    if (ns == 0) return PathStatus::Failed;
     for (int i = 0; i < ns; ++i) corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
-    // A partial path ends short of b.
-    return ns > 0 && path[n - 1] == rb;
+    return reached ? PathStatus::Complete : PathStatus::Partial;
 }
 
 int NavMesh::PolygonCount() const {

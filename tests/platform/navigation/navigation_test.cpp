@@ -74,11 +74,30 @@ TEST_F(Navigation, TheBakeLeavesObstaclesAndTheFloorUnderThemOutOfTheMesh) {
     EXPECT_GE(std::abs(p.z), 0.5f + 0.45f);
 }
 
+TEST_F(Navigation, APathSaysWhetherItReachesItsGoal) {
+    Floor();
+    Box("Wall", {0, 1.5f, 0}, {20, 3, 1});  // across the whole floor: two halves
+    BakeNow();
+    const NavMesh& mesh = *nav->Mesh();
+    std::vector<Vector3> corners;
+    ASSERT_EQ(mesh.FindPath({-5, 0, -5}, {5, 0, -8}, corners), NavMesh::PathStatus::Complete);
+    ASSERT_FALSE(corners.empty());
+    EXPECT_LT(math::Magnitude(corners.back() - Vector3(5, 0, -8)), 0.3f) << "ends at the goal";
+
+    ASSERT_EQ(mesh.FindPath({-5, 0, -5}, {0, 0, 5}, corners), NavMesh::PathStatus::Partial) << "the goal is beyond the wall";
+    ASSERT_FALSE(corners.empty());
+    EXPECT_LT(corners.back().z, -0.5f) << "ends on this side of the wall";
+    EXPECT_LT(std::abs(corners.back().x), 1.0f) << "at the reachable point nearest the goal";
+
+    EXPECT_EQ(mesh.FindPath({-5, 0, -5}, {100, 0, 100}, corners), NavMesh::PathStatus::Failed) << "the goal is off the mesh";
+    EXPECT_TRUE(corners.empty());
+}
+
 TEST_F(Navigation, AgentsRouteAroundAnObstacle) {
     Arena();
     BakeNow();
     std::vector<Vector3> corners;
-    ASSERT_TRUE(nav->Mesh()->FindPath({0, 0, -5}, {0, 0, 5}, corners));
+    ASSERT_EQ(nav->Mesh()->FindPath({0, 0, -5}, {0, 0, 5}, corners), NavMesh::PathStatus::Complete);
     bool aroundTheEnd = false;
     for (const Vector3& c : corners) aroundTheEnd = aroundTheEnd || std::abs(c.x) >= 6.0f;
     EXPECT_TRUE(aroundTheEnd) << "the path turns past an end of the wall";
@@ -328,7 +347,7 @@ void UseMesh(const NavMesh& mesh) {
     for (const Vector3& at : {Vector3(0, 0, 0), Vector3(-8, 0, -8), Vector3(8, 2, 8), Vector3(100, 0, 100)})
         mesh.SamplePosition(at, p, 50.0f);
     std::vector<Vector3> corners;
-    mesh.FindPath({-8, 0, -8}, {8, 0, 8}, corners);
+    (void)mesh.FindPath({-8, 0, -8}, {8, 0, 8}, corners);
     dtCrowd* crowd = dtAllocCrowd();
     if (crowd->init(4, 1.0f, mesh.Detour())) {
         dtCrowdAgentParams params{};
