@@ -24,11 +24,12 @@ public:
         Populate(initialSize);
     }
 
-    // Creates (capacity - count) objects; stops at the first that comes out none.
+    // Creates (capacity - count) objects. A first one that comes out none stops the fill
+    // (the create function cannot make any); a later none is only left out (Push skips it).
     void Populate(int capacity) {
-        for (int n = capacity - static_cast<int>(pool.size()); n > 0; --n) {
+        for (int n = capacity - static_cast<int>(pool.size()), made = 0; n > 0; --n, ++made) {
             T obj = CreateFunction ? CreateFunction() : T{};
-            if (IsNone(obj)) return;
+            if (made == 0 && IsNone(obj)) return;
             Push(obj);
         }
     }

@@ -17,6 +17,25 @@ TEST(SimplePool, PopulateCreatesOnlyTheMissingObjects) {
     EXPECT_EQ(pool.Count(), 5u);
 }
 
+TEST(SimplePool, OnlyAnEmptyFirstObjectStopsTheFillAndLaterEmptyOnesAreLeftOut) {
+    struct Case { int emptyCall, held, calls; std::size_t kept; };
+    const Case cases[] = {
+        {1, 0, 1, 0},  // the first comes out empty: nothing more is tried
+        {2, 0, 3, 2},  // the second: the fill goes on to the end without it
+        {3, 0, 3, 2},
+        {1, 1, 1, 0},  // topping up a pool that holds one: the first of this fill counts
+        {2, 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        int calls = 0, held = 7;
+        SimplePool<int*> pool(0, [&]() -> int* { return ++calls == c.emptyCall + c.held ? nullptr : &held; });
+        for (int i = 0; i < c.held; ++i) pool.Populate(i + 1);
+        pool.Populate(3);
+        EXPECT_EQ(calls - c.held, c.calls) << "empty call " << c.emptyCall << ", held " << c.held;
+        EXPECT_EQ(pool.Count(), c.kept + static_cast<std::size_t>(c.held)) << "empty call " << c.emptyCall << ", held " << c.held;
+    }
+}
+
 TEST(SimplePool, PopSkipsObjectsDestroyedElsewhereAndCreatesWhenEmpty) {
     sftest::TestEngine e;
     auto make = [&] { return eng::Ref<Thing>(e->CreateObject("Pooled")->AddComponent<Thing>()); };
