@@ -26,7 +26,7 @@ eng::Vector3 ShieldCommon::GetClosestPosition(const eng::Vector3& position) {
     return o;
 }
 
-void ShieldCommon::LogFall() const { eng::Log::Message("Losed Team : " + eng::EnumToString(_team)); }
+void ShieldCommon::LogFall() const { eng::Log::Debug("Losed Team : " + eng::EnumToString(_team)); }
 
 bool ForceShield::TakeDamage(float value) {
     _health -= value;

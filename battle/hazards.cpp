@@ -17,7 +17,7 @@ void KillEnemy::OnTriggerEnter(eng::Collider& other) {
     Soldier* soldier = o.GetComponent<Soldier>();
     if (!soldier) return;
     soldier->TakeDamage(10);
-    eng::Log::Message("This SceneObject: " + Owner().Name() + " Has Killed the enemy. Location of other sceneobject: " +
+    eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy. Location of other sceneobject: " +
                       eng::ToString(other.GetTransform().Position()));
 }
 

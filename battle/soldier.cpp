@@ -134,7 +134,7 @@ void Soldier::OnUpdate() {
         eng::SceneObject* o = hit.Object();
         if (o && o->CompareTag(TagControl::Water)) {
             TakeDamage(kBleed);
-            eng::Log::Message("This SceneObject: " + Owner().Name() + " Has Killed the enemy.");
+            eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy.");
         }
     }
     // 2. End of the battle: losers bleed out, winners celebrate with their gun put away.
@@ -147,7 +147,8 @@ void Soldier::OnUpdate() {
             if (_currentGunController) _currentGunController->SetActive(false);
         }
     }
-    // 3-5.
+    // 3. Chase the target and fight it once in range; stand still while a path is being
+    //    worked out, without a target, or while the target cannot be aimed at yet.
     if (_agent.PathPending()) {
         if (_animController) _animController->Run(0);
         return;

@@ -69,7 +69,7 @@ float BallisticThrow::CalculateVectorFromAngle(const Vector3& pos, float angle) 
     Vector3 s = ShootPosition();
     float dx = s.x - pos.x, dz = s.z - pos.z;
     float d = std::sqrt(dx * dx + dz * dz);
-    float theta = angle * 0.017453292f;
+    float theta = angle * eng::math::kDeg2Rad;
     float g = gravity;
     float dy = pos.y - s.y;
     float v2 = d * (d * g) / (std::cos(theta) * (2.0f * std::cos(theta)) * (dy - d * std::tan(theta)));
@@ -79,7 +79,7 @@ float BallisticThrow::CalculateVectorFromAngle(const Vector3& pos, float angle) 
 }
 
 Vector3 BallisticThrow::ConvertVectorToVector3(float speed, float angle, const Vector3& pos) const {
-    float theta = angle * 0.017453292f;
+    float theta = angle * eng::math::kDeg2Rad;
     return HorizontalAim(ShootPosition(), pos) * Vector3(speed * std::cos(theta), speed * std::sin(theta), 0);
 }
 
@@ -87,7 +87,7 @@ void BallisticThrow::CheckVector(const Vector3& wanted) {
     const Vector3 hitPos = Reachable(wanted);
     spdVec = CalculateVectorFromAngle(hitPos, throwAngle);
     if (spdVec <= 0) {
-        eng::Log::Message("impossible hit point");
+        eng::Log::Debug("impossible hit point");
         return;
     }
     shootVec = ConvertVectorToVector3(spdVec, throwAngle, hitPos);
@@ -105,7 +105,7 @@ void BallisticThrow::DisplayTrajectory(const Vector3& hitPos) {
     Vector3 s = ShootPosition();
     float y0 = s.y;
     float gy = eng::Physics::Gravity().y;
-    float theta = throwAngle * 0.017453292f;
+    float theta = throwAngle * eng::math::kDeg2Rad;
     float vx = std::cos(theta) * spdVec;
     float vy = std::sin(theta) * spdVec;
     eng::Quaternion r = HorizontalAim(s, hitPos);

@@ -18,14 +18,13 @@ Transform& Component::GetTransform() const { return owner_->GetTransform(); }
 const std::string& Component::Name() const { return owner_->Name(); }
 const TypeInfo& Component::Type() const {
     if (!type_) {
-        auto* self = const_cast<Component*>(this);
         TypeInfo* info = TypeRegistry::Find(std::type_index(typeid(*this)));
-        self->SetType(info ? info : &TypeRegistry::Add(std::type_index(typeid(*this))));
+        SetType(info ? info : &TypeRegistry::Add(std::type_index(typeid(*this))));
     }
     return *type_;
 }
 
-void Component::SetType(const TypeInfo* type) {
+void Component::SetType(const TypeInfo* type) const {
     type_ = type;
     typeIndex_ = type ? type->index : 0;
 }

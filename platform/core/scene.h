@@ -101,10 +101,11 @@ private:
     friend class detail::Builder;
     friend class detail::Cloner;
     template <class T> friend T* ComponentCast(Component* c);
-    void SetType(const TypeInfo* type);
+    void SetType(const TypeInfo* type) const;
     SceneObject* owner_ = nullptr;
-    const TypeInfo* type_ = nullptr;
-    std::uint32_t typeIndex_ = 0;  // type_'s index (0: not known yet)
+    // Learnt on first use (Type() is const): a cache, not state.
+    mutable const TypeInfo* type_ = nullptr;
+    mutable std::uint32_t typeIndex_ = 0;  // type_'s index (0: not known yet)
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;  // OnActivated ran and OnDeactivated has not
