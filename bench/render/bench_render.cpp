@@ -6,13 +6,16 @@
 //                                     one frame of the showcase battle as a PNG
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "battle/battle_assets.h"
 #include "platform/render/material.h"
+#include "platform/render/overlay.h"
 #include "platform/render/renderer.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/demo_battle.h"
@@ -65,6 +68,36 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["soldiers"] = perSide * 2;
 }
 BENCHMARK(BM_BattleFrame)->ArgNames({"per_side", "msaa"})->Args({200, 4})->Args({200, 1})->Args({50, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick of a frame's cost: one full-screen alpha-blended layer at phone resolution
+// with 4x MSAA, the time nine layers take over one, per layer. A battle frame's time over
+// layer_ms says how many full-screen layers it is worth.
+void BM_FullScreenLayer(benchmark::State& state) {
+    Stage stage(1080, 2400, 4, 0);
+    if (!stage.renderer) {
+        state.SkipWithError("no EGL device for offscreen rendering");
+        return;
+    }
+    const eng::OverlayQuad layer = eng::OverlayQuad::FromRect({0, 0, 1080, 2400}, {0.2f, 0.4f, 0.8f, 0.5f});
+    std::vector<eng::OverlayQuad> layers(9, layer);
+    auto frame = [&](std::size_t n) {
+        const auto start = std::chrono::steady_clock::now();
+        stage.renderer->SubmitOverlay(layers.data(), n);
+        stage.renderer->RenderFrame();
+        stage.renderer->Finish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < 3; ++i) frame(9);
+    double one = 0, nine = 0;
+    for (auto _ : state) {
+        one += frame(1);
+        nine += frame(9);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["layer_ms"] = (nine - one) / 8.0 / n;
+    state.counters["one_layer_frame_ms"] = one / n;
+}
+BENCHMARK(BM_FullScreenLayer)->Name("Render/FullScreenLayer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int WritePng(int argc, char** argv) {
     std::string path;
