@@ -87,7 +87,7 @@ std::string AutoplayReport::Json() const {
     nlohmann::json rows = nlohmann::json::array();
     for (const Battle& b : perBattle)
         rows.push_back({{"winner", b.winner}, {"seconds", Tenths(b.seconds)}, {"player_throws", b.playerThrows},
-                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}});
+                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}, {"level", b.level}});
     j["per_battle"] = std::move(rows);
     return j.dump(2);
 }
@@ -286,7 +286,9 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         player.NewBattle();
         const int throwsBefore[2] = {ThrowingStats::throws[0], ThrowingStats::throws[1]};
         const int soldiersBefore = soldiersSoFar();
-        if (LevelManager* lm = LevelManager::Instance()) report.levelsReached = std::max(report.levelsReached, lm->CurrentLevel() + 1);
+        const LevelManager* levelManager = LevelManager::Instance();
+        const int battleLevel = levelManager ? levelManager->CurrentLevel() + 1 : 0;
+        report.levelsReached = std::max(report.levelsReached, battleLevel);
 
         // From the first throw to a fallen shield, or to the limit.
         double started = -1, elapsed = 0, sinceLoad = 0;
@@ -327,6 +329,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         row.playerThrows = ThrowingStats::throws[0] - throwsBefore[0];
         row.aiThrows = ThrowingStats::throws[1] - throwsBefore[1];
         row.soldiers = soldiersSoFar() - soldiersBefore;
+        row.level = battleLevel;
         report.perBattle.push_back(row);
         report.battleSeconds.push_back(elapsed);
         report.results += stuck ? 'S' : (won ? 'P' : (row.winner == "ai" ? 'A' : 'C'));

@@ -37,6 +37,7 @@ struct AutoplayReport {
         double seconds = 0;
         int playerThrows = 0, aiThrows = 0;
         int soldiers = 0;
+        int level = 0;  // "LEVEL n" it was played at (from 1)
     };
     int battles = 0;
     int playerWins = 0;
