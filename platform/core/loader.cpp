@@ -549,6 +549,8 @@ private:
 
 namespace {
 
+// Every failure of a file is said here, naming that file: a file loaded on the way (an
+// asset it refers to) has already said its own and never reaches its referrer's handler.
 template <class F>
 auto Guarded(const std::string& file, F&& f) -> decltype(f()) {
     try {
@@ -557,6 +559,8 @@ auto Guarded(const std::string& file, F&& f) -> decltype(f()) {
         Log::Error(e.what());
     } catch (const json::exception& e) {
         Log::Error(file + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        Log::Error(file + ": out of memory");
     }
     return {};
 }
@@ -564,7 +568,7 @@ auto Guarded(const std::string& file, F&& f) -> decltype(f()) {
 std::optional<json> Parse(const std::string& text, const std::string& file) {
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number that overflows (1e999)
         Log::Error(file + ": not valid JSON: " + e.what());
         return std::nullopt;
     }

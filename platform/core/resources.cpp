@@ -18,6 +18,7 @@ struct Store {
     std::map<std::string, SceneObject*, std::less<>> blueprints;
     std::map<std::string, Resources::FileLoader, std::less<>> loaders;
     std::unordered_set<std::string> loading;
+    std::unordered_set<std::string> failed;  // said once: later references stay quiet
 };
 Store& S() {
     static Store s;
@@ -65,23 +66,41 @@ void LookAgain(std::map<std::string, std::filesystem::path, std::less<>>& files,
     }
 }
 
+// Marks a name as being loaded for as long as it lives, whatever way the load leaves:
+// a file that failed is never taken for one that refers to itself.
+class LoadingMark {
+public:
+    LoadingMark(std::string key) : key_(std::move(key)) { S().loading.insert(key_); }
+    ~LoadingMark() { S().loading.erase(key_); }
+    LoadingMark(const LoadingMark&) = delete;
+    LoadingMark& operator=(const LoadingMark&) = delete;
+
+private:
+    std::string key_;
+};
+
 Asset* LoadAssetFile(std::string_view name) {
     Store& s = S();
     LookAgain(s.assetFiles, name, {"data", "materials"});
     auto f = s.assetFiles.find(name);
     if (f == s.assetFiles.end()) return nullptr;
     std::string key(name);
+    if (s.failed.count(key)) return nullptr;
     if (s.loading.count(key)) {
         Log::Error(f->second.string() + ": refers to itself through its own references");
         return nullptr;
     }
-    s.loading.insert(key);
     std::unique_ptr<Asset> a;
-    std::string ext = f->second.extension().string();
-    if (ext == ".json") a = Loader::LoadDataAsset(f->second);
-    else if (auto l = s.loaders.find(ext); l != s.loaders.end()) a = l->second(f->second);
-    s.loading.erase(key);
-    if (!a) return nullptr;
+    {
+        LoadingMark mark(key);
+        std::string ext = f->second.extension().string();
+        if (ext == ".json") a = Loader::LoadDataAsset(f->second);
+        else if (auto l = s.loaders.find(ext); l != s.loaders.end()) a = l->second(f->second);
+    }
+    if (!a) {
+        s.failed.insert(key);
+        return nullptr;
+    }
     if (a->Name().empty()) a->SetName(key);
     Asset* raw = a.get();
     s.assets[key] = std::move(a);
@@ -98,13 +117,17 @@ SceneObject* Resources::LoadBlueprint(std::string_view name) {
     auto f = s.blueprintFiles.find(name);
     if (f == s.blueprintFiles.end()) return nullptr;
     std::string key(name);
+    if (s.failed.count(key)) return nullptr;
     if (s.loading.count(key)) {
         Log::Error(f->second.string() + ": a blueprint that contains itself");
         return nullptr;
     }
-    s.loading.insert(key);
-    auto root = Loader::LoadBlueprint(f->second);
-    s.loading.erase(key);
+    std::unique_ptr<SceneObject> root;
+    {
+        LoadingMark mark(key);
+        root = Loader::LoadBlueprint(f->second);
+    }
+    if (!root) s.failed.insert(key);
     Engine* e = Engine::Current();
     if (!root || !e) return nullptr;
     SceneObject* raw = root.get();
@@ -143,6 +166,7 @@ void Resources::Clear() {
     Store& s = S();
     s.assets.clear();
     s.blueprints.clear();
+    s.failed.clear();
     s.indexed = false;
 }
 

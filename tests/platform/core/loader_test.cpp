@@ -167,6 +167,61 @@ TEST(LoaderNames, AnAssetAndABlueprintMayShareANameAndTheFieldTypePicks) {
 }
 
 namespace {
+// A data asset that refers to another, as a capsule's settings name a soldier type.
+struct SoldierKind : Asset {
+    float health = 1;
+    void Fields(Archive& ar) override { Field(ar, "health", health); }
+};
+struct CapsuleKind : Asset {
+    Ref<SoldierKind> soldier;
+    void Fields(Archive& ar) override { Field(ar, "soldier", soldier); }
+};
+struct Carrier : Component {
+    Ref<CapsuleKind> kind;
+    void Fields(Archive& ar) override { Field(ar, "kind", kind); }
+};
+}  // namespace
+
+TEST(LoaderErrors, AFileThatFailsInsideAnotherIsBlamedOnceAndItsLoadingMarkIsCleared) {
+    RegisterAsset<SoldierKind>("SoldierKind");
+    RegisterAsset<CapsuleKind>("CapsuleKind");
+    RegisterComponent<Carrier>("Carrier");
+    struct Case {
+        const char* what;
+        const char* soldierFile;
+        const char* problem;  // part of the soldier file's one error line
+    } cases[] = {
+        {"a number that overflows", R"({"type": "SoldierKind", "fields": {"health": 1e999}})", "number overflow"},
+        {"a syntax error", R"({"type": "SoldierKind", "fields": {"health": }})", "not valid JSON"},
+        {"a value of the wrong type", R"({"type": "SoldierKind", "fields": {"health": "lots"}})", "field 'health': expected a number"},
+    };
+    for (const Case& c : cases) {
+        auto assets = sftest::TempDir("nested");
+        std::filesystem::create_directories(assets / "data");
+        { std::ofstream(assets / "data" / "Soldier.json") << c.soldierFile; }
+        { std::ofstream(assets / "data" / "Capsule.json") << R"({"type": "CapsuleKind", "fields": {"soldier": "@Soldier"}})"; }
+        sftest::TestEngine e(1, {}, assets);
+        LogCapture log;
+        // Two objects refer to the capsule settings, which refer to the broken soldier.
+        for (const char* name : {"A", "B"}) {
+            auto o = Loader::ObjectFromJson(std::string(R"({"name": ")") + name + R"(", "components": [{"type": "Carrier", "kind": "@Capsule"}]})",
+                                            std::string(name) + ".json");
+            EXPECT_EQ(o, nullptr) << c.what;
+        }
+        const std::string soldier = (assets / "data" / "Soldier.json").string();
+        int soldierLines = 0;
+        for (const LogLine& l : log.Lines()) {
+            const bool own = l.text.rfind(soldier, 0) == 0;
+            soldierLines += own;
+            EXPECT_EQ(l.text.find(c.problem) != std::string::npos, own) << c.what << ": blamed on its own file only: " << l.text;
+            EXPECT_EQ(l.text.find("refers to itself"), std::string::npos) << c.what << ": " << l.text;
+        }
+        EXPECT_EQ(soldierLines, 1) << c.what << ": once per file";
+        EXPECT_TRUE(log.ContainsSubstring((assets / "data" / "Capsule.json").string())) << c.what;
+    }
+}
+
+namespace {
 struct Ribbon : Component {};
 struct Launcher : Component {};
 }  // namespace
