@@ -62,6 +62,11 @@ public:
     virtual void EndStruct() = 0;
     virtual std::size_t BeginList(const char* name, std::size_t currentSize) = 0;
     virtual void EndList() = 0;
+    // Reading a file: a value outside [lo, hi] (NaN included) fails the file with one
+    // error naming the field. Other archives take any value.
+    virtual void Range(const char* name, double value, double lo, double hi) {
+        (void)name, (void)value, (void)lo, (void)hi;
+    }
 };
 
 // Names of an enum's values for data files: specialise for your enum.
@@ -115,6 +120,18 @@ void Field(Archive& ar, const char* name, Ref<T>& ref) {
     ar.Reference(name, RefBinding{&id, &ptr, &ResolveRef<T>, typeid(T).name()});
     if (ar.Reading()) ref = Ref<T>(id, static_cast<T*>(ptr));
 }
+
+// A number handed to a library that trusts it (Bullet, Detour): data outside [lo, hi] is
+// refused, naming the field, instead of reaching the library.
+template <class T>
+    requires std::is_arithmetic_v<T>
+void Field(Archive& ar, const char* name, T& v, T lo, T hi) {
+    Field(ar, name, v);
+    if (ar.Reading()) ar.Range(name, static_cast<double>(v), static_cast<double>(lo), static_cast<double>(hi));
+}
+// Every component of a vector (or every vector of a list) within [lo, hi].
+void Field(Archive& ar, const char* name, Vector3& v, float lo, float hi);
+void Field(Archive& ar, const char* name, std::vector<Vector3>& list, float lo, float hi);
 
 void Field(Archive& ar, const char* name, Gradient& g);
 void Field(Archive& ar, const char* name, AnimationCurve& c);

@@ -495,6 +495,7 @@ void Engine::DoSceneLoad() {
     int index = it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
     active_ = std::make_unique<Scene>(name, index, Scene::Kind::Regular);
     active_->SetSettingsJson(std::move(settings));
+    active_->SetFile(file.string());
     for (auto& r : roots) AdoptRoot(std::move(r), active_.get());
     for (auto& s : subsystems_) s->OnSceneLoaded(*active_);
     activeSceneChanged.Invoke(active_.get());

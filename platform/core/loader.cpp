@@ -1,6 +1,9 @@
 #include "platform/core/loader.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +46,7 @@ struct Context {
 
 std::string TypeText(const json& j) { return j.type_name(); }
 
+
 // Reads fields from JSON into objects.
 class JsonReader final : public Archive {
 public:
@@ -63,7 +67,7 @@ public:
     void Value(const char* name, std::int64_t& v) override { Int(name, v); }
     void Value(const char* name, std::uint32_t& v) override { Int(name, v); }
     void Value(const char* name, float& v) override {
-        if (const json* j = Get(name)) v = static_cast<float>(Number(name, *j));
+        if (const json* j = Get(name)) v = Float(name, Number(name, *j));
     }
     void Value(const char* name, double& v) override {
         if (const json* j = Get(name)) v = Number(name, *j);
@@ -83,11 +87,11 @@ public:
         if (!j) return;
         if (j->is_array() && j->size() == 3) {
             float e[3];
-            for (int i = 0; i < 3; ++i) e[i] = static_cast<float>(Number(name, (*j)[static_cast<std::size_t>(i)]));
+            for (int i = 0; i < 3; ++i) e[i] = Float(name, Number(name, (*j)[static_cast<std::size_t>(i)]));
             q = math::Euler(e[0], e[1], e[2]);
         } else if (j->is_array() && j->size() == 4) {
-            q = glm::normalize(Quaternion(static_cast<float>(Number(name, (*j)[3])), static_cast<float>(Number(name, (*j)[0])),
-                                          static_cast<float>(Number(name, (*j)[1])), static_cast<float>(Number(name, (*j)[2]))));
+            q = glm::normalize(Quaternion(Float(name, Number(name, (*j)[3])), Float(name, Number(name, (*j)[0])),
+                                          Float(name, Number(name, (*j)[1])), Float(name, Number(name, (*j)[2]))));
         } else {
             Bad(name, "expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
         }
@@ -110,7 +114,7 @@ public:
         }
         if (!j->is_array() || (j->size() != 3 && j->size() != 4)) Bad(name, "expected a colour [r, g, b, a]");
         float f[4] = {1, 1, 1, 1};
-        for (std::size_t i = 0; i < j->size(); ++i) f[i] = static_cast<float>(Number(name, (*j)[i]));
+        for (std::size_t i = 0; i < j->size(); ++i) f[i] = Float(name, Number(name, (*j)[i]));
         c = {f[0], f[1], f[2], f[3]};
     }
     void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>& names) override {
@@ -179,6 +183,10 @@ public:
         CheckUnknown(stack_.back());
         Pop();
     }
+    void Range(const char* name, double value, double lo, double hi) override {
+        if (!ctx_.strict || (value >= lo && value <= hi)) return;
+        Bad(name, NumberText(value) + " is out of range [" + NumberText(lo) + ", " + NumberText(hi) + "]");
+    }
     std::size_t BeginList(const char* name, std::size_t currentSize) override {
         const json* j = Get(name);
         if (!j) {
@@ -242,11 +250,20 @@ private:
         if (!j.is_number()) Bad(name, "expected a number, got " + TypeText(j));
         return j.get<double>();
     }
+    // A double beyond float's range would become infinity (or worse) unnoticed.
+    float Float(const char* name, double d) const {
+        if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+            Bad(name, NumberText(d) + " does not fit a float");
+        return static_cast<float>(d);
+    }
     template <class I>
     void Int(const char* name, I& v) {
         const json* j = Get(name);
         if (!j) return;
         if (!j->is_number_integer()) Bad(name, "expected an integer, got " + TypeText(*j));
+        // Out of the field's range the number would wrap round silently.
+        const bool fits = j->is_number_unsigned() ? std::in_range<I>(j->get<std::uint64_t>()) : std::in_range<I>(j->get<std::int64_t>());
+        if (!fits) Bad(name, j->dump() + " does not fit the field's integer type");
         if (j->is_number_unsigned()) v = static_cast<I>(j->get<std::uint64_t>());
         else v = static_cast<I>(j->get<std::int64_t>());
     }
@@ -254,7 +271,7 @@ private:
         const json* j = Get(name);
         if (!j) return;
         if (!j->is_array() || j->size() < lo || j->size() > hi) Bad(name, "expected a list of " + std::to_string(lo) + " numbers");
-        for (std::size_t i = 0; i < j->size(); ++i) out[i] = static_cast<float>(Number(name, (*j)[i]));
+        for (std::size_t i = 0; i < j->size(); ++i) out[i] = Float(name, Number(name, (*j)[i]));
     }
     void CheckUnknown(const Frame& f) const {
         if (!ctx_.strict || !f.node || !f.node->is_object()) return;
@@ -705,6 +722,19 @@ void Field(Archive& ar, const char* name, Keyframe& k) {
         ar.Value("outTangent", k.outTangent);
         ar.EndStruct();
     }
+}
+
+void Field(Archive& ar, const char* name, Vector3& v, float lo, float hi) {
+    Field(ar, name, v);
+    if (ar.Reading())
+        for (int i = 0; i < 3; ++i) ar.Range(name, v[i], lo, hi);
+}
+
+void Field(Archive& ar, const char* name, std::vector<Vector3>& list, float lo, float hi) {
+    Field(ar, name, list);
+    if (ar.Reading())
+        for (const Vector3& v : list)
+            for (int i = 0; i < 3; ++i) ar.Range(name, v[i], lo, hi);
 }
 
 void Field(Archive& ar, const char* name, Gradient& g) {

@@ -1,5 +1,7 @@
 #include "platform/core/math.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -171,6 +173,16 @@ AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
 
 AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
     return AnimationCurve{{{t0, v0, 0, 0}, {t1, v1, 0, 0}}};
+}
+
+std::string NumberText(double v) {
+    if (std::isnan(v)) return "nan";
+    if (v == std::floor(v) && std::abs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    char buf[64];
+    const auto f = static_cast<float>(v);
+    const bool isFloat = std::abs(v) <= std::numeric_limits<float>::max() && static_cast<double>(f) == v;
+    auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 std::string ToString(const Vector3& v) {

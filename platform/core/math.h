@@ -138,5 +138,8 @@ struct AnimationCurve {
 
 // "(x.xx, y.yy, z.zz)": the text form of a vector in log lines.
 std::string ToString(const Vector3& v);
+// A number as a data file would write it, for error lines: "2000000000", "0.01", "1e+30",
+// "nan"; a value that is a float prints as that float ("0.2", not "0.20000000298").
+std::string NumberText(double v);
 
 }  // namespace eng

@@ -258,6 +258,9 @@ public:
     const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
     const std::string& SettingsJson() const { return settings_; }  // the file's "settings" object
     void SetSettingsJson(std::string s) { settings_ = std::move(s); }
+    // The file it was loaded from (empty for a scene made in code): errors in its settings name it.
+    const std::string& File() const { return file_; }
+    void SetFile(std::string file) { file_ = std::move(file); }
 
 private:
     friend class Engine;
@@ -271,6 +274,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>>::iterator FindRoot(const SceneObject* root);
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::string settings_;
+    std::string file_;
 };
 
 // ---- templates ----

@@ -118,7 +118,7 @@ NavigationSystem::~NavigationSystem() {
 NavigationSystem* NavigationSystem::Current() { return g_nav; }
 
 void NavigationSystem::OnSceneLoaded(Scene& scene) {
-    settings_ = NavMeshSettings::FromSceneJson(scene.SettingsJson());
+    settings_ = NavMeshSettings::FromSceneJson(scene.SettingsJson(), scene.File());
     mesh_.reset();
     ResetCrowd();
     bakePending_ = true;
@@ -199,7 +199,7 @@ void NavigationSystem::ResetCrowd() {
     crowd_ = nullptr;
     if (!mesh_) return;
     crowd_ = dtAllocCrowd();
-    const int maxAgents = std::max(1, settings_.maxAgents);
+    const int maxAgents = std::clamp(settings_.maxAgents, 1, 16384);  // Detour's pools are sized from it
     if (!crowd_ || !crowd_->init(maxAgents, std::max(settings_.agentRadius * 2.0f, 1.0f), mesh_->Detour())) {
         Log::Error("Navigation crowd could not be created");
         dtFreeCrowd(crowd_);
@@ -471,12 +471,13 @@ void NavMeshAgent::SetNextPosition(const Vector3& p) {
 }
 
 void NavMeshAgent::Fields(Archive& ar) {
-    Field(ar, "speed", speed_);
-    Field(ar, "angularSpeed", angularSpeed_);
-    Field(ar, "acceleration", acceleration_);
-    Field(ar, "radius", radius_);
-    Field(ar, "height", height_);
-    Field(ar, "stoppingDistance", stoppingDistance_);
+    // Detour's crowd trusts these: a radius sets the cells its neighbour search walks.
+    Field(ar, "speed", speed_, 0.0f, 1e3f);
+    Field(ar, "angularSpeed", angularSpeed_, 0.0f, 1e5f);
+    Field(ar, "acceleration", acceleration_, 0.0f, 1e5f);
+    Field(ar, "radius", radius_, 0.0f, 50.0f);
+    Field(ar, "height", height_, 0.0f, 100.0f);
+    Field(ar, "stoppingDistance", stoppingDistance_, 0.0f, 1e5f);
     Field(ar, "avoidance", avoidance_);
     Field(ar, "updatePosition", updatePosition_);
     Field(ar, "updateRotation", updateRotation_);

@@ -12,13 +12,13 @@
 // of baking again.
 //
 // Settings: the scene file's "settings" object, key "navigation" (all optional):
-//   "agentRadius" 0.5    m, the walkable area is eroded by this much
-//   "agentHeight" 2.0    m, the clearance an agent needs
-//   "maxClimb"    0.4    m, the highest step an agent walks up
-//   "maxSlope"    45     degrees, the steepest walkable surface
-//   "cellSize"    0.2    m, horizontal voxel size (smaller is finer and slower)
-//   "cellHeight"  0.1    m, vertical voxel size
-//   "maxAgents"   1024   agents the crowd holds at once (fixed at bake time)
+//   "agentRadius" 0.5    m, the walkable area is eroded by this much           0 .. 5
+//   "agentHeight" 2.0    m, the clearance an agent needs                       0.1 .. 50
+//   "maxClimb"    0.4    m, the highest step an agent walks up                 0 .. 50
+//   "maxSlope"    45     degrees, the steepest walkable surface                0 .. 90
+//   "cellSize"    0.2    m, horizontal voxel size (smaller is finer and slower) 0.05 .. 10
+//   "cellHeight"  0.1    m, vertical voxel size                                0.02 .. 10
+//   "maxAgents"   1024   agents the crowd holds at once (fixed at bake time)   1 .. 16384
 //   "layers"      all but layer 2   layer mask of the geometry taken into the bake
 //
 // Frame: agents are advanced once per frame after the every-frame hooks and routines
@@ -50,7 +50,8 @@ struct NavMeshSettings {
     int maxAgents = 1024;
     std::uint32_t layers = ~(1u << kIgnoreRaycastLayer);
     // Reads the "navigation" object of a scene's settings JSON; defaults for what is missing.
-    static NavMeshSettings FromSceneJson(const std::string& settingsJson);
+    // A value out of its range (see above) is one error naming `file`, and its default stays.
+    static NavMeshSettings FromSceneJson(const std::string& settingsJson, const std::string& file = {});
 };
 
 // A baked navigation mesh and a query object on it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -155,7 +156,25 @@ bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
 
 }  // namespace
 
-NavMeshSettings NavMeshSettings::FromSceneJson(const std::string& settingsJson) {
+namespace {
+
+// Recast's voxel counts and Detour's pools are derived from these.
+struct Range {
+    const char* key;
+    float NavMeshSettings::*field;
+    double lo, hi;
+};
+constexpr Range kRanges[] = {
+    {"agentRadius", &NavMeshSettings::agentRadius, 0.0, 5.0}, {"agentHeight", &NavMeshSettings::agentHeight, 0.1, 50.0},
+    {"maxClimb", &NavMeshSettings::maxClimb, 0.0, 50.0},      {"maxSlope", &NavMeshSettings::maxSlope, 0.0, 90.0},
+    {"cellSize", &NavMeshSettings::cellSize, 0.05, 10.0},     {"cellHeight", &NavMeshSettings::cellHeight, 0.02, 10.0},
+};
+constexpr double kMaxAgents = 16384;
+
+
+}  // namespace
+
+NavMeshSettings NavMeshSettings::FromSceneJson(const std::string& settingsJson, const std::string& file) {
     NavMeshSettings s;
     if (settingsJson.empty()) return s;
     auto j = nlohmann::json::parse(settingsJson, nullptr, /*allow_exceptions*/ false);
@@ -163,19 +182,27 @@ NavMeshSettings NavMeshSettings::FromSceneJson(const std::string& settingsJson) 
     auto it = j.find("navigation");
     if (it == j.end() || !it->is_object()) return s;
     const auto& n = *it;
-    auto num = [&](const char* key, float& v) {
-        if (auto k = n.find(key); k != n.end() && k->is_number()) v = k->get<float>();
+    // Recast and Detour trust every one of these (a crowd of 2000000000 agents overflows
+    // its pools, a 0.01 m cell takes gigabytes): out of range is said and the default kept.
+    auto num = [&](const char* key, auto& v, double lo, double hi) {
+        auto k = n.find(key);
+        if (k == n.end()) return;
+        const std::string where = (file.empty() ? std::string("scene") : file) + ": object 'settings': field 'navigation." + key + "': ";
+        constexpr bool integer = std::is_integral_v<std::remove_reference_t<decltype(v)>>;
+        if (!k->is_number() || (integer && !k->is_number_integer())) {
+            Log::Error(where + (integer ? "expected an integer, got " : "expected a number, got ") + k->type_name());
+            return;
+        }
+        const double d = k->get<double>();
+        if (!(d >= lo && d <= hi)) {
+            Log::Error(where + NumberText(d) + " is out of range [" + NumberText(lo) + ", " + NumberText(hi) + "]");
+            return;
+        }
+        v = static_cast<std::remove_reference_t<decltype(v)>>(d);
     };
-    num("agentRadius", s.agentRadius);
-    num("agentHeight", s.agentHeight);
-    num("maxClimb", s.maxClimb);
-    num("maxSlope", s.maxSlope);
-    num("cellSize", s.cellSize);
-    num("cellHeight", s.cellHeight);
-    if (auto k = n.find("maxAgents"); k != n.end() && k->is_number_integer()) s.maxAgents = std::max(1, k->get<int>());
+    for (const Range& r : kRanges) num(r.key, s.*r.field, r.lo, r.hi);
+    num("maxAgents", s.maxAgents, 1.0, kMaxAgents);
     if (auto k = n.find("layers"); k != n.end() && k->is_number_integer()) s.layers = static_cast<std::uint32_t>(k->get<std::int64_t>());
-    s.cellSize = std::max(s.cellSize, 0.01f);
-    s.cellHeight = std::max(s.cellHeight, 0.01f);
     return s;
 }
 
@@ -259,6 +286,13 @@ std::unique_ptr<NavMesh> NavMesh::Bake(const std::vector<float>& verts, const st
         if (error) *error = "no walkable geometry";
         return nullptr;
     }
+    for (const Range& r : kRanges) {
+        const double v = s.*r.field;
+        if (!(v >= r.lo && v <= r.hi)) {
+            if (error) *error = std::string("setting '") + r.key + "' " + NumberText(v) + " is out of range [" + NumberText(r.lo) + ", " + NumberText(r.hi) + "]";
+            return nullptr;
+        }
+    }
     rcContext ctx(false);
     rcConfig cfg{};
     cfg.cs = s.cellSize;
@@ -275,6 +309,14 @@ std::unique_ptr<NavMesh> NavMesh::Bake(const std::vector<float>& verts, const st
     cfg.detailSampleDist = cfg.cs * 6.0f;
     cfg.detailSampleMaxError = cfg.ch * 1.0f;
     rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
+    // The voxel grid is allocated whole: geometry too wide for the cell size is refused
+    // before Recast asks for the memory (4M cells, a 400 m arena at the default 0.2 m).
+    constexpr double kMaxCells = 1 << 22;
+    const double cellsX = std::ceil((cfg.bmax[0] - cfg.bmin[0]) / cfg.cs), cellsZ = std::ceil((cfg.bmax[2] - cfg.bmin[2]) / cfg.cs);
+    if (!(cellsX * cellsZ <= kMaxCells)) {
+        if (error) *error = "the walkable geometry spans more than " + std::to_string(static_cast<long>(kMaxCells)) + " cells of " + NumberText(cfg.cs) + " m";
+        return nullptr;
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     RecastParts p;

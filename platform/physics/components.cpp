@@ -99,9 +99,13 @@ void Collider::OnDeactivated() {
     if (PhysicsWorld* w = World()) w->Refresh(Owner());
 }
 
+// What a file may hand to Bullet: lengths and offsets within 100 km (Bullet's AABBs and
+// broadphase misbehave long before floats run out), masses above zero.
+constexpr float kMaxLength = 1e5f;
+
 void Collider::Fields(Archive& ar) {
     Field(ar, "isTrigger", isTrigger_);
-    Field(ar, "center", center_);
+    Field(ar, "center", center_, -kMaxLength, kMaxLength);
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
@@ -152,7 +156,7 @@ bool BoxCollider::LocalOverlapsSphere(const Vector3& c, float r) const { return 
 Bounds BoxCollider::LocalBounds() const { return Bounds{Vector3(0), HalfExtents()}; }
 void BoxCollider::Fields(Archive& ar) {
     Collider::Fields(ar);
-    Field(ar, "size", size_);
+    Field(ar, "size", size_, -kMaxLength, kMaxLength);
 }
 
 float SphereCollider::WorldRadius() const {
@@ -169,7 +173,7 @@ bool SphereCollider::LocalOverlapsSphere(const Vector3& c, float r) const {
 Bounds SphereCollider::LocalBounds() const { return Bounds{Vector3(0), Vector3(WorldRadius())}; }
 void SphereCollider::Fields(Archive& ar) {
     Collider::Fields(ar);
-    Field(ar, "radius", radius_);
+    Field(ar, "radius", radius_, 0.0f, kMaxLength);
 }
 
 void CapsuleCollider::Dimensions(float& radius, float& halfSegment) const {
@@ -212,9 +216,9 @@ Bounds CapsuleCollider::LocalBounds() const {
 }
 void CapsuleCollider::Fields(Archive& ar) {
     Collider::Fields(ar);
-    Field(ar, "radius", radius_);
-    Field(ar, "height", height_);
-    Field(ar, "direction", direction_);
+    Field(ar, "radius", radius_, 0.0f, kMaxLength);
+    Field(ar, "height", height_, 0.0f, kMaxLength);
+    Field(ar, "direction", direction_, 0, 2);  // an axis: it indexes the vectors
 }
 
 // ---- mesh ----
@@ -317,10 +321,10 @@ Bounds MeshCollider::LocalBounds() const {
 
 void MeshCollider::Fields(Archive& ar) {
     Collider::Fields(ar);
-    Field(ar, "vertices", vertices_);
+    Field(ar, "vertices", vertices_, -kMaxLength, kMaxLength);
     Field(ar, "indices", indices_);
     Field(ar, "sharedMesh", sharedMesh_);
-    Field(ar, "size", size_);
+    Field(ar, "size", size_, -kMaxLength, kMaxLength);
 }
 
 // ---- character mover ----
@@ -350,10 +354,10 @@ bool CharacterController::Move(const Vector3& delta) {
 }
 
 void CharacterController::Fields(Archive& ar) {
-    Field(ar, "center", center_);
-    Field(ar, "radius", radius_);
-    Field(ar, "height", height_);
-    Field(ar, "skinWidth", skinWidth_);
+    Field(ar, "center", center_, -kMaxLength, kMaxLength);
+    Field(ar, "radius", radius_, 0.0f, kMaxLength);
+    Field(ar, "height", height_, 0.0f, kMaxLength);
+    Field(ar, "skinWidth", skinWidth_, 0.0f, kMaxLength);
 }
 
 // ---- rigid body ----
@@ -482,9 +486,9 @@ void Rigidbody::WakeUp() {
 }
 
 void Rigidbody::Fields(Archive& ar) {
-    Field(ar, "mass", mass_);
-    Field(ar, "drag", drag_);
-    Field(ar, "angularDrag", angularDrag_);
+    Field(ar, "mass", mass_, 1e-4f, 1e9f);  // zero would make Bullet take it for a static body
+    Field(ar, "drag", drag_, 0.0f, 1e6f);
+    Field(ar, "angularDrag", angularDrag_, 0.0f, 1e6f);
     Field(ar, "useGravity", useGravity_);
     Field(ar, "isKinematic", isKinematic_);
 }

@@ -927,8 +927,17 @@ void PhysicsWorld::OnSceneLoaded(Scene& scene) {
     auto p = j.find("physics");
     if (p == j.end() || !p->is_object()) return;
     auto g = p->find("gravity");
-    if (g != p->end() && g->is_array() && g->size() == 3 && (*g)[0].is_number() && (*g)[1].is_number() && (*g)[2].is_number())
-        SetGravity(Vector3((*g)[0].get<float>(), (*g)[1].get<float>(), (*g)[2].get<float>()));
+    if (g == p->end()) return;
+    // Bullet integrates whatever it is given: a NaN or a huge value would wreck every body.
+    constexpr double kMaxGravity = 1000;
+    bool ok = g->is_array() && g->size() == 3;
+    for (std::size_t i = 0; ok && i < 3; ++i) ok = (*g)[i].is_number() && std::abs((*g)[i].get<double>()) <= kMaxGravity;
+    if (!ok) {
+        Log::Error((scene.File().empty() ? std::string("scene") : scene.File()) + ": object 'settings': field 'physics.gravity': " +
+                   g->dump() + " is not three numbers in [-1000, 1000]");
+        return;
+    }
+    SetGravity(Vector3((*g)[0].get<float>(), (*g)[1].get<float>(), (*g)[2].get<float>()));
 }
 
 void PhysicsWorld::SyncTransforms() {

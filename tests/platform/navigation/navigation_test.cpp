@@ -1,19 +1,17 @@
 // Navigation mesh bakes, the bake cache, and crowd agents.
 #include <gtest/gtest.h>
 
-#include <DetourCrowd.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
 
 #include "platform/core/fs.h"
+#include "platform/core/loader.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "tests/platform/physics/physics_fixture.h"
+#include "tests/support/navmesh_workout.h"
 
 using namespace eng;
 
@@ -341,35 +339,6 @@ std::vector<std::uint8_t> ArenaData() {
     return nav->Mesh()->Data();
 }
 
-// Everything an agent does with a mesh: nearest points, paths, a crowd walking on it.
-void UseMesh(const NavMesh& mesh) {
-    Vector3 p;
-    for (const Vector3& at : {Vector3(0, 0, 0), Vector3(-8, 0, -8), Vector3(8, 2, 8), Vector3(100, 0, 100)})
-        mesh.SamplePosition(at, p, 50.0f);
-    std::vector<Vector3> corners;
-    (void)mesh.FindPath({-8, 0, -8}, {8, 0, 8}, corners);
-    dtCrowd* crowd = dtAllocCrowd();
-    if (crowd->init(4, 1.0f, mesh.Detour())) {
-        dtCrowdAgentParams params{};
-        params.radius = 0.5f;
-        params.height = 2.0f;
-        params.maxAcceleration = 8.0f;
-        params.maxSpeed = 3.5f;
-        params.collisionQueryRange = 6.0f;
-        params.pathOptimizationRange = 15.0f;
-        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE;
-        const float start[3] = {-8, 0, -8};
-        const int idx = crowd->addAgent(start, &params);
-        dtPolyRef ref = 0;
-        float target[3];
-        const float ext[3] = {2, 4, 2}, goal[3] = {8, 0, 8};
-        mesh.Query()->findNearestPoly(goal, ext, crowd->getFilter(0), &ref, target);
-        if (idx >= 0 && ref) crowd->requestMoveTarget(idx, ref, target);
-        for (int i = 0; i < 10; ++i) crowd->update(0.1f, nullptr);
-    }
-    dtFreeCrowd(crowd);
-}
-
 }  // namespace
 
 TEST(NavigationCache, ASecondStartWithTheSameGeometryLoadsTheCachedBake) {
@@ -465,7 +434,7 @@ TEST(NavigationCache, NoOneByteChangeOfTheTileDataCrashesTheQueriesOnIt) {
         d[rng() % d.size()] = static_cast<std::uint8_t>(rng());
         if (auto m = NavMesh::FromData(d, nullptr)) {
             ++loaded;
-            UseMesh(*m);
+            sftest::WorkOutMesh(*m);
         }
     }
     EXPECT_GT(loaded, 0) << "changes to heights and flags still load";
@@ -501,6 +470,89 @@ TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {
     auto d = NavMeshSettings::FromSceneJson("{}");
     EXPECT_FLOAT_EQ(d.agentRadius, 0.5f);
     EXPECT_FLOAT_EQ(NavMeshSettings::FromSceneJson("not json").cellSize, 0.2f);
+}
+
+TEST(NavigationSettings, ASettingOutOfItsRangeIsOneErrorNamingFileAndFieldAndKeepsTheDefault) {
+    struct Case {
+        const char* navigation;
+        const char* expect;
+    } cases[] = {
+        {R"({"maxAgents": 2000000000})", "field 'navigation.maxAgents': 2000000000 is out of range [1, 16384]"},
+        {R"({"maxAgents": 0})", "field 'navigation.maxAgents': 0 is out of range [1, 16384]"},
+        {R"({"maxAgents": 12.5})", "field 'navigation.maxAgents': expected an integer, got number"},
+        {R"({"cellSize": 0})", "field 'navigation.cellSize': 0 is out of range [0.05, 10]"},
+        {R"({"cellSize": -1})", "field 'navigation.cellSize': -1 is out of range [0.05, 10]"},
+        {R"({"cellHeight": 1e30})", "field 'navigation.cellHeight': 1e+30 is out of range [0.02, 10]"},
+        {R"({"agentRadius": 40})", "field 'navigation.agentRadius': 40 is out of range [0, 5]"},
+        {R"({"maxSlope": "steep"})", "field 'navigation.maxSlope': expected a number, got string"},
+    };
+    const NavMeshSettings defaults;
+    for (const Case& c : cases) {
+        LogCapture log;
+        auto s = NavMeshSettings::FromSceneJson(std::string(R"({"navigation": )") + c.navigation + "}", "Arena.json");
+        ASSERT_EQ(log.Count(LogLevel::Error), 1) << c.navigation;
+        EXPECT_EQ(log.Lines()[0].text, std::string("Arena.json: object 'settings': ") + c.expect);
+        EXPECT_EQ(s.maxAgents, defaults.maxAgents) << c.navigation;
+        EXPECT_EQ(s.cellSize, defaults.cellSize) << c.navigation;
+        EXPECT_EQ(s.cellHeight, defaults.cellHeight) << c.navigation;
+        EXPECT_EQ(s.agentRadius, defaults.agentRadius) << c.navigation;
+    }
+}
+
+TEST(NavigationSettings, ABakeRefusesSettingsOutOfRangeAndGeometryTooWideForItsCells) {
+    const std::vector<float> floor = {-1000, 0, -1000, 1000, 0, -1000, 1000, 0, 1000, -1000, 0, 1000};
+    const std::vector<int> tris = {0, 2, 1, 0, 3, 2};
+    std::string error;
+    NavMeshSettings zero;
+    zero.cellSize = 0;  // set in code, where no file is checked
+    EXPECT_FALSE(NavMesh::Bake(floor, tris, zero, {}, &error));
+    EXPECT_EQ(error, "setting 'cellSize' 0 is out of range [0.05, 10]");
+    NavMeshSettings fine;
+    fine.cellSize = 0.05f;
+    EXPECT_FALSE(NavMesh::Bake(floor, tris, fine, {}, &error)) << "a 2 km floor in 5 cm cells is 1.6 billion cells";
+    EXPECT_NE(error.find("more than 4194304 cells"), std::string::npos) << error;
+}
+
+TEST(NavigationSceneFile, AHugeCrowdOrAZeroCellInTheSceneFileIsSaidOnceAndTheBattleRuns) {
+    for (const char* navigation : {R"({"maxAgents": 2000000000})", R"({"cellSize": 0, "cellHeight": -1})"}) {
+        const auto assets = sftest::TempDir("navrange");
+        std::filesystem::create_directories(assets / "scenes");
+        const std::string scene = std::string(R"({"settings": {"navigation": )") + navigation + R"(},
+          "objects": [{"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+                      {"name": "Walker", "position": [-5, 0, -5], "components": [{"type": "NavMeshAgent", "speed": 4}]}]})";
+        ASSERT_TRUE(fs::WriteAtomic(assets / "scenes" / "Arena.json", std::string_view(scene)));
+        sftest::TestEngine te(1, {}, assets);
+        NavigationSystem* nav = AddNavigation(te);
+        LogCapture log;
+        ASSERT_TRUE(te->LoadSceneNow("Arena"));
+        te.Frames(2, 0.02f);
+        EXPECT_GE(log.Count(LogLevel::Error), 1) << navigation;
+        const std::string prefix = (assets / "scenes" / "Arena.json").string() + ": object 'settings': field 'navigation.";
+        for (const LogLine& l : log.Lines()) {
+            if (l.level == LogLevel::Error) {
+                EXPECT_EQ(l.text.rfind(prefix, 0), 0u) << l.text;
+            }
+        }
+        ASSERT_TRUE(nav->HasMesh()) << navigation;
+        auto* agent = te->FindByName("Walker")->GetComponent<NavMeshAgent>();
+        EXPECT_TRUE(agent->SetDestination({5, 0, 5}));
+        te.Frames(120, 0.02f);
+        EXPECT_GT(agent->GetTransform().Position().x, -4.0f) << navigation << ": it walks";
+    }
+}
+
+TEST(NavigationSceneFile, AgentFieldsOutOfRangeFailTheFileNamingObjectAndField) {
+    sftest::TestEngine te(1);
+    RegisterNavigationTypes();
+    for (const char* field : {R"("radius": 1e6)", R"("speed": -3)", R"("height": -1)"}) {
+        LogCapture log;
+        auto o = Loader::ObjectFromJson(std::string(R"({"name": "Soldier", "components": [{"type": "NavMeshAgent", )") + field + "}]}",
+                                        "soldier.json");
+        EXPECT_EQ(o, nullptr) << field;
+        ASSERT_EQ(log.Count(LogLevel::Error), 1) << field;
+        EXPECT_EQ(log.Lines()[0].text.rfind("soldier.json: object 'Soldier': component 'NavMeshAgent': field '", 0), 0u) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find("is out of range"), std::string::npos) << log.Lines()[0].text;
+    }
 }
 
 TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
