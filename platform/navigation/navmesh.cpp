@@ -66,9 +66,10 @@ std::vector<T> Section(const std::uint8_t* at, std::size_t n) {
     return out;
 }
 
+// Coordinates within 1000 km: Detour's squared distances stay finite.
 bool Finite(const float* v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
+        if (!(std::abs(v[i]) <= 1e6f)) return false;
     return true;
 }
 
@@ -94,7 +95,7 @@ bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
     if (h.bvNodeCount != 0 && h.bvNodeCount != 2 * h.polyCount) return fail("the tree does not match the polygons");
     const float walkable[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor};
     if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !Finite(walkable, 4))
-        return fail("a number in the tile header is not finite");
+        return fail("a number in the tile header is not finite or too large");
     if (!(h.bmax[0] > h.bmin[0] && h.bmax[1] >= h.bmin[1] && h.bmax[2] > h.bmin[2])) return fail("the tile bounds are empty");
     // Tree bounds are quantized to 16 bits: the factor must keep the whole tile in range.
     for (int i = 0; i < 3; ++i)
@@ -115,14 +116,14 @@ bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
 
     const std::uint8_t* at = data.data() + header;
     const auto v = Section<float>(at, count(h.vertCount) * 3);
-    if (!Finite(v.data(), v.size())) return fail("a vertex is not finite");
+    if (!Finite(v.data(), v.size())) return fail("a vertex is not finite or too far out");
     at += verts;
     const auto poly = Section<dtPoly>(at, count(h.polyCount));
     at += polys + links;
     const auto detail = Section<dtPolyDetail>(at, count(h.detailMeshCount));
     at += details;
     const auto dv = Section<float>(at, count(h.detailVertCount) * 3);
-    if (!Finite(dv.data(), dv.size())) return fail("a detail vertex is not finite");
+    if (!Finite(dv.data(), dv.size())) return fail("a detail vertex is not finite or too far out");
     at += detailVerts;
     const std::uint8_t* tris = at;
     at += detailTris;
@@ -137,6 +138,8 @@ bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
             if (n != 0 && !(n & DT_EXT_LINK) && n > h.polyCount) return fail("polygon " + std::to_string(i) + " names a missing neighbour");
         }
         const dtPolyDetail& d = detail[i];
+        // Detour's nearest point on a polygon starts from one of its detail triangles.
+        if (d.triCount == 0) return fail("detail mesh " + std::to_string(i) + " has no triangle");
         if (std::size_t(d.vertBase) + d.vertCount > count(h.detailVertCount) ||
             std::size_t(d.triBase) + d.triCount > count(h.detailTriCount))
             return fail("detail mesh " + std::to_string(i) + " runs past its arrays");

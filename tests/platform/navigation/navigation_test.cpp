@@ -400,8 +400,22 @@ TEST(NavigationCache, TileDataWithCountsOrIndicesOutOfRangeIsRefused) {
         return d;
     };
     const std::size_t polyCount = 6, vertCount = 7, maxLinkCount = 8, detailTriCount = 11, bvNodeCount = 12, offMeshConCount = 13;
-    std::int32_t polys = 0;
+    std::int32_t polys = 0, verts = 0, links = 0;
     std::memcpy(&polys, data.data() + polyCount * 4, 4);
+    std::memcpy(&verts, data.data() + vertCount * 4, 4);
+    std::memcpy(&links, data.data() + maxLinkCount * 4, 4);
+    // The first detail mesh's triangle count, and the first vertex's x, set by hand.
+    auto withByte = [&](std::size_t at, std::uint8_t v) {
+        auto d = data;
+        d[at] = v;
+        return d;
+    };
+    const std::size_t header = (sizeof(dtMeshHeader) + 3) & ~std::size_t(3);
+    const std::size_t firstDetail = header + 12 * static_cast<std::size_t>(verts) + sizeof(dtPoly) * static_cast<std::size_t>(polys) +
+                                    sizeof(dtLink) * static_cast<std::size_t>(links);
+    auto farVertex = data;
+    const float far = 1e30f;
+    std::memcpy(farVertex.data() + header, &far, 4);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -416,6 +430,8 @@ TEST(NavigationCache, TileDataWithCountsOrIndicesOutOfRangeIsRefused) {
         {"a tree of another size", withInt(bvNodeCount, 5)},
         {"an off-mesh connection", withInt(offMeshConCount, 1)},
         {"a tile elsewhere in the grid", withInt(2, 3)},
+        {"a detail mesh without a triangle", withByte(firstDetail + offsetof(dtPolyDetail, triCount), 0)},
+        {"a vertex a long way out", farVertex},
     };
     for (const Case& c : cases) {
         std::string error;
