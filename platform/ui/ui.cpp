@@ -47,6 +47,9 @@ void RegisterUiTypes() {
     RegisterAnimatedProperty("CanvasGroup", "alpha", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetAlpha(v); });
     RegisterAnimatedProperty("CanvasGroup", "blocksRaycasts", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetBlocksRaycasts(v > 0.5f); });
     RegisterAnimatedProperty("CanvasGroup", "interactable", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetInteractable(v > 0.5f); });
+    // ... and fade single pictures and labels in (a button that must not be pressed before it shows).
+    RegisterAnimatedProperty("Image", "color.a", [](Object& o, float v) { static_cast<Graphic&>(o).SetAlpha(v); });
+    RegisterAnimatedProperty("TextLabel", "color.a", [](Object& o, float v) { static_cast<Graphic&>(o).SetAlpha(v); });
     RegisterMethod<&Button::Press>("Press");
     // Fonts in the assets folder load by file name ("@DejaVuSans" for DejaVuSans.ttf).
     Resources::RegisterLoader(".ttf", [](const std::filesystem::path& p) -> std::unique_ptr<Asset> { return Font::Load(p.string()); });
