@@ -492,6 +492,7 @@ struct WorldImpl {
         }
         btCollisionObject* o = c->object_.get();
         if (!o) return;
+        const btTransform before = o->getWorldTransform();
         o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
         world.updateSingleAabb(o);
         if (c->staticLeaf_) {
@@ -499,7 +500,13 @@ struct WorldImpl {
             statics.update(c->staticLeaf_, v);
             ++staticVersion;
         }
-        WakeCharacter(o);
+        // A mover's upright capsule turned about its own axis fills the same space as before:
+        // a soldier turning on the spot to face its target leaves what it touches asleep.
+        if (!SameUprightPlace(before, o->getWorldTransform())) WakeCharacter(o);
+    }
+
+    static bool SameUprightPlace(const btTransform& a, const btTransform& b) {
+        return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f && (a.getBasis().getColumn(1) - b.getBasis().getColumn(1)).length2() < 1e-12f;
     }
 
     // A character mover is a kinematic object, and an awake kinematic object wakes every

@@ -368,6 +368,26 @@ TEST_F(Queries, ABodyRestingAgainstAnIdleCharacterSleepsAndWakesWhenTheCharacter
     EXPECT_TRUE(rb->IsSleeping()) << "and rests again once the mover stops";
 }
 
+TEST_F(Queries, ABodyRestingAgainstACharacterThatOnlyTurnsSleepsButAStepWakesIt) {
+    Floor();
+    SceneObject* s = Object("Soldier", {0, 1, 0});
+    auto* cc = s->AddComponent<CharacterController>();
+    cc->SetRadius(0.4f);
+    SceneObject* capsule = Object("Capsule", {0.85f, 0.5f, 0});
+    capsule->AddComponent<BoxCollider>();
+    auto* rb = capsule->AddComponent<Rigidbody>();
+    // A soldier facing its target turns a little every frame, on the spot.
+    for (int i = 0; i < 60; ++i) {
+        s->GetTransform().SetRotation(s->GetTransform().Rotation() * math::AngleAxis(3, Vector3(0, 1, 0)));
+        Steps(1);
+    }
+    EXPECT_TRUE(rb->IsSleeping()) << "its upright capsule fills the same space";
+    EXPECT_EQ(rb->Velocity(), Vector3(0));
+    s->GetTransform().SetPosition(s->GetTransform().Position() + Vector3(0.01f, 0, 0));
+    Steps(1);
+    EXPECT_FALSE(rb->IsSleeping()) << "a step does";
+}
+
 TEST_F(Queries, ACharacterMovingIntoATriggerRaisesTriggerEnterOnBothSides) {
     Floor();
     auto* hazard = Box("Hazard", {3, 1, 0}, {2, 2, 2}, kIgnoreRaycastLayer, true);
