@@ -2,12 +2,15 @@
 
 namespace HalyardNamespace {
 
+void RegisterCoinTypes();
+
 void RegisterShopTypes() {
     eng::RegisterComponent<ShopModule>("ShopModule");
     eng::RegisterAsset<ShopConfiguration>("ShopConfiguration");
     eng::RegisterAsset<CustomizationSceneObject>("CustomizationSceneObject");
     eng::RegisterAsset<CustomizationMaterial>("CustomizationMaterial");
     eng::RegisterAsset<CustomizationTexture>("CustomizationTexture");
+    RegisterCoinTypes();
 }
 
 }  // namespace HalyardNamespace

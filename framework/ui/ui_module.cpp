@@ -82,6 +82,8 @@ void UIModule::Fields(eng::Archive& ar) {
     eng::Field(ar, "dialogNoButton", dialogNoButton);
     eng::Field(ar, "mainMenuCoinsText", mainMenuCoinsText);
     eng::Field(ar, "mainMenuLevelText", mainMenuLevelText);
+    HudFields(ar);
+    LevelEndFields(ar);
 }
 
 // ---- when created ----
@@ -90,13 +92,16 @@ void UIModule::OnCreated() {
     // Screens in their own files hand over their references and elements first.
     ApplyScreenBindings(*this, Owner());
     BuildRegistry();
+    PrepareCoinDisplay();
 
     // Buttons, each only if set, in this order. The level-end screens' buttons join in
     // their places: after start level, after top skip, and after the dialog's.
     using eng::Callback;
     if (auto* b = startLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnStartLevelButtonClick>(this);
+    WireLevelFailedButtons();
     if (auto* b = topRestartLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnTopRestartButtonClick>(this);
     if (auto* b = topSkipLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnTopSkipButtonClick>(this);
+    WireLevelCompletedButtons();
     if (auto* b = settingsButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnSettingsButtonClick>(this);
     if (auto* b = settingsVibrationButton.Get()) {
         settingsVibrationImage = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
@@ -111,8 +116,11 @@ void UIModule::OnCreated() {
     }
     if (auto* b = galleryButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnGalleryButtonClick>(this);
     if (auto* b = shopButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnShopButtonClick>(this);
+    WireNextUnlockButton();
     if (auto* b = dialogNoButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnDialogNoButtonClick>(this);
     if (auto* b = dialogYesButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnDialogYesButtonClick>(this);
+    WireBonusLevelRewardButtons();
+    ResetHudDisplay();
 
     if (auto* e = eng::Engine::Current()) {
         e->activeSceneChanged += Callback<void(eng::Scene*)>::Bind<&UIModule::OnActiveSceneChanged>(this);
@@ -241,6 +249,10 @@ void UIModule::ShowAction(UIElementType target) {
             }
             break;
         }
+        case UIElementType::BonusLevelText: PlayBonusLevelTextParticles(); break;
+        case UIElementType::LevelFailedMenu: OnLevelFailedMenuShown(); break;
+        case UIElementType::LevelCompletedMenu: OnLevelCompletedMenuShown(); break;
+        case UIElementType::BonusLevelRewardMenu: OnBonusLevelRewardMenuShown(); break;
         case UIElementType::TopRestartButton: SetInteractable(topRestartLevelButton, true); break;
         case UIElementType::TopSkipLevelButton: SetInteractable(topSkipLevelButton, true); break;
         default: break;
@@ -249,9 +261,11 @@ void UIModule::ShowAction(UIElementType target) {
 
 void UIModule::HideAction(UIElementType target) {
     switch (target) {
+        case UIElementType::BonusLevelText: StopBonusLevelTextParticles(); break;
         case UIElementType::ShopMenu:
             if (ShopModule* s = Halyard::Shop()) s->OnShopClosing();
             break;
+        case UIElementType::LevelFailedMenu: StopLevelFailedCountdown(); break;
         case UIElementType::Dialog:
             dialogYesButtonAction = nullptr;
             dialogNoButtonAction = nullptr;

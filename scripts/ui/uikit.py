@@ -183,6 +183,26 @@ def pop_clips(show_name, hide_name, card_path, length=0.25):
     return [show, hide]
 
 
+def modal(name, anim_id, show_clip, hide_clip, card):
+    """A card over the dark overlay that pops in and out (its element's handler is the
+    clip player `anim_id`, with `show_clip` and `hide_clip`)."""
+    return obj(name, [
+        stretch(),
+        {"type": "CanvasGroup", "m_Alpha": 0, "m_BlocksRaycasts": False, "m_Interactable": False},
+        {"type": "Animation", "id": anim_id, "playAutomatically": False, "unscaledTime": True,
+         "clip": show_clip, "clips": pop_clips(show_clip, hide_clip, "SafeArea/Card")},
+    ], [obj("Shade", [stretch(), image(OVERLAY, raycast=True)]), safe_area([card])])
+
+
+def write_data(name, asset):
+    """A data asset (assets/data/<name>.json), e.g. an animator controller."""
+    path = os.path.normpath(os.path.join(ASSETS, "..", "data", name + ".json"))
+    with open(path, "w") as f:
+        json.dump(asset, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))
+
+
 def write_screen(name, root):
     path = os.path.normpath(os.path.join(ASSETS, name + ".json"))
     with open(path, "w") as f:

@@ -2,6 +2,7 @@
 // the framework's pooled sources, no source is made while the battle runs, and the
 // player's sound switch silences all of it.
 #include <algorithm>
+#include <optional>
 
 #include "battle/battle_sounds.h"
 #include "battle/throwing/autoplay.h"
@@ -20,11 +21,16 @@ protected:
         o.battles = 1;
         o.progress = false;
         std::size_t most = 0;
-        o.afterFrame = [&] { most = std::max(most, eng::Audio::SourceCount()); };
+        o.afterFrame = [&] {
+            most = std::max(most, eng::Audio::SourceCount());
+            // Bullets still flying can bring the other shield down too: the first fall decides.
+            if (!firstLoser && Game() && Game()->isGameOver) firstLoser = Game()->LoserTeam();
+        };
         EXPECT_EQ(RunAutoplay(*e, o), 0);
         Seconds(0.2f);  // the fall is heard in the frame after it
         return most;
     }
+    std::optional<Team> firstLoser;
 };
 
 }  // namespace
@@ -46,7 +52,8 @@ TEST_F(BattleSoundsTest, AWholeBattleIsHeardWithoutMakingASourceWhileItRuns) {
     EXPECT_GT(shots, 0);
     EXPECT_EQ(sounds->PlayedCount(BattleSound::ShieldFall), 1);
     EXPECT_EQ(sounds->PlayedCount(BattleSound::Win) + sounds->PlayedCount(BattleSound::Lose), 1);
-    const bool won = Game()->LoserTeam() == Team::Enemy;
+    ASSERT_TRUE(firstLoser.has_value());
+    const bool won = *firstLoser == Team::Enemy;
     EXPECT_EQ(sounds->PlayedCount(won ? BattleSound::Win : BattleSound::Lose), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/resources.h"
 #include "platform/input/input.h"
+#include "platform/particles/particles.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/sdk/mediation.h"
@@ -45,8 +46,7 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
     if (!o.prefsJson.empty()) std::ofstream(dataDir / "prefs.json") << o.prefsJson;
 
     analytics = std::make_shared<sdk::MemorySink>();
-    sdk::AdNetworkConfig ads;
-    ads.clock = sdk::Scheduler::Mode::Manual;
+    sdk::AdNetworkConfig ads = o.ads;
     sdk::MediationOptions m;
     m.clock = sdk::Scheduler::Mode::Manual;
     m.initDelay = -1;
@@ -64,6 +64,7 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
     eng::Screen::Set(o.width, o.height, 420, o.safeArea);
     eng::RegisterRenderAssets();
     eng::RegisterAnimationTypes();
+    eng::RegisterParticleTypes();
     HalyardNamespace::RegisterFrameworkTypes();
     eng::ui::RegisterUiTypes();
     eng::ui::Install(*engine);
@@ -73,6 +74,7 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
     if (!engine->GetSubsystem<eng::InputSystem>()) engine->AddSubsystem(std::make_unique<eng::InputSystem>());
     eng::Tweens::Install(*engine);
     eng::AnimationSystem::Install(*engine);
+    eng::ParticleSystems::Install(*engine);
     if (o.render) {
         eng::RenderConfig rc;
         rc.mode = eng::RenderConfig::Mode::Offscreen;

@@ -9,6 +9,7 @@
 
 #include "framework/ui/ui_module.h"
 #include "platform/core/engine.h"
+#include "platform/sdk/ad_network.h"
 #include "platform/sdk/analytics_sink.h"
 
 namespace uitest {
@@ -24,6 +25,12 @@ struct UiHost {
         bool render = false;                            // an offscreen renderer (pixel tests)
         int width = 1080, height = 2400;
         eng::Rect safeArea{0, 66, 1080, 2234};
+        // The simulated ad network, on a manual clock (tests move it on).
+        sdk::AdNetworkConfig ads = [] {
+            sdk::AdNetworkConfig c;
+            c.clock = sdk::Scheduler::Mode::Manual;
+            return c;
+        }();
     };
     UiHost() : UiHost(Options{}) {}
     explicit UiHost(const Options& options);

@@ -83,7 +83,7 @@ TEST_F(Module, EveryShippedScreenRegistersItsSlotsHiddenWithTheirCanvasesOff) {
         ASSERT_NE(e->CanvasHolder(), nullptr);
         EXPECT_FALSE(e->CanvasHolder()->Canvas->Owner().ActiveSelf());
     }
-    EXPECT_EQ(ui.FindElement(T::FeverSlider), nullptr);
+    EXPECT_EQ(ui.FindElement(T::FeverFeedback), nullptr);
     EXPECT_NE(ui.startLevelButton, nullptr) << "screens bind the module's fields";
     EXPECT_NE(ui.settingsPanel, nullptr);
     EXPECT_NE(ui.dialogLabel, nullptr);
@@ -92,10 +92,10 @@ TEST_F(Module, EveryShippedScreenRegistersItsSlotsHiddenWithTheirCanvasesOff) {
 }
 
 TEST_F(Module, ShowingAnUnknownSlotDoesNothingAndRaisesNothing) {
-    ui.Show(T::FeverSlider);
-    ui.Hide(T::FeverSlider);
+    ui.Show(T::FeverFeedback);
+    ui.Hide(T::FeverFeedback);
     EXPECT_EQ(shown, 0);
-    EXPECT_FALSE(ui.IsVisible(T::FeverSlider));
+    EXPECT_FALSE(ui.IsVisible(T::FeverFeedback));
 }
 
 TEST_F(Module, ADelayedShowRaisesItsEventWhenItHappensAndCannotBeCancelled) {

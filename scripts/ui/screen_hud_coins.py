@@ -1,0 +1,23 @@
+"""The HUD coin counter, top right inside the safe area. It sits above the menus so the
+coins of a reward land on it while a level-end card shows, and bumps on each arrival."""
+from uikit import *
+
+bump = {"name": "CoinsBump", "length": 0.18, "wrapMode": "Once", "curves": [
+    curve("Transform", "localScale.x", keys([(0, 1), (0.06, 1.18), (0.18, 1)])),
+    curve("Transform", "localScale.y", keys([(0, 1), (0.06, 1.18), (0.18, 1)]))]}
+
+counter = obj("Coins", [rect((1, 1), None, (1, 1), (-40, -55), (340, 120)), {"type": "CanvasGroup", "id": "coinsGroup"}], [
+    obj("Bump", [stretch(), {"type": "Animation", "id": "bump", "playAutomatically": False, "unscaledTime": True,
+                             "clip": "CoinsBump", "clips": [bump]}], [
+        obj("Pill", [stretch(), image(OVERLAY, "UI_Pill", sliced=True)]),
+        obj("Icon", [rect((0, 0.5), None, (0.5, 0.5), (66, 0), (92, 92)), image(WHITE, "Icon_Coin"), {"type": "CurrencyIconHolder"}]),
+        # The label's pivot sits on the coin icon: coins fly to the label's position.
+        obj("Count", [rect((0, 0), (1, 1), (0, 0.5), (66, 0), (-90, 0)),
+                      dict(text("0", COUNTER, WHITE, align=5, id="coinsText"))]),
+    ]),
+])
+
+write_screen("UI_HudCoins", canvas_root("UI_HudCoins", SORT_MENUS + 5, screen_component(
+    [("TotalCoinsText", "#coinsGroup", {})],
+    [("totalCoinsText", "#coinsText"), ("totalCoinsTextAnim", "#bump")]),
+    [safe_area([counter])]))

@@ -1,0 +1,397 @@
+// The level-end screens on the shipped blueprints: level completed in its three variants,
+// level failed with its countdown, the bonus reward with its stick or fixed multiplier,
+// and the next-unlock panel. The game's side is played by subscribers to the click events.
+#include <gtest/gtest.h>
+
+#include "framework/host/halyard.h"
+#include "framework/services/ads_module.h"
+#include "framework/shop/shop_module.h"
+#include "framework/ui/ui_module.h"
+#include "platform/sdk/sdk.h"
+#include "platform/sdk/tarsier.h"
+#include "tests/framework/ui/ui_fixture.h"
+
+using namespace HalyardNamespace;
+using T = UIElementType;
+using Menu = UIModule::LevelCompleteMenu;
+using Failed = UIModule::LevelFailedMenu;
+using Bonus = UIModule::BonusLevelRewardMenu;
+
+namespace {
+
+struct LevelEnd : ::testing::Test {
+    explicit LevelEnd(uitest::UiHost::Options o = {}) : host(o), ui(host.UI()) {}
+
+    uitest::UiHost host;
+    UIModule& ui;
+    ShopModule& shop = *Halyard::Shop();
+    AdsModule& ads = *Halyard::Ads();
+    // The game's answers and what it was asked.
+    bool acceptNext = true, acceptRestart = true;
+    int next = 0, restart = 0;
+    std::vector<std::string> order;
+
+    void SetUp() override {
+        host.Frames(2);  // the host hands out the configurations
+        ui.NextLevelButtonClicked += UIModule::ButtonClickDelegate::CallbackType::Lambda([this] {
+            ++next;
+            order.push_back("next");
+            return acceptNext;
+        });
+        ui.RestartLevelButtonClicked += UIModule::ButtonClickDelegate::CallbackType::Lambda([this] {
+            ++restart;
+            return acceptRestart;
+        });
+        ui.OnUIElementShown += eng::Callback<void(T)>::Lambda([this](T t) {
+            if (t == T::LevelCompletedMenu) order.push_back("shown");
+        });
+    }
+    // Moves the ad network on (its clock is manual here).
+    void AdTime(double seconds) { sdk::InstalledTarsier()->Network().Advance(seconds); }
+    void Press(const eng::Component& c) {
+        host.Tap(uitest::UiHost::CentreOf(c));
+    }
+    static bool Interactable(const eng::Ref<eng::ui::Button>& b) { return b->Interactable(); }
+};
+
+// ---- level completed ----
+
+TEST_F(LevelEnd, DirectFadeOutAsksForTheNextLevelDuringTheShowItself) {
+    ui.SetLevelCompleteMenuType(Menu::DirectFadeOut);
+    EXPECT_FALSE(ui.levelCompletedText->Enabled());
+    EXPECT_FALSE(ui.levelCompletedNextLevelButton->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.levelCompletedRestartButton->Owner().ActiveSelf());
+    ui.Show(T::LevelCompletedMenu);
+    EXPECT_EQ(order, (std::vector<std::string>{"next", "shown"})) << "before the shown event";
+}
+
+TEST_F(LevelEnd, ShowTextThenFadeOutAsksOneSecondLaterWhateverTheEarlierAnswers) {
+    ui.SetLevelCompleteMenuType(Menu::ShowTextThenFadeOut);
+    EXPECT_TRUE(ui.levelCompletedText->Enabled());
+    acceptNext = false;
+    ui.Show(T::LevelCompletedMenu);
+    host.Seconds(0.9f);
+    EXPECT_EQ(next, 0);
+    host.Seconds(0.2f);
+    EXPECT_EQ(next, 1);
+}
+
+TEST_F(LevelEnd, ShowButtonsWaitsForThePlayerAndAnAcceptedClickLocksBothButtons) {
+    ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+    ui.Show(T::TopRestartButton, 0);
+    ui.Show(T::LevelCompletedMenu);
+    EXPECT_FALSE(ui.IsVisible(T::TopRestartButton)) << "the top buttons leave";
+    EXPECT_FALSE(ui.topRestartLevelButton->Interactable());
+    host.Seconds(2);
+    EXPECT_EQ(next, 0);
+    acceptNext = false;
+    Press(*ui.levelCompletedNextLevelButton);
+    EXPECT_EQ(next, 1);
+    EXPECT_TRUE(Interactable(ui.levelCompletedNextLevelButton)) << "refused: nothing changes";
+    acceptNext = true;
+    Press(*ui.levelCompletedNextLevelButton);
+    EXPECT_EQ(next, 2);
+    EXPECT_FALSE(Interactable(ui.levelCompletedNextLevelButton));
+    EXPECT_FALSE(Interactable(ui.levelCompletedRestartButton));
+    Press(*ui.levelCompletedNextLevelButton);
+    EXPECT_EQ(next, 2) << "locked against a double click";
+    ui.Show(T::LevelCompletedMenu);
+    EXPECT_TRUE(Interactable(ui.levelCompletedRestartButton)) << "showing again unlocks them";
+    Press(*ui.levelCompletedRestartButton);
+    EXPECT_EQ(restart, 1);
+    // Hidden, its buttons no longer count.
+    ui.Show(T::LevelCompletedMenu);
+    ui.Hide(T::LevelCompletedMenu, 0);
+    ui.levelCompletedNextLevelButton->Press();
+    EXPECT_EQ(next, 2);
+}
+
+// ---- level failed ----
+
+TEST_F(LevelEnd, RestartOnlyPlaysItsClipAndRestartsWhenTheGameAgrees) {
+    ui.SetLevelFailedMenuType(Failed::RestartOnly);
+    EXPECT_TRUE(ui.levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.levelFailedAllowSkipModeAnim->Owner().ActiveSelf());
+    ui.Show(T::LevelFailedMenu);
+    EXPECT_TRUE(ui.levelFailedRestartOnlyModeAnim->IsPlaying());
+    host.Seconds(0.5f);
+    Press(*ui.levelFailedRestartButton);
+    EXPECT_EQ(restart, 1);
+    EXPECT_FALSE(Interactable(ui.levelFailedRestartButton));
+    host.Seconds(8);
+    EXPECT_EQ(next, 0) << "no countdown in this variant";
+}
+
+struct SkipVariant : LevelEnd {
+    void SetUp() override {
+        LevelEnd::SetUp();
+        ui.SetLevelFailedMenuType(Failed::AllowSkip);
+        AdTime(1);  // a rewarded video is ready
+        ui.Show(T::LevelFailedMenu);
+    }
+    // The appear state has played once this much time has passed.
+    float Appear() const { return ui.levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length; }
+};
+
+TEST_F(SkipVariant, TheRingRunsDownOverTheTimerAfterTheAppearStateThenSkipsByItself) {
+    EXPECT_FALSE(ui.levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
+    EXPECT_FLOAT_EQ(ui.levelFailedCountdown->FillAmount(), 1);
+    host.Seconds(Appear() + 1);
+    EXPECT_NEAR(ui.levelFailedCountdown->FillAmount(), 0.8f, 0.02f) << "the default timer is 5 s";
+    EXPECT_NEAR(ui.levelFailedCountdownOutline->FillAmount(), ui.levelFailedCountdown->FillAmount() + 0.015f, 1e-4f);
+    EXPECT_EQ(next, 0);
+    host.Seconds(3.8f);
+    EXPECT_EQ(next, 0);
+    host.Seconds(0.4f);
+    EXPECT_EQ(next, 1) << "the continue handler ran by itself";
+    EXPECT_FALSE(Interactable(ui.levelFailedContinueButton));
+    EXPECT_FALSE(Interactable(ui.levelFailedRestartButtonRewarded));
+    EXPECT_FALSE(ui.LevelFailedCountdownRunning());
+    host.Seconds(6);
+    EXPECT_EQ(next, 1);
+}
+
+TEST_F(SkipVariant, ALockedButtonHoldsTheRingAndARefusedSkipLeavesTheScreenAsItWas) {
+    host.Seconds(Appear() + 1);
+    const float held = ui.levelFailedCountdown->FillAmount();
+    ui.levelFailedContinueButton->SetInteractable(false);
+    host.Seconds(10);
+    EXPECT_FLOAT_EQ(ui.levelFailedCountdown->FillAmount(), held);
+    EXPECT_EQ(next, 0);
+    ui.levelFailedContinueButton->SetInteractable(true);
+    acceptNext = false;
+    host.Seconds(4.2f);
+    EXPECT_EQ(next, 1) << "it ran out and asked";
+    EXPECT_TRUE(Interactable(ui.levelFailedContinueButton)) << "refused: the player still can";
+}
+
+TEST_F(SkipVariant, ShowingTheScreenAgainRunsOneCountdownNotTwo) {
+    host.Seconds(2);
+    ui.Show(T::LevelFailedMenu);  // already visible: its entry step runs again
+    host.Seconds(Appear() + 3.5f);
+    EXPECT_EQ(next, 0) << "the first countdown would have run out by now";
+    host.Seconds(1.8f);
+    EXPECT_EQ(next, 1) << "the countdown started again with the second show";
+}
+
+TEST_F(SkipVariant, TheVideoRetryStopsTheCountdownForGoodAndRestartsWhenRewarded) {
+    host.Seconds(0.2f);
+    Press(*ui.levelFailedRestartButtonRewarded);
+    EXPECT_TRUE(ui.LevelFailedCountdownRunning()) << "not faded in yet: the press does nothing";
+    host.Seconds(Appear());
+    Press(*ui.levelFailedRestartButtonRewarded);
+    EXPECT_FALSE(ui.LevelFailedCountdownRunning());
+    EXPECT_TRUE(Interactable(ui.levelFailedRestartButtonRewarded)) << "it stays pressable";
+    EXPECT_EQ(restart, 0) << "not before the video";
+    AdTime(3.5);  // watched to the end
+    host.Frames(2);
+    EXPECT_EQ(restart, 1);
+    EXPECT_FALSE(Interactable(ui.levelFailedContinueButton));
+    EXPECT_TRUE(ads.SkipsNextInterstitialAd());
+    host.Seconds(8);
+    EXPECT_EQ(next, 0) << "the skip never fires by itself now";
+}
+
+TEST_F(SkipVariant, AVideoClosedWithoutItsRewardLeavesTheScreenStillWithoutTheCountdown) {
+    host.Seconds(Appear());
+    Press(*ui.levelFailedRestartButtonRewarded);
+    // The viewer closes the video: no reward ever comes.
+    host.Seconds(8);
+    EXPECT_EQ(restart, 0);
+    EXPECT_EQ(next, 0) << "the countdown does not resume";
+    EXPECT_TRUE(Interactable(ui.levelFailedContinueButton));
+}
+
+struct NoVideos : LevelEnd {
+    static uitest::UiHost::Options Empty() {
+        uitest::UiHost::Options o;
+        o.ads.fillRate = 0;
+        return o;
+    }
+    NoVideos() : LevelEnd(Empty()) {}
+};
+
+TEST_F(NoVideos, WithoutAVideoTheVideoButtonsOnlyClickAndNoRewardComes) {
+    ui.SetLevelFailedMenuType(Failed::AllowSkip);
+    AdTime(2);
+    ASSERT_FALSE(ads.IsRewardedAdAvailable());
+    ui.Show(T::LevelFailedMenu);
+    host.Seconds(ui.levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length + 0.1f);
+    Press(*ui.levelFailedRestartButtonRewarded);
+    EXPECT_TRUE(ui.LevelFailedCountdownRunning()) << "no video, the countdown goes on";
+    ui.Hide(T::LevelFailedMenu, 0);
+    EXPECT_FALSE(ui.LevelFailedCountdownRunning()) << "hiding the screen stops it";
+
+    ui.SetBonusLevelRewardMenuType(Bonus::RotatingStick);
+    ui.Show(T::BonusLevelRewardMenu);
+    host.Seconds(0.5f);
+    Press(*ui.bonusLevelRewardV1AdButton);
+    EXPECT_TRUE(ui.bonusLevelRewardBarStick->Enabled()) << "the stick swings on";
+    EXPECT_FALSE(ui.BonusLevelRewardGiven());
+    EXPECT_EQ(shop.Coins(), 0);
+}
+
+// ---- bonus reward ----
+
+struct BonusScreen : LevelEnd {
+    void ShowBonus(Bonus variant) {
+        AdTime(1);
+        ui.SetBonusLevelRewardMenuType(variant);
+        ui.SetBonusLevelRewardAmount(100);
+        ui.Show(T::BonusLevelRewardMenu);
+        host.Seconds(0.4f);  // popped in
+    }
+    // Claims with the stick standing at `degrees`: the press stops it, then the video ends.
+    void ClaimAt(float degrees) {
+        Press(*ui.bonusLevelRewardV1AdButton);
+        ASSERT_FALSE(ui.bonusLevelRewardBarStick->Enabled()) << "the press stops the stick";
+        ui.bonusLevelRewardBarStick->GetTransform().SetLocalEulerAngles(eng::Vector3(0, 0, degrees));
+        AdTime(3.5);
+        host.Frames(2);
+    }
+    int FlyingCoins() const { return static_cast<int>(ui.ActiveSpawnedCoinCount()); }
+};
+
+TEST_F(BonusScreen, TheStickMultipliesTheAmountByItsSegmentAndTheCoinsFlyFromTheAmount) {
+    ShowBonus(Bonus::RotatingStick);
+    EXPECT_TRUE(ui.bonusLevelRewardV1->ActiveSelf());
+    EXPECT_FALSE(ui.bonusLevelRewardV2->ActiveSelf());
+    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "100");
+    const float swung = ui.bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z;
+    host.Seconds(0.3f);
+    EXPECT_NE(ui.bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z, swung) << "the stick swings";
+    ClaimAt(-30);
+    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "400");
+    EXPECT_EQ(shop.Coins(), 400);
+    EXPECT_EQ(ShopModule::LoadSettingsInternal().coins, 400) << "saved";
+    EXPECT_EQ(FlyingCoins(), 30);
+    EXPECT_EQ(ui.CoinsInFlight(), 400);
+    EXPECT_TRUE(ui.celebrationParticlesRoot->ActiveSelf());
+    EXPECT_TRUE(ads.SkipsNextInterstitialAd());
+    EXPECT_TRUE(ui.BonusLevelRewardGiven());
+    host.Seconds(1.4f);
+    EXPECT_TRUE(ui.IsVisible(T::BonusLevelRewardMenu));
+    host.Seconds(0.2f);
+    EXPECT_FALSE(ui.IsVisible(T::BonusLevelRewardMenu));
+    EXPECT_TRUE(ui.IsVisible(T::LevelCompletedMenu)) << "handed over after 1.5 s";
+}
+
+TEST_F(BonusScreen, AStickPastAHalfTurnReadsAsLeaningTheOtherWay) {
+    ShowBonus(Bonus::RotatingStick);
+    ClaimAt(190);  // -170: the outer segment
+    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "200");
+    EXPECT_EQ(shop.Coins(), 200);
+}
+
+TEST_F(BonusScreen, TheFixedMultiplierPaysAmountTimesMultiplier) {
+    ui.SetBonusLevelRewardV2Multiplier(3);
+    EXPECT_EQ(ui.bonusLevelRewardV2ClaimText->Text(), "x3 CLAIM");
+    ShowBonus(Bonus::PredefinedMultiplier);
+    EXPECT_TRUE(ui.bonusLevelRewardV2->ActiveSelf());
+    Press(*ui.bonusLevelRewardV2AdButton);
+    AdTime(3.5);
+    host.Frames(2);
+    EXPECT_EQ(ui.bonusLevelRewardV2Amount->Text(), "300");
+    EXPECT_EQ(shop.Coins(), 300);
+}
+
+TEST_F(BonusScreen, DecliningWorksOnlyAfterOneAndAHalfSecondsAndALateRewardGrantsNothing) {
+    ShowBonus(Bonus::RotatingStick);
+    Press(*ui.bonusLevelRewardV1ContinueButton);
+    EXPECT_TRUE(ui.IsVisible(T::BonusLevelRewardMenu)) << "not yet pressable";
+    EXPECT_FALSE(ui.BonusLevelRewardGiven());
+    Press(*ui.bonusLevelRewardV1AdButton);  // the video starts ...
+    host.Seconds(1.2f);
+    Press(*ui.bonusLevelRewardV1ContinueButton);  // ... and the player declines before it ends
+    EXPECT_TRUE(ui.BonusLevelRewardGiven());
+    EXPECT_FALSE(ui.IsVisible(T::BonusLevelRewardMenu));
+    EXPECT_TRUE(ui.IsVisible(T::LevelCompletedMenu)) << "at once after a decline";
+    AdTime(3.5);
+    host.Frames(2);
+    EXPECT_EQ(shop.Coins(), 0) << "the reward came too late";
+    EXPECT_EQ(FlyingCoins(), 0);
+}
+
+TEST_F(BonusScreen, TheBonusIsSettledOnlyOnce) {
+    ShowBonus(Bonus::PredefinedMultiplier);
+    Press(*ui.bonusLevelRewardV2AdButton);
+    AdTime(3.5);
+    host.Frames(2);
+    ASSERT_EQ(shop.Coins(), 300);
+    // A second video's reward, and a decline, change nothing more.
+    AdTime(2);
+    Press(*ui.bonusLevelRewardV2AdButton);
+    AdTime(3.5);
+    host.Frames(2);
+    host.Seconds(1.5f);
+    ui.bonusLevelRewardV2ContinueButton->Press();
+    EXPECT_EQ(shop.Coins(), 300);
+    host.Seconds(2);
+    EXPECT_EQ(ui.DisplayedTotalCoins(), 299) << "the counter had shown nothing (-1): the flight adds its 300";
+}
+
+// ---- next unlock ----
+
+struct NextUnlock : LevelEnd {
+    void SetUp() override {
+        LevelEnd::SetUp();
+        ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+        ui.Show(T::LevelCompletedMenu);
+    }
+    std::string Percent() const { return ui.nextUnlockProgressText->Text(); }
+    bool Shown(const eng::Component* c) const { return c->Owner().ActiveSelf(); }
+};
+
+TEST_F(NextUnlock, OneStepOfFiveFillsFromFortyToSixtyPercentWhileNextWaits) {
+    ui.PlayNextUnlockAnimation(2, 5);
+    ASSERT_NE(ui.NextUnlock(), nullptr) << "the shop promised an item";
+    EXPECT_TRUE(ui.IsVisible(T::NextUnlockPanel));
+    EXPECT_EQ(ui.nextUnlockIcon->GetSprite(), ui.NextUnlock()->Icon());
+    EXPECT_EQ(Percent(), "40%");
+    EXPECT_FALSE(Interactable(ui.levelCompletedNextLevelButton)) << "the player waits for the fill";
+    EXPECT_FALSE(Shown(ui.nextUnlockEquipButton.Get()));
+    EXPECT_TRUE(ui.nextUnlockLockIcon->ActiveSelf());
+    host.Seconds(1.5f);
+    EXPECT_NE(Percent(), "40%");
+    host.Seconds(1.5f);
+    EXPECT_EQ(Percent(), "60%");
+    EXPECT_FLOAT_EQ(ui.nextUnlockProgress->fillAmount(), 0.6f);
+    EXPECT_TRUE(Interactable(ui.levelCompletedNextLevelButton));
+    EXPECT_FALSE(Shown(ui.nextUnlockEquipButton.Get()));
+    EXPECT_FALSE(shop.IsCustomizationUnlocked(ui.NextUnlock()));
+}
+
+TEST_F(NextUnlock, TheLastStepUnlocksTheItemAndTheEquipButtonWearsIt) {
+    ui.PlayNextUnlockAnimation(4, 5);
+    CustomizationItem* item = ui.NextUnlock();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(shop.IsCustomizationUnlocked(item)) << "the shop unlocks it with this step";
+    host.Seconds(3);
+    EXPECT_FLOAT_EQ(ui.nextUnlockProgress->fillAmount(), 1);
+    EXPECT_FALSE(Shown(ui.nextUnlockProgressText.Get()));
+    EXPECT_TRUE(Shown(ui.nextUnlockUnlockedAnim.Get()));
+    EXPECT_FALSE(ui.nextUnlockLockIcon->ActiveSelf());
+    EXPECT_TRUE(ui.celebrationParticlesRoot->ActiveSelf());
+    ASSERT_TRUE(Shown(ui.nextUnlockEquipButton.Get()));
+    Press(*ui.nextUnlockEquipButton);
+    EXPECT_EQ(shop.GetActiveCustomization(item->Category()), item);
+    EXPECT_FALSE(Interactable(ui.nextUnlockEquipButton));
+}
+
+TEST_F(NextUnlock, OnlyOneFillRunsAtATimeAndAFillWithNothingToWaitForDoesNotLockThePanel) {
+    ui.PlayNextUnlockAnimation(1, 5);
+    CustomizationItem* first = ui.NextUnlock();
+    ui.PlayNextUnlockAnimation(3, 5);  // ignored: a fill runs
+    host.Seconds(3);
+    EXPECT_EQ(Percent(), "40%") << "the first fill's end, 2 of 5";
+    EXPECT_EQ(ui.NextUnlock(), first);
+    // Progress already full: the fill ends at once. The panel must take the next call.
+    ui.PlayNextUnlockAnimation(5, 5);
+    host.Frames(2);
+    ui.PlayNextUnlockAnimation(2, 5);
+    EXPECT_EQ(Percent(), "40%");
+    host.Seconds(3);
+    EXPECT_EQ(Percent(), "60%");
+}
+
+}  // namespace
