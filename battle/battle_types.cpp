@@ -10,6 +10,7 @@
 #include "battle/guns.h"
 #include "battle/hazards.h"
 #include "battle/impact_control.h"
+#include "battle/level_end.h"
 #include "battle/level_manager.h"
 #include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
@@ -29,6 +30,8 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<GameManager>("GameManager");
     eng::RegisterComponent<GameManagerM>("GameManagerM");
     eng::RegisterComponent<LevelManager>("LevelManager");
+    eng::RegisterComponent<LevelEndScreen>("LevelEndScreen");
+    eng::RegisterComponent<LevelEndFlow>("LevelEndFlow");
     eng::RegisterComponent<UIManager>("UIManager");
     eng::RegisterComponent<PoolManager>("PoolManager");
     eng::RegisterComponent<ForceShield>("ForceShield");

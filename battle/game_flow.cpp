@@ -61,7 +61,8 @@ void GameFlow::ShowMainMenu() {
 void GameFlow::OnElementShown(UIElementType type) {
     if (type != UIElementType::MainMenu) return;
     UIModule* ui = Halyard::UI();
-    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
+    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText,
+                          UIElementType::TotalCoinsText})
         ui->Hide(t, 0);
     GameManager* gm = GameManager::Instance();
     LevelManager* lm = LevelManager::Instance();
@@ -81,7 +82,10 @@ void GameFlow::ShowHudParts(bool on) {
 void GameFlow::ShowBattleHud() {
     UIModule* ui = Halyard::UI();
     ui->Hide(UIElementType::MainMenu);
-    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText})
+    LevelManager* level = LevelManager::Instance();
+    ui->SetTopCurrentLevelLabel(LevelLabel(level ? level->CurrentLevel() : 0));
+    for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText,
+                          UIElementType::TotalCoinsText})
         ui->Show(t);
     if (LevelManager* lm = LevelManager::Instance(); lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(1);
     ShowHudParts(true);

@@ -12,11 +12,13 @@
 #include "battle/area_placer.h"
 #include "battle/force_shield.h"
 #include "battle/game_manager.h"
+#include "battle/level_end.h"
 #include "battle/level_manager.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
 #include "battle/throwing/weapon.h"
 #include "framework/host/halyard.h"
+#include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -61,6 +63,8 @@ std::string AutoplayReport::Table() const {
     row("speed", Fixed(speedup, 1) + "x real time");
     row("player throws", std::to_string(throws));
     row("end buttons missed", std::to_string(fallbackClicks));
+    row("coins earned", std::to_string(coinsEarned));
+    row("coin balance", std::to_string(coinsBalance));
     row("levels reached", std::to_string(levelsReached));
     return t;
 }
@@ -83,6 +87,8 @@ std::string AutoplayReport::Json() const {
     j["soldiers_by_gun"] = soldiersByGun;
     j["weapons_taken"] = weaponsTaken;
     j["speedup"] = Tenths(speedup);
+    j["coins_earned"] = coinsEarned;
+    j["coins_balance"] = coinsBalance;
     j["levels_reached"] = levelsReached;
     nlohmann::json rows = nlohmann::json::array();
     for (const Battle& b : perBattle)
@@ -217,6 +223,23 @@ private:
     std::vector<eng::SceneObject*> tagged_;
 };
 
+// The button that closes this battle's level-end screen, once it takes presses: the
+// framework's next-level button after a win, its restart (or, in the skip variant, skip)
+// button after a loss; the battle's own Continue / Retry when the UI has no such screen.
+eng::SceneObject* EndButton(bool won, LevelManager& lm) {
+    using HalyardNamespace::UIModule;
+    UIModule* ui = Halyard::UI();
+    if (ui && ui->IsVisible(won ? UIElementType::LevelCompletedMenu : UIElementType::LevelFailedMenu)) {
+        eng::ui::Button* b = won ? ui->levelCompletedNextLevelButton.Get() : ui->levelFailedRestartButton.Get();
+        if (!won && (!b || !b->Owner().ActiveInHierarchy())) b = ui->levelFailedContinueButton.Get();
+        return b && b->Interactable() && b->Owner().ActiveInHierarchy() ? &b->Owner() : nullptr;
+    }
+    eng::SceneObject* handOver = won ? lm.continueGame.Get() : lm.retryButton.Get();
+    if (!handOver) return nullptr;
+    if (auto* screen = handOver->GetComponent<LevelEndScreen>()) handOver = screen->fallback.Get();
+    return handOver && handOver->ActiveInHierarchy() ? handOver : nullptr;
+}
+
 // Shields and rosters, for balancing.
 void Trace(const GameManager& gm, double elapsed) {
     auto health = [](ForceShield* s) { return s ? s->Health() : -1.0f; };
@@ -255,6 +278,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         for (int k : ThrowingStats::soldiersByGun) n += k;
         return n;
     };
+    const std::int64_t earnedBefore = LevelEndStats::coinsEarned;
     ScriptedPlayer player(options.seed);
     const float dt = options.frameTime;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -346,8 +370,11 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             lm->RetryGame();
             frame();
         } else if (lm && !stuck) {
-            eng::SceneObject* button = won ? lm->continueGame.Get() : lm->retryButton.Get();
-            if (button && button->ActiveInHierarchy()) TapUiObject(engine, *button);
+            // The screen's button takes presses once the card has popped in and the
+            // next-unlock bar has filled.
+            eng::SceneObject* button = nullptr;
+            for (double t = 0; t < 8.0 && !(button = EndButton(won, *lm)) && !engine.QuitRequested(); t += dt) frame();
+            if (button) TapUiObject(engine, *button);
             double t = 0;
             while (t < 2.0 && GameManager::Instance() && GameManager::Instance()->Id() == battleId) {
                 frame();
@@ -362,12 +389,16 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             else eng::Scenes::Load(0);
             frame();
         }
+        // Capsules still opening while the level-end screen shows belong to this battle.
+        report.perBattle.back().soldiers = soldiersSoFar() - soldiersBefore;
         eng::Input::Script().Clear();
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     report.medianSeconds = Median(finished);
     report.speedup = wall > 0 ? (eng::Time::Now() - simStart) / wall : 0;
+    report.coinsEarned = LevelEndStats::coinsEarned - earnedBefore;
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) report.coinsBalance = shop->Coins();
     for (int i = 0; i < 6; ++i)
         if (ThrowingStats::soldiersByGun[i] || i != 5) report.soldiersByGun[kGunNames[i]] = ThrowingStats::soldiersByGun[i];
     for (int i = 0; i < 5; ++i) report.weaponsTaken[kWeaponNames[i]] = ThrowingStats::weaponsTaken[i];

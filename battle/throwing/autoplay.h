@@ -55,6 +55,8 @@ struct AutoplayReport {
     std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck, 'C' cut short
     int throws = 0;                             // releases made by the scripted player
     int fallbackClicks = 0;                     // end buttons the UI did not take
+    std::int64_t coinsEarned = 0;               // level rewards credited during the run
+    std::int64_t coinsBalance = 0;              // the shop's balance at the end
     int levelsReached = 0;                      // the highest level played ("LEVEL n", from 1)
 
     std::string Table() const;

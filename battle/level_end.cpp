@@ -1,0 +1,88 @@
+#include "battle/level_end.h"
+
+#include <string>
+
+#include "battle/battle_level.h"
+#include "battle/game_flow.h"
+#include "battle/level_manager.h"
+#include "framework/host/halyard.h"
+#include "framework/services/analytics_module.h"
+#include "framework/shop/shop_module.h"
+
+using HalyardNamespace::UIModule;
+
+namespace {
+UIElementType ScreenOf(bool won) { return won ? UIElementType::LevelCompletedMenu : UIElementType::LevelFailedMenu; }
+}  // namespace
+
+void LevelEndScreen::Fields(eng::Archive& ar) {
+    eng::Field(ar, "won", won);
+    eng::Field(ar, "fallback", fallback);
+    eng::Field(ar, "flyingCoins", flyingCoins);
+    eng::Field(ar, "levelCompleteMenuType", levelCompleteMenuType);
+    eng::Field(ar, "levelFailedMenuType", levelFailedMenuType);
+}
+
+std::int32_t LevelEndScreen::WinReward() {
+    const BattleLevelLoader* loader = BattleLevelLoader::Instance();
+    const BattleLevel* level = loader ? loader->Level() : nullptr;
+    const std::int32_t own = level ? level->coinReward : kDefaultReward;
+    HalyardNamespace::AnalyticsModule* analytics = Halyard::Analytics();
+    const std::int32_t reward = analytics ? analytics->GetRemoteIntValue(kRewardKey, own) : own;
+    return reward > 0 ? reward : 0;
+}
+
+void LevelEndScreen::OnActivated() {
+    // Bullets still in flight can bring the second shield down too; the player sees the
+    // end of the battle that came first.
+    if (LevelEndScreen* first = shown_.Get(); first && first != this) return;
+    shown_ = eng::Ref<LevelEndScreen>(this);
+    UIModule* ui = Halyard::UI();
+    if (!ui || !ui->FindElement(ScreenOf(won))) {
+        if (fallback) fallback->SetActive(true);
+        return;
+    }
+    if (fallback) fallback->SetActive(false);
+    if (!won) {
+        ui->SetLevelFailedMenuType(levelFailedMenuType);
+        ui->Show(UIElementType::LevelFailedMenu);
+        return;
+    }
+    reward_ = WinReward();
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) {
+        shop->IncrementCoins(reward_, true);
+        LevelEndStats::coinsEarned += reward_;
+    }
+    LevelManager* level = LevelManager::Instance();
+    ui->SetLevelCompleteMenuType(levelCompleteMenuType);
+    ui->SetLevelCompletedRewardAmount(reward_);
+    if (ui->levelCompletedText) ui->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
+    ui->Show(UIElementType::LevelCompletedMenu);
+    ui->PlayNextUnlockAnimation();
+    if (reward_ > 0) StartRoutine(FlyReward(reward_));
+}
+
+eng::Routine LevelEndScreen::FlyReward(std::int32_t reward) {
+    co_await eng::WaitForRealtime(0.35f);  // the card has popped in
+    UIModule* ui = Halyard::UI();
+    if (!ui) co_return;
+    eng::Vector2 from(eng::Screen::Width() * 0.5f, eng::Screen::Height() * 0.5f);
+    if (ui->levelCompletedRewardText) {
+        const eng::Vector3 p = ui->levelCompletedRewardText->GetTransform().Position();
+        from = eng::Vector2(p.x, p.y);
+    }
+    ui->SpawnCollectedCoins(from, flyingCoins, reward, 1, 90);
+}
+
+void LevelEndFlow::OnCreated() {
+    UIModule* ui = Halyard::UI();
+    if (!ui) return;
+    // A battle left by any path starts clean.
+    ui->Hide(UIElementType::LevelCompletedMenu, 0);
+    ui->Hide(UIElementType::LevelFailedMenu, 0);
+    ui->Hide(UIElementType::NextUnlockPanel, 0);
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) {
+        // Coins still flying from the last reward land on top of what the counter shows.
+        ui->SetTotalCoins(shop->Coins() - ui->CoinsInFlight(), false);
+    }
+}
