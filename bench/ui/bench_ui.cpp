@@ -1,4 +1,5 @@
-// The framework's UI: every element shown and hidden with its fade, and number text.
+// The framework's UI: every element shown and hidden with its fade, number text, and coins
+// flying to the counter.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -49,6 +50,25 @@ void IntegerText_Set(benchmark::State& state) {
     state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
 BENCHMARK(IntegerText_Set)->Name("IntegerText/Set");
+
+// A reward of 30 coins in flight to the HUD counter, one frame per iteration; a new reward
+// takes off in the frame after the last coin lands.
+void Coins_Flight(benchmark::State& state) {
+    uitest::UiHost host;
+    HalyardNamespace::UIModule& ui = host.UI();
+    ui.Show(UIElementType::TotalCoinsText, 0);
+    ui.SetTotalCoins(0, false);
+    auto frame = [&] {
+        if (ui.ActiveSpawnedCoinCount() == 0) ui.SpawnCollectedCoins(eng::Vector2(540, 1300), 30, 30, 1, 75);
+        host.engine->Tick(1.0f / 60);
+    };
+    for (int i = 0; i < 400; ++i) frame();  // the pool has grown to 30 and every coin has flown
+    sftest::FrameMeter meter;
+    for (auto _ : state) meter.Measure(frame);
+    state.counters["coins"] = 30;
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
+}
+BENCHMARK(Coins_Flight)->Name("Coins/Flight");
 
 }  // namespace
 
