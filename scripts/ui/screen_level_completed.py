@@ -10,7 +10,7 @@ card = obj("Card", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 60), (900, 1180)), im
     obj("Title", [rect((0, 1), (1, 1), (0.5, 1), (0, -250), (-100, 190)),
                   text("LEVEL 1 COMPLETE", HEADING, PANEL_TEXT, wrap=True, id="title")]),
     # "+50" with the coin left of it; the game writes the amount, 0 hides the row.
-    obj("Reward", [rect((0.5, 1), None, (0.5, 0.5), (50, -520), (300, 120)),
+    obj("Reward", [rect((0.5, 1), None, (0.5, 0.5), (50, -500), (300, 120)),
                    text("+50", TITLE, PANEL_TEXT, align=3, id="reward")], [
         obj("Coin", [rect((0, 0.5), None, (1, 0.5), (-20, 0), (110, 110)), image(WHITE, "Icon_Coin"), {"type": "CurrencyIconHolder"}]),
     ]),

@@ -12,11 +12,13 @@ retry_pop = {"name": "RestartOnlyAppear", "length": 0.3, "wrapMode": "Once", "cu
 
 restart_only = obj("RestartOnly", [stretch(), {"type": "Animation", "id": "restartOnlyAnim", "playAutomatically": False,
                                                "unscaledTime": True, "clip": "RestartOnlyAppear", "clips": [retry_pop]}], [
+    obj("Message", [rect((0, 1), (1, 1), (0.5, 1), (0, -120), (-120, 140)),
+                    text("The enemy broke through your shield. Try another throw!", BODY, "#334155", bold=False, wrap=True)]),
     text_button("Retry", "RETRY", POSITIVE, rect((0.5, 0), None, (0.5, 0), (0, 80), (560, 180)), icon="Icon_Restart", id="restart"),
 ])
 
 # The skip button is its label (its alpha gates the button) inside the countdown ring.
-skip = obj("Skip", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 10), (RING, RING)),
+skip = obj("Skip", [rect((0.5, 1), None, (0.5, 0.5), (0, -190), (RING, RING)),
                     dict(text("SKIP", BUTTON_LABEL, PANEL_TEXT, id="skipLabel"), m_RaycastTarget=True),
                     {"type": "Button", "id": "continue", "m_Transition": "None"}], [
     obj("Outline", [stretch(), dict(image("#CBD5E1FF", "UI_Ring", id="outline"), m_Type="Filled", m_FillMethod="Radial360",
@@ -32,7 +34,7 @@ rewarded["components"].append({"type": "CanvasGroup"})
 allow_skip = obj("AllowSkip", [stretch(), {"type": "Animator", "id": "allowSkipAnim", "controller": "@UI_LevelFailedAdvanced_Animator",
                                            "updateMode": "UnscaledTime"}], [skip, rewarded], active=False)
 
-card = obj("Card", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 60), (900, 1000)), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
+card = obj("Card", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 60), (900, 1150)), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
     obj("Shield", [rect((0.5, 1), None, (0.5, 0.5), (0, -140), (170, 170)), image(ENEMY, "Icon_Shield")]),
     obj("Title", [rect((0, 1), (1, 1), (0.5, 1), (0, -250), (-100, 110)), text("LEVEL FAILED", HEADING, PANEL_TEXT)]),
     obj("Variants", [rect((0, 0), (1, 1), (0.5, 0.5), (0, -200), (0, -400))], [restart_only, allow_skip]),

@@ -32,7 +32,7 @@ panel = obj("Panel", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 20), (800, 280)), i
 panel["children"][-1]["active"] = False
 
 root = obj("NextUnlock", [stretch(), {"type": "CanvasGroup", "id": "unlockGroup"}], [
-    safe_area([obj("Place", [rect((0.5, 0.5), None, (0.5, 0.5), (0, -90), (900, 300))], [panel])])])
+    safe_area([obj("Place", [rect((0.5, 0.5), None, (0.5, 0.5), (0, -110), (900, 300))], [panel])])])
 
 write_screen("UI_NextUnlock", canvas_root("UI_NextUnlock", SORT_MENUS + 1, screen_component(
     [("NextUnlockPanel", "#unlockGroup", {})],
