@@ -29,7 +29,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     app.add_option("--frames-out", o.framesOut, "offscreen: write a numbered PNG frame into DIR");
     app.add_option("--every", o.every, "offscreen: seconds of simulated time between written frames");
     app.add_option("--screenshot", o.screenshot, "offscreen: write the last frame to this PNG file");
-    app.add_option("--show", o.show, "show this UI element after start-up, e.g. MainMenu (repeatable)")
+    app.add_option("--show", o.show, "show this UI element after start-up, e.g. MainMenu or LevelFailedMenu=AllowSkip (repeatable)")
         ->check(CLI::Validator(CheckUiElementName, "ELEMENT"));
     bool fps = false;
     app.add_flag("--fps", fps, "show the frame-rate counter (the FPSCounter element)");

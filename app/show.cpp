@@ -1,21 +1,66 @@
 #include "app/show.h"
 
+#include <algorithm>
+
 #include "framework/host/halyard.h"
 #include "framework/ui/ui_module.h"
 
 namespace shieldfall {
 
+namespace {
+using HalyardNamespace::UIModule;
+
+template <class E>
+bool ParseVariant(const std::string& text, E& out) {
+    const auto& names = eng::EnumNames<E>::Get();
+    auto it = std::find(names.begin(), names.end(), text);
+    if (it == names.end()) return false;
+    out = static_cast<E>(it - names.begin());
+    return true;
+}
+
+// "Name" or "Name=Variant"; the variant is applied to `ui` when it is given and fits.
+bool Parse(const std::string& spec, UIElementType& type, UIModule* ui) {
+    const std::size_t eq = spec.find('=');
+    if (!HalyardNamespace::TryParseUIElementType(spec.substr(0, eq), type)) return false;
+    if (eq == std::string::npos) return true;
+    const std::string variant = spec.substr(eq + 1);
+    switch (type) {
+        case UIElementType::LevelCompletedMenu: {
+            UIModule::LevelCompleteMenu v;
+            if (!ParseVariant(variant, v)) return false;
+            if (ui) ui->SetLevelCompleteMenuType(v);
+            return true;
+        }
+        case UIElementType::LevelFailedMenu: {
+            UIModule::LevelFailedMenu v;
+            if (!ParseVariant(variant, v)) return false;
+            if (ui) ui->SetLevelFailedMenuType(v);
+            return true;
+        }
+        case UIElementType::BonusLevelRewardMenu: {
+            UIModule::BonusLevelRewardMenu v;
+            if (!ParseVariant(variant, v)) return false;
+            if (ui) ui->SetBonusLevelRewardMenuType(v);
+            return true;
+        }
+        default: return false;
+    }
+}
+}  // namespace
+
 std::string CheckUiElementName(const std::string& name) {
     UIElementType t;
-    return HalyardNamespace::TryParseUIElementType(name, t) ? std::string() : "\"" + name + "\" is no UI element (e.g. MainMenu, Dialog)";
+    return Parse(name, t, nullptr) ? std::string()
+                                   : "\"" + name + "\" is no UI element (e.g. MainMenu, Dialog, LevelFailedMenu=AllowSkip)";
 }
 
 void ShowElements(const std::vector<std::string>& names) {
-    HalyardNamespace::UIModule* ui = Halyard::UI();
+    UIModule* ui = Halyard::UI();
     if (!ui) return;
     for (const std::string& n : names) {
         UIElementType t;
-        if (HalyardNamespace::TryParseUIElementType(n, t)) ui->Show(t, 0);
+        if (Parse(n, t, ui)) ui->Show(t, 0);
     }
 }
 
