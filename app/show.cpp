@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/game_flow.h"
 #include "framework/host/halyard.h"
 #include "framework/ui/ui_module.h"
 
@@ -60,7 +61,10 @@ void ShowElements(const std::vector<std::string>& names) {
     if (!ui) return;
     for (const std::string& n : names) {
         UIElementType t;
-        if (Parse(n, t, ui)) ui->Show(t, 0);
+        if (!Parse(n, t, ui)) continue;
+        // Any other screen is looked at over the battle, not under the start-up menu.
+        if (t != UIElementType::MainMenu) GameFlow::SetMainMenuOnNextLoad(false);
+        ui->Show(t, 0);
     }
 }
 
