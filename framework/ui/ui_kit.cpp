@@ -187,6 +187,17 @@ KitImage Disc(const char* name, bool ring) {
     return {name, s, s, {}, r.Bytes()};
 }
 
+// A tab: rounded top corners over a flat bottom that meets the panel below it; the fill
+// is drawn in (an active white tab, a dimmed inactive one), since tab buttons only swap sprites.
+KitImage Tab(const char* name, Color fill) {
+    const int w = 96, h = 80;
+    Raster r(w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    r.Fill([&](Vector2 p) { return RoundBox(p, {0, -40}, {fw, fh}, 32); }, kOutline);
+    r.Fill([&](Vector2 p) { return RoundBox(p, {4, -40}, {fw - 4, fh - 4}, 28); }, fill);
+    return {name, w, h, {36, 8, 36, 36}, r.Bytes()};
+}
+
 KitImage SoftCircle() {
     const int s = 64;
     Raster r(s, s);
@@ -211,6 +222,23 @@ KitImage Icon(const char* name, const std::function<void(Raster&)>& draw) {
 void SpeakerBody(Raster& r) {
     const Vector2 cone[] = {U(0.14f, 0.38f), U(0.30f, 0.38f), U(0.50f, 0.20f), U(0.50f, 0.80f), U(0.30f, 0.62f), U(0.14f, 0.62f)};
     r.Fill([&](Vector2 p) { return Polygon(p, cone, 6) - Px(0.02f); }, kWhite);
+}
+
+// The shield's outline, centred on (cx, cy) in unit space at `scale` of the full icon.
+std::vector<Vector2> ShieldOutline(float cx, float cy, float scale) {
+    auto at = [&](float x, float y) { return U(cx + (x - 0.5f) * scale, cy + (y - 0.5f) * scale); };
+    std::vector<Vector2> v = {at(0.5f, 0.88f), at(0.82f, 0.76f)};
+    // The sides curve into the point at the bottom.
+    for (int k = 1; k <= 8; ++k) {
+        const float t = static_cast<float>(k) / 8;
+        v.push_back(at(0.82f - 0.32f * t * t, 0.76f - 0.64f * t));
+    }
+    for (int k = 7; k >= 1; --k) {
+        const float t = static_cast<float>(k) / 8;
+        v.push_back(at(0.18f + 0.32f * t * t, 0.76f - 0.64f * t));
+    }
+    v.push_back(at(0.18f, 0.76f));
+    return v;
 }
 
 void Phone(Raster& r) {
@@ -243,6 +271,8 @@ std::vector<KitImage> DrawKit() {
             r.Fill([c](Vector2 p) { return Circle(p, c, Px(0.075f)); }, Color{1, 1, 1, alpha});
         }
     }));
+    kit.push_back(Tab("UI_TabActive", kWhite));
+    kit.push_back(Tab("UI_TabInactive", Color{0.80f, 0.84f, 0.89f, 1}));
 
     kit.push_back(Icon("Icon_Coin", [](Raster& r) {
         const Color gold = ui_style::kCoin, rim = ui_style::kCoinOutline, shine{1, 0.93f, 0.6f, 1};
@@ -322,22 +352,20 @@ std::vector<KitImage> DrawKit() {
     }));
     for (bool solid : {false, true}) {
         kit.push_back(Icon(solid ? "Icon_ShieldSolid" : "Icon_Shield", [solid](Raster& r) {
-            std::vector<Vector2> v = {U(0.5f, 0.88f), U(0.82f, 0.76f)};
-            // The sides curve into the point at the bottom.
-            for (int k = 1; k <= 8; ++k) {
-                const float t = static_cast<float>(k) / 8;
-                v.push_back(U(0.82f - 0.32f * t * t, 0.76f - 0.64f * t));
-            }
-            for (int k = 7; k >= 1; --k) {
-                const float t = static_cast<float>(k) / 8;
-                v.push_back(U(0.18f + 0.32f * t * t, 0.76f - 0.64f * t));
-            }
-            v.push_back(U(0.18f, 0.76f));
+            const std::vector<Vector2> v = ShieldOutline(0.5f, 0.5f, 1);
             const int n = static_cast<int>(v.size());
             r.Fill([&](Vector2 p) { return Polygon(p, v.data(), n) - Px(0.01f); }, kWhite);
             if (!solid) r.Cut([&](Vector2 p) { return std::fabs(Polygon(p, v.data(), n) + Px(0.09f)) - Px(0.02f); });
         }));
     }
+    // A level's badge, in colour (the gallery tints only locked levels): the shield on a
+    // disc of the player's blue.
+    kit.push_back(Icon("Icon_Level", [](Raster& r) {
+        r.Fill([](Vector2 p) { return Circle(p, U(0.5f, 0.5f), Px(0.48f)); }, ui_style::kPlayer);
+        const std::vector<Vector2> v = ShieldOutline(0.5f, 0.5f, 0.72f);
+        const int n = static_cast<int>(v.size());
+        r.Fill([&](Vector2 p) { return Polygon(p, v.data(), n) - Px(0.01f); }, kWhite);
+    }));
     kit.push_back(Icon("Icon_Play", [](Raster& r) {
         const Vector2 t[] = {U(0.30f, 0.20f), U(0.30f, 0.80f), U(0.80f, 0.5f)};
         r.Fill([&](Vector2 p) { return Polygon(p, t, 3) - Px(0.04f); }, kWhite);

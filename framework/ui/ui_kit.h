@@ -15,10 +15,11 @@
 //   UI_Circle, UI_Ring            a disc and a 14 px ring, 160 px (simple)
 //   UI_SoftCircle                 a radial glow (particles, highlights)
 //   UI_Spinner                    twelve fading dots, 30 degrees apart (loading bars), 128 px
+//   UI_TabActive, UI_TabInactive  a tab with rounded top corners, white and dimmed (drawn in)
 // Icons, 128 px, white vectors (the coin in its gold):
 //   Icon_Coin, Icon_Gear, Icon_SpeakerOn, Icon_SpeakerOff, Icon_VibrationOn, Icon_VibrationOff,
 //   Icon_ShopBag, Icon_Gallery, Icon_Restart, Icon_Skip, Icon_Lock, Icon_Shield (and Icon_ShieldSolid, without its inner line), Icon_Play,
-//   Icon_Close, Icon_Video, Icon_Check, Icon_Star
+//   Icon_Close, Icon_Video, Icon_Check, Icon_Star, Icon_Level (in colour: the shield on a blue disc)
 // Text sprite asset "Coin" (index 0 = Icon_Coin) for <sprite="Coin" index=0> in labels.
 // Font "DejaVuSans-Bold" for titles and buttons; body text uses the default DejaVu Sans.
 #include <string>
