@@ -15,12 +15,10 @@
 
 namespace HalyardNamespace {
 namespace {
-// The level an ad request carries: the gallery's completed-level count. The gallery
-// module does not count levels yet, so requests carry none; this is the one place that
-// reads it.
+// The level an ad request carries: the gallery's completed-level count, none without a gallery.
 std::optional<std::int32_t> CompletedLevels(const GalleryModule* gallery) {
-    (void)gallery;
-    return std::nullopt;
+    if (!gallery) return std::nullopt;
+    return gallery->CompletedLevelCount();
 }
 }  // namespace
 

@@ -1,0 +1,102 @@
+// The gallery menu on the shipped screen in a booted host: the cards of the shipped
+// "GalleryConfiguration", play and close, and a host without a configuration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/gallery/gallery_item.h"
+#include "framework/gallery/gallery_module.h"
+#include "framework/host/halyard.h"
+#include "framework/ui/ui_module.h"
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "tests/framework/ui/ui_fixture.h"
+
+namespace {
+
+using namespace HalyardNamespace;
+using T = UIElementType;
+
+bool Playing(const char* clip) {
+    bool found = false;
+    auto walk = [&](auto& self, const eng::SceneObject& o) -> void {
+        if (auto* s = o.GetComponent<eng::AudioSource>(); s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == clip) found = true;
+        for (const auto& c : o.Children()) self(self, *c);
+    };
+    for (eng::Scene* sc : {eng::Engine::Current()->ActiveScene(), eng::Engine::Current()->PersistentScene()})
+        for (const auto& r : sc->Roots()) walk(walk, *r);
+    return found;
+}
+
+struct GalleryMenu : ::testing::Test {
+    uitest::UiHost host;
+    GalleryModule* gallery = nullptr;
+    void SetUp() override {
+        host.Frames(2);  // the host configures the gallery before its first frame
+        gallery = Halyard::Gallery();
+        ASSERT_NE(gallery, nullptr);
+        host.UI().Show(T::GalleryMenu, 0);
+        host.Frames(1);  // the show clip lets the menu take touches from its first step
+    }
+};
+
+TEST_F(GalleryMenu, TheShippedLevelsShowAsCardsWithTheFirstOnePlayableAndSelected) {
+    ASSERT_GT(gallery->NumberOfLevels(), 1);
+    EXPECT_EQ(gallery->CheckpointsPerStage(), 5);
+    for (int i = 0; i < gallery->NumberOfLevels(); ++i) {
+        GalleryItem* card = gallery->Item(i);
+        ASSERT_NE(card, nullptr) << i;
+        EXPECT_TRUE(card->Owner().ActiveInHierarchy());
+        EXPECT_EQ(card->IsUnlocked(), i == 0);
+        EXPECT_EQ(card->levelNumberText->Text(), std::to_string(i + 1));
+        EXPECT_NE(card->icon->GetSprite(), nullptr) << "the level's badge";
+    }
+    EXPECT_EQ(gallery->Item(0)->highscoreText->Text(), "Score: 0%");
+    EXPECT_EQ(gallery->SelectedItem(), gallery->Item(0));
+}
+
+TEST_F(GalleryMenu, PlayOnALockedCardIsRefusedAndOnAnUnlockedOneGoesToTheGame) {
+    std::vector<std::string> asked;
+    gallery->OnGalleryPlayButtonClicked += GalleryModule::PlayButtonClickedDelegate::CallbackType::Lambda(
+        [&](const GalleryConfiguration::LevelHolder& l) { return asked.push_back(l.ID), true; });
+    host.Tap(uitest::UiHost::CentreOf(*gallery->Item(3)));
+    EXPECT_EQ(gallery->SelectedItem(), gallery->Item(3));
+    eng::LogCapture log;
+    host.Tap(uitest::UiHost::CentreOf(*gallery->playButton));
+    EXPECT_TRUE(asked.empty()) << "nothing is started";
+    EXPECT_EQ(log.Count("Haptics: warning"), 1);
+    EXPECT_TRUE(Playing("ButtonClickNegative"));
+
+    host.Tap(uitest::UiHost::CentreOf(*gallery->Item(0)));
+    host.Tap(uitest::UiHost::CentreOf(*gallery->playButton));
+    EXPECT_EQ(asked, std::vector<std::string>{"Level_01"});
+    EXPECT_FALSE(gallery->playButton->Interactable());
+    EXPECT_FALSE(gallery->closeButton->Interactable());
+}
+
+TEST_F(GalleryMenu, CloseHidesTheGalleryAndShowsTheMainMenuAfterAQuarterSecond) {
+    host.Tap(uitest::UiHost::CentreOf(*gallery->closeButton));
+    EXPECT_FALSE(host.UI().IsVisible(T::GalleryMenu));
+    EXPECT_FALSE(host.UI().IsVisible(T::MainMenu));
+    host.Seconds(0.3f);
+    EXPECT_TRUE(host.UI().IsVisible(T::MainMenu));
+}
+
+TEST(GalleryMenuWithoutConfiguration, OpeningLogsTheErrorAndShowsTheMainMenuAtOnce) {
+    uitest::UiHost::Options o;
+    o.dataAssets["GalleryConfiguration"] = R"({"type": "AdsConfiguration", "fields": {}})";  // no gallery configuration by that name
+    uitest::UiHost host(o);
+    host.Frames(2);
+    eng::LogCapture log;
+    host.UI().Show(T::GalleryMenu, 0);
+    EXPECT_EQ(log.Count("Call SetConfiguration before displaying the Gallery!"), 1);
+    EXPECT_FALSE(host.UI().IsVisible(T::GalleryMenu));
+    EXPECT_TRUE(host.UI().IsVisible(T::MainMenu)) << "at once";
+}
+
+}  // namespace
