@@ -11,19 +11,17 @@
 namespace HalyardNamespace {
 namespace {
 
-// The level analytics events carry: the gallery's active level, 0 without a gallery. The
-// gallery module does not track levels yet, so it is 0; this is the one place that reads it.
-std::int32_t ActiveLevelOf(const GalleryModule* gallery) {
-    (void)gallery;
-    return 0;
-}
-
 bool SameCategory(const eng::Ref<CustomizationItem>& r, const std::string& category) {
     const CustomizationItem* i = r.Get();
     return !i || i->Category() == category;  // gone items drop out too
 }
 
 }  // namespace
+
+std::int32_t ShopModule::AnalyticsLevel() {
+    const GalleryModule* gallery = Halyard::Gallery();
+    return gallery ? gallery->ActiveLevelIndex() : 0;
+}
 
 ShopModule::ShopModule() {
     activePlayerCustomizations.reserve(4);
@@ -36,7 +34,7 @@ void ShopModule::SaveSettingsInternal(const SaveData& data) { data.Save(SavePath
 
 ShopModule::SaveData ShopModule::LoadSettingsInternal() { return SaveData::Load(SavePath()); }
 
-void ShopModule::OnCreated() {
+void ShopModule::LoadSettings() {
     saveData = LoadSettingsInternal();
     RebuildUnlockedSet();
 }
@@ -48,8 +46,7 @@ void ShopModule::RebuildUnlockedSet() {
 
 void ShopModule::ResetSettings() {
     eng::fs::Remove(SavePath());
-    saveData = LoadSettingsInternal();
-    RebuildUnlockedSet();
+    LoadSettings();
 }
 
 void ShopModule::IncrementCoins(std::int64_t amount, bool saveChanges) {
@@ -154,6 +151,7 @@ void ShopModule::SetConfiguration(ShopConfiguration* config) {
         }
     }
     cachedPlayerCustomizations = activePlayerCustomizations;
+    BuildTabs();
 }
 
 const std::string& ShopModule::ShopScene() const {
@@ -219,7 +217,7 @@ CustomizationItem* ShopModule::GetNextFreeCustomizationItem(bool shouldProgress,
         if (current + 1 >= total) {
             UnlockCustomizationItem(item, AutoSaveFreeUnlockProgress());
             if (AnalyticsModule* analytics = Halyard::Analytics())
-                analytics->ContentUnlockedEvent(item->Category() + "_" + item->Name(), -1, ActiveLevelOf(Halyard::Gallery()));
+                analytics->ContentUnlockedEvent(item->Category() + "_" + item->Name(), -1, AnalyticsLevel());
             return item;
         }
         SaveIf(AutoSaveFreeUnlockProgress());

@@ -1,21 +1,43 @@
 #pragma once
-// The shop module's state: the coin balance, owned items, the item worn in each category
-// and free-unlock progress, kept in "configuration.dat" in the data folder. The shop menu
-// (tabs, item grid, buying) builds on this class.
+// The shop module: the coin balance, owned items, the item worn in each category and
+// free-unlock progress, kept in "configuration.dat" in the data folder; and the shop menu
+// on top of them: tab buttons, a grid of item cells, selecting (wearing or previewing),
+// buying with coins or a rewarded video, the animated random unlock, coins for a video
+// and the collector rank. The state half is in shop_module.cpp, the menu in shop_menu.cpp.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "framework/services/ads_module.h"
 #include "framework/shop/customization_item.h"
 #include "framework/shop/shop_configuration.h"
 #include "framework/shop/shop_save_data.h"
 #include "platform/core/callback.h"
 #include "platform/core/engine.h"
 #include "platform/core/fs.h"
+#include "platform/core/routine.h"
+
+namespace eng {
+class Animation;
+}
+namespace eng::ui {
+class Button;
+class CanvasGroup;
+class GridLayoutGroup;
+class Image;
+class RectTransform;
+class ScrollRect;
+class Sprite;
+class TextLabel;
+}  // namespace eng::ui
 
 namespace HalyardNamespace {
+
+class ShopItem;
+class ShopTab;
+class SlicedFilledImage;
 
 class ShopModule : public eng::Component {
 public:
@@ -24,9 +46,17 @@ public:
     // Argument: the worn items (the module's own list: read it, do not keep it).
     using ShopCustomizationChangedDelegate = eng::MulticastDelegate<void(const ItemList&)>;
 
+    using ShopActiveTabChangedDelegate = eng::MulticastDelegate<void(const ShopConfiguration::TabHolder&)>;
+    // True when the game has handled the closing of the shop itself.
+    using CloseShopHandlerDelegate = eng::MulticastDelegate<bool()>;
+
+    static constexpr eng::Color kDefaultLockedItemColor{0.58f, 0.64f, 0.72f, 1};
+
     ShopModule();
 
     ShopCustomizationChangedDelegate OnCustomizationChanged;
+    ShopActiveTabChangedDelegate OnActiveTabChanged;
+    CloseShopHandlerDelegate CloseShopHandler;
 
     std::int64_t Coins() const { return saveData.coins; }
     // Adds amount (may be negative); the balance never goes below 0 (nor overflows).
@@ -50,9 +80,6 @@ public:
     ShopConfiguration* Configuration() const { return configuration.Get(); }
 
     // Framework use.
-    // The UI module calls these as it shows and hides the shop menu.
-    void OnShopOpening();
-    void OnShopClosing();
     const std::string& ShopScene() const;
     bool AutoSaveFreeUnlockProgress() const;
     // The item promised as the next free unlock, or none; with shouldProgress, one step of
@@ -70,10 +97,91 @@ public:
     static void SaveSettingsInternal(const SaveData& data);  // logs a failure; never throws
     static SaveData LoadSettingsInternal();                  // a default record when missing or bad
 
+    // ---- the menu ----
+    // The UI module calls these as it shows and hides the shop menu.
+    void OnShopOpening();
+    void OnShopClosing();
+    void SetActiveTab(std::int32_t tabIndex);  // modulo the tab count; with a configuration only
+    const ShopConfiguration::TabHolder* GetActiveTab() const;
+    eng::Color LockedItemColor() const { return lockedItemColor; }
+    // Price of the next random unlock on the selected tab: the base price times the
+    // multiplier once per owned priced item, truncated.
+    std::int64_t RandomUnlockPrice() const;
+    // A not-owned item of the selected tab drawn with weight 1 / price; none when all are owned.
+    CustomizationItem* RandomPick() const;
+    // Steps of the random unlock's highlight over `cells` cells: whole rounds until at least
+    // 15, then on to the target's 1-based position, so the last step lands on it.
+    static int RandomUnlockSteps(int cells, int targetPosition);
+    // Buys the selected item (or a random unlock); false when refused.
+    bool BuyItem(bool viaVideoAd);
+    bool RandomUnlockRunning() const { return randomUnlockSequence.IsRunning(); }
+    bool RankUpRunning() const { return rankUpSequence.IsRunning(); }
+    // Read access for tests and the game.
+    std::int32_t SelectedTab() const { return selectedTab; }
+    ShopItem* SelectedItem() const;
+    const std::vector<eng::Ref<ShopItem>>& Cells() const { return shopItems; }
+    std::int32_t CellCount() const { return shopItemCount; }
+    const std::vector<eng::Ref<ShopTab>>& TabButtons() const { return shopTabs; }
+    std::int32_t VideoAdReward() const { return videoAdReward; }
+
     void OnCreated() override;
+    void OnStart() override;
+    void Fields(eng::Archive& ar) override;
+
+    // Scene data of the menu.
+    eng::Ref<ShopTab> shopTabBlueprint;
+    eng::Ref<ShopItem> shopItemBlueprint;
+    eng::Ref<eng::ui::RectTransform> background;  // between active and inactive tab buttons in drawing order
+    eng::Ref<eng::ui::ScrollRect> itemsScrollView;
+    eng::Ref<eng::ui::RectTransform> tabsHolder;
+    eng::Ref<eng::ui::GridLayoutGroup> itemsHolder;
+    eng::Ref<eng::ui::Button> closeButton;  // optional
+    eng::Ref<eng::ui::Button> buyButton;
+    eng::Ref<eng::ui::Button> watchVideoAdButton;
+    eng::Ref<eng::ui::Button> watchVideoAdForCoinsButton;
+    eng::Ref<eng::ui::TextLabel> watchVideoAdForCoinsButtonText;
+    eng::Ref<eng::ui::TextLabel> coinsText;
+    eng::Ref<eng::ui::TextLabel> buyButtonLabelText;
+    eng::Ref<eng::ui::TextLabel> buyButtonPriceText;
+    eng::Ref<eng::ui::RectTransform> selectedItemHighlight;
+    eng::Ref<eng::ui::Sprite> tabActiveSprite, tabInactiveSprite;
+    eng::Color lockedItemColor = kDefaultLockedItemColor;
+    eng::AnimationCurve randomUnlockSwapCurve = eng::AnimationCurve::Linear(0, 0, 1, 1);
+    eng::Ref<eng::SceneObject> rankProgressRoot;
+    eng::Ref<eng::ui::Image> rankIcon;
+    eng::Ref<eng::ui::TextLabel> rankText;
+    eng::Ref<SlicedFilledImage> nextRankProgress;
+    eng::Ref<eng::Animation> rankUpAnim;
+    eng::Ref<eng::ui::CanvasGroup> shopCanvasGroup;
 
 private:
+    // Menu steps.
+    void BuildTabs();
+    void ReturnToMainMenu();
+    void OnTabClicked(std::int32_t index);
+    void OnShopItemClicked(ShopItem* item);
+    void RefreshBuyButtons();
+    void SetBuyButtonPrice(std::int64_t price);
+    void ShowCoins();
+    void UpdateRank(bool updateRankProgressbar);
+    bool IsRandomUnlockTab() const;
+    ShopItem* Cell(std::int32_t index) const;
+    void OnBuyButtonClicked();
+    void OnVideoButtonClicked();
+    void OnVideoForCoinsButtonClicked();
+    void OnCloseButtonClicked();
+    // A rewarded video for `placement` when one is ready; otherwise the refusal on `pressed`.
+    void ShowRewardedVideo(eng::ui::Button* pressed, AdsModule::RewardedAdCallback reward, std::string_view placement);
+    void OnVideoPurchaseRewarded(const AdsModule::RewardedAdReward& reward);
+    void OnVideoCoinsRewarded(const AdsModule::RewardedAdReward& reward);
+    eng::Routine VideoAdCheckAvailabilitySequence();
+    eng::Routine UnlockRandomItemSequence(eng::Ref<CustomizationItem> unlockedItem);
+    eng::Routine RankUpSequence(std::int32_t progressCurrent, std::int32_t progressTotal);
+
+    void LoadSettings();
     void RebuildUnlockedSet();
+    // The level the shop's analytics events carry: the gallery's active level, 0 without a gallery.
+    static std::int32_t AnalyticsLevel();
     void SaveIf(bool save) {
         if (save) SaveSettings();
     }
@@ -85,6 +193,23 @@ private:
     ItemList cachedPlayerCustomizations;
     std::int32_t purchasedItemCount = 0;
     std::int32_t totalPurchasableItemCount = 0;
+
+    // Menu state.
+    eng::Ref<eng::ui::CanvasGroup> buyButtonCanvasGroup;
+    bool initialized = false;
+    float itemAspectRatio = 1;
+    std::vector<eng::Ref<ShopTab>> shopTabs;
+    bool rewardedAdsEnabled = false;
+    bool useNormalVideoAdButton = false;
+    bool useVideoAdForCoinsButton = false;
+    std::int32_t videoAdReward = 0;
+    std::vector<eng::Ref<ShopItem>> shopItems;
+    std::int32_t shopItemCount = 0;
+    std::int32_t selectedTab = 0;
+    eng::Ref<ShopItem> selectedItem;
+    eng::RoutineHandle videoAdCheckAvailabilitySequence;
+    eng::RoutineHandle randomUnlockSequence;
+    eng::RoutineHandle rankUpSequence;
 };
 
 }  // namespace HalyardNamespace

@@ -7,6 +7,7 @@
 #include "battle/item_icons.h"
 #include "battle/runtime.h"
 #include "framework/shop/shop_configuration.h"
+#include "framework/ui/ui_kit.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/sprite.h"
 #include "tests/support/test_engine.h"
@@ -53,6 +54,7 @@ double Difference(const eng::ui::Sprite& a, const eng::ui::Sprite& b) {
 TEST(ItemIcons, EveryShopItemGetsADrawnIconUnlikeAnyOtherAndEveryTabOne) {
     sftest::TestEngine e(1, {}, sftest::SourceAssets());
     RegisterGameTypes();
+    HalyardNamespace::InstallUiKit();  // the shop's ranks show the kit's icons
     eng::RenderConfig rc;
     rc.mode = eng::RenderConfig::Mode::Offscreen;
     rc.width = 108;

@@ -13,8 +13,10 @@
 
 #include "framework/gallery/gallery_save_data.h"
 #include "framework/shop/shop_module.h"
+#include "framework/ui/ui_kit.h"
 #include "platform/core/log.h"
 #include "platform/render/material.h"
+#include "platform/ui/sprite.h"
 #include "tests/support/test_engine.h"
 
 namespace HalyardNamespace {
@@ -334,6 +336,8 @@ TEST(ShopData, TheShippedConfigurationLoadsWithFreeDefaultsAndUniqueIds) {
     ASSERT_NE(assets, nullptr);
     sftest::TestEngine engine(1, {}, assets);
     eng::RegisterRenderAssets();
+    eng::ui::RegisterUiTypes();
+    HalyardNamespace::InstallUiKit();  // the ranks show the kit's icons
     eng::LogCapture log;
     ShopConfiguration* c = eng::Resources::Load<ShopConfiguration>("ShopConfiguration").Get();
     ASSERT_NE(c, nullptr);
