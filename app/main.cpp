@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
         eng::Log::Error("The first scene could not be loaded");
         return 1;
     }
-    shieldfall::ShowElements(o.show);
+    if (!o.show.empty()) {
+        // The host hands the shop and gallery their configurations before its first frame.
+        engine->Tick(1.0f / 60.0f);
+        shieldfall::ShowElements(o.show);
+    }
     return shieldfall::RunMode(*engine, o);
 }

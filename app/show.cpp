@@ -59,6 +59,16 @@ std::string CheckUiElementName(const std::string& name) {
 void ShowElements(const std::vector<std::string>& names) {
     UIModule* ui = Halyard::UI();
     if (!ui) return;
+    // A menu asked for takes the place of the menus the game shows at start-up (the shop
+    // opens from the main menu, not over it).
+    const auto& menus = HalyardNamespace::UIElement::UI_MENUS;
+    for (const std::string& n : names) {
+        UIElementType t;
+        if (Parse(n, t, nullptr) && std::find(menus.begin(), menus.end(), t) != menus.end()) {
+            ui->HideAllMenus(0);
+            break;
+        }
+    }
     for (const std::string& n : names) {
         UIElementType t;
         if (!Parse(n, t, ui)) continue;
