@@ -1,0 +1,120 @@
+// The shop as the game draws it: on the real battle scene with the shipped screens and
+// the item icons drawn at start-up, every tab's cells show as many distinct, non-blank
+// icons as the tab holds items.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "battle/runtime.h"
+#include "framework/host/halyard.h"
+#include "framework/shop/shop_item.h"
+#include "framework/shop/shop_module.h"
+#include "framework/ui/ui_module.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+using HalyardNamespace::ShopModule;
+
+constexpr int kW = 1080, kH = 2400;
+constexpr int kGrid = 8;  // an icon's signature: the mean colour of 8 x 8 blocks
+
+struct Frame {
+    std::vector<std::uint8_t> rgba;
+    eng::Color At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4;
+        return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1};
+    }
+};
+
+// Block means of the pixels inside `r` (screen pixels, origin bottom-left).
+std::vector<eng::Color> Signature(const Frame& f, const eng::Rect& r) {
+    std::vector<eng::Color> s(kGrid * kGrid, eng::Color{0, 0, 0, 0});
+    std::vector<int> n(kGrid * kGrid, 0);
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.YMax()); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.XMax()); ++x) {
+            const int bx = std::min(kGrid - 1, static_cast<int>((x - r.x) / r.width * kGrid));
+            const int by = std::min(kGrid - 1, static_cast<int>((y - r.y) / r.height * kGrid));
+            const eng::Color c = f.At(x, y);
+            eng::Color& b = s[static_cast<std::size_t>(by * kGrid + bx)];
+            b.r += c.r, b.g += c.g, b.b += c.b;
+            ++n[static_cast<std::size_t>(by * kGrid + bx)];
+        }
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (n[i]) s[i] = {s[i].r / n[i], s[i].g / n[i], s[i].b / n[i], 1};
+    return s;
+}
+
+float Distance(const std::vector<eng::Color>& a, const std::vector<eng::Color>& b) {
+    float d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += std::fabs(a[i].r - b[i].r) + std::fabs(a[i].g - b[i].g) + std::fabs(a[i].b - b[i].b);
+    return d / static_cast<float>(a.size());
+}
+
+// How far the blocks stray from their mean: a blank square has none.
+float Spread(const std::vector<eng::Color>& s) {
+    eng::Color m{0, 0, 0, 0};
+    for (const auto& c : s) m.r += c.r, m.g += c.g, m.b += c.b;
+    m = {m.r / s.size(), m.g / s.size(), m.b / s.size(), 1};
+    float d = 0;
+    for (const auto& c : s) d += std::fabs(c.r - m.r) + std::fabs(c.g - m.g) + std::fabs(c.b - m.b);
+    return d / static_cast<float>(s.size());
+}
+
+TEST(ShopPicture, EveryTabShowsAsManyDistinctItemIconsAsItHoldsItems) {
+    eng::EngineConfig config;
+    config.headless = false;  // the UI hands its quads to the renderer in the frame's render step
+    config.dataDir = sftest::TempDir("shop-picture");
+    config.assetsDir = sftest::SourceAssets();
+    eng::Engine e(config);
+    eng::Screen::Set(kW, kH, 420, eng::Rect{0, 66, kW, 2234});
+    GameRuntime runtime;
+    runtime.mode = RunMode::Offscreen;
+    if (!InstallGame(e, runtime)) GTEST_SKIP() << "no EGL device for offscreen rendering";
+    ASSERT_TRUE(e.Boot());
+    e.RunFrames(2, 1.0f / 60);
+    ShopModule* shop = Halyard::Shop();
+    ASSERT_NE(shop, nullptr);
+    Halyard::UI()->Show(UIElementType::ShopMenu, 0);
+    const int tabs = static_cast<int>(shop->Configuration()->Tabs().size());
+    ASSERT_GE(tabs, 3);
+    for (int tab = 0; tab < tabs; ++tab) {
+        SCOPED_TRACE(testing::Message() << "tab " << shop->Configuration()->Tabs()[static_cast<std::size_t>(tab)].Category);
+        shop->SetActiveTab(tab);
+        e.RunFrames(2, 1.0f / 60);
+        eng::Renderer::Current()->RenderFrame();
+        Frame f;
+        ASSERT_TRUE(eng::Renderer::Current()->ReadPixels(f.rgba));
+        eng::ui::UiSystem::RefreshLayout();
+        if (const char* dir = std::getenv("SF_RENDER_FRAMES"))
+            eng::Renderer::Current()->SavePng(std::string(dir) + "/shop_tab_" + std::to_string(tab) + ".png");
+
+        std::vector<std::vector<eng::Color>> icons;
+        for (const auto& c : shop->Cells()) {
+            if (!c || !c->Owner().ActiveInHierarchy()) continue;
+            const eng::Rect r = eng::ui::RectOf(c->icon->Owner())->ScreenRect();
+            ASSERT_GE(r.x, 0);
+            ASSERT_LE(r.YMax(), kH);
+            icons.push_back(Signature(f, r));
+        }
+        const auto& holder = shop->Configuration()->Tabs()[static_cast<std::size_t>(tab)];
+        ASSERT_EQ(icons.size(), holder.Items.size() + 1) << "the default item and the tab's items";
+        int distinct = 0;
+        for (std::size_t i = 0; i < icons.size(); ++i) {
+            EXPECT_GT(Spread(icons[i]), 0.03f) << "icon " << i << " is not a blank square";
+            bool unlike = true;
+            for (std::size_t j = 0; j < i; ++j) unlike = unlike && Distance(icons[i], icons[j]) > 0.01f;
+            distinct += unlike;
+        }
+        EXPECT_EQ(distinct, static_cast<int>(icons.size()));
+    }
+}
+
+}  // namespace
