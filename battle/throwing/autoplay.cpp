@@ -14,6 +14,7 @@
 #include "battle/game_manager.h"
 #include "battle/level_end.h"
 #include "battle/level_manager.h"
+#include "battle/throwing/autoplay_shop.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
 #include "battle/throwing/weapon.h"
@@ -66,6 +67,7 @@ std::string AutoplayReport::Table() const {
     row("coins earned", std::to_string(coinsEarned));
     row("coin balance", std::to_string(coinsBalance));
     row("levels reached", std::to_string(levelsReached));
+    row("items bought", std::to_string(itemsBought));
     return t;
 }
 
@@ -93,8 +95,9 @@ std::string AutoplayReport::Json() const {
     nlohmann::json rows = nlohmann::json::array();
     for (const Battle& b : perBattle)
         rows.push_back({{"winner", b.winner}, {"seconds", Tenths(b.seconds)}, {"player_throws", b.playerThrows},
-                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}, {"level", b.level}});
+                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}, {"level", b.level}, {"items_bought", b.itemsBought}});
     j["per_battle"] = std::move(rows);
+    j["items_bought"] = itemsBought;
     return j.dump(2);
 }
 
@@ -280,6 +283,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
     };
     const std::int64_t earnedBefore = LevelEndStats::coinsEarned;
     ScriptedPlayer player(options.seed);
+    AutoplayShopper shopper(options.seed + 1);
     const float dt = options.frameTime;
     const auto wallStart = std::chrono::steady_clock::now();
     const double simStart = eng::Time::Now();
@@ -287,6 +291,10 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
 
     auto frame = [&] {
         player.Step(engine, report);
+        engine.Tick(dt);
+        if (options.afterFrame) options.afterFrame();
+    };
+    auto idleFrame = [&] {  // a frame in which the player only looks (menus)
         engine.Tick(dt);
         if (options.afterFrame) options.afterFrame();
     };
@@ -307,6 +315,9 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             return 1;
         }
         const eng::ObjectId battleId = gm->Id();
+        // Before the first throw, the shop now and then (the first battle starts at once).
+        const int bought = b > 0 && shopper.Due() ? shopper.Visit(engine, idleFrame, dt) : 0;
+        report.itemsBought += bought;
         player.NewBattle();
         const int throwsBefore[2] = {ThrowingStats::throws[0], ThrowingStats::throws[1]};
         const int soldiersBefore = soldiersSoFar();
@@ -354,6 +365,7 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         row.aiThrows = ThrowingStats::throws[1] - throwsBefore[1];
         row.soldiers = soldiersSoFar() - soldiersBefore;
         row.level = battleLevel;
+        row.itemsBought = bought;
         report.perBattle.push_back(row);
         report.battleSeconds.push_back(elapsed);
         report.results += stuck ? 'S' : (won ? 'P' : (row.winner == "ai" ? 'A' : 'C'));

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted player for headless runs: it plays battles back to back through the input
 // layer as a person would (touch down, drag, release), throwing at a weapon when one
-// lies in the arena and otherwise at the AI's side, then taps Continue or Retry.
+// lies in the arena and otherwise at the AI's side, then taps Continue or Retry. Now and
+// then, before a battle, it visits the shop and buys an item it can afford.
 //
 //     InstallGame(engine, runtime);   // battle/runtime.h: before Boot
 //     engine.Boot();                  // loads scene 0, the battle
@@ -38,6 +39,7 @@ struct AutoplayReport {
         int playerThrows = 0, aiThrows = 0;
         int soldiers = 0;
         int level = 0;  // "LEVEL n" it was played at (from 1)
+        int itemsBought = 0;  // on the shop visit before it
     };
     int battles = 0;
     int playerWins = 0;
@@ -58,6 +60,7 @@ struct AutoplayReport {
     std::int64_t coinsEarned = 0;               // level rewards credited during the run
     std::int64_t coinsBalance = 0;              // the shop's balance at the end
     int levelsReached = 0;                      // the highest level played ("LEVEL n", from 1)
+    int itemsBought = 0;                        // shop items bought on visits between battles
 
     std::string Table() const;
     std::string Json() const;  // the keys of the report file
