@@ -28,6 +28,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tests/framework/ui/ui_fixture.h"
+#include "tests/support/test_engine.h"
 
 namespace {
 
@@ -470,6 +471,58 @@ TEST_F(ShopMenu, PurchasesFillTheRankBarRaiseTheRankAndTheLastOneTurnsTheBarGold
     EXPECT_EQ(shop->rankText->Text(), "PRO") << "past the last rank the last one shows";
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1) << "everything owned";
     EXPECT_EQ(bar->GetColor(), shop->Configuration()->MaxRankColor());
+}
+
+}  // namespace
+
+namespace {
+
+// As a player goes through it: the main menu's shop button, a tab, an item, BUY, close,
+// and the next run of the app.
+TEST(ShopMenuByTouch, FromTheMainMenuAPlayerBuysAnItemThatStaysOwnedAndWornAfterARestart) {
+    const auto data = sftest::TempDir("shop-by-touch");
+    ShopSaveData saved;
+    saved.coins = 700;
+    ASSERT_TRUE(saved.Save(data / "configuration.dat"));
+    uitest::UiHost::Options o;
+    o.dataDir = data;
+    auto host = std::make_unique<uitest::UiHost>(o);
+    host->Frames(2);
+    UIModule& ui = host->UI();
+    ShopModule* shop = Halyard::Shop();
+    ui.Show(T::MainMenu, 0);
+    host->Frames(1);
+    host->Tap(uitest::UiHost::CentreOf(*ui.shopButton));
+    host->Seconds(0.8f);  // the main menu fades, the shop comes after a quarter second
+    ASSERT_TRUE(ui.IsVisible(T::ShopMenu));
+    EXPECT_EQ(shop->coinsText->Text(), "700");
+
+    host->Tap(uitest::UiHost::CentreOf(*shop->TabButtons().at(0)));  // hats
+    ShopItem* cell = shop->Cells().at(3).Get();
+    CustomizationItem* item = cell->GetCustomizationItem();
+    ASSERT_LE(item->Price(), 700);
+    host->Tap(uitest::UiHost::CentreOf(*cell));
+    EXPECT_EQ(shop->SelectedItem(), cell);
+    host->Tap(uitest::UiHost::CentreOf(*shop->buyButton));
+    const std::int64_t left = 700 - item->Price();
+    EXPECT_EQ(shop->Coins(), left);
+    EXPECT_EQ(shop->coinsText->Text(), std::to_string(left));
+    EXPECT_TRUE(cell->IsUnlocked());
+    for (int i = 0; i < 300 && shop->RankUpRunning(); ++i) host->Frames(1);
+    EXPECT_GT(shop->nextRankProgress->fillAmount(), 0) << "the rank bar moved";
+
+    host->Tap(uitest::UiHost::CentreOf(*shop->closeButton));
+    host->Seconds(0.8f);
+    EXPECT_FALSE(ui.IsVisible(T::ShopMenu));
+    EXPECT_TRUE(ui.IsVisible(T::MainMenu));
+    const std::string id = item->ID();
+    host.reset();
+
+    uitest::UiHost next(o);
+    next.Frames(2);
+    EXPECT_EQ(Halyard::Shop()->Coins(), left);
+    ASSERT_NE(Halyard::Shop()->GetActiveCustomization("Hats"), nullptr);
+    EXPECT_EQ(Halyard::Shop()->GetActiveCustomization("Hats")->ID(), id);
 }
 
 }  // namespace
