@@ -91,13 +91,13 @@ void Button::RefreshState() {
 }
 
 void Button::RefreshTree(SceneObject& root) {
-    std::vector<Button*> found;
-    auto walk = [&](auto& self, SceneObject& o) -> void {
-        o.GetComponents(found);
+    // Walked in place: a canvas group changing with an animation must not touch the heap.
+    auto walk = [](auto& self, SceneObject& o) -> void {
+        for (std::size_t i = 0; i < o.ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<Button*>(o.ComponentAt(i))) b->RefreshState();
         for (const auto& c : o.Children()) self(self, *c);
     };
     walk(walk, root);
-    for (Button* b : found) b->RefreshState();
 }
 
 void Button::Press() {
