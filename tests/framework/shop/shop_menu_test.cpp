@@ -28,6 +28,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tests/framework/ui/ui_fixture.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_engine.h"
 
 namespace {
@@ -523,6 +524,34 @@ TEST(ShopMenuByTouch, FromTheMainMenuAPlayerBuysAnItemThatStaysOwnedAndWornAfter
     EXPECT_EQ(Halyard::Shop()->Coins(), left);
     ASSERT_NE(Halyard::Shop()->GetActiveCustomization("Hats"), nullptr);
     EXPECT_EQ(Halyard::Shop()->GetActiveCustomization("Hats")->ID(), id);
+}
+
+}  // namespace
+
+namespace {
+
+// The shop's animations run every frame while the menu is open: once their pools are warm
+// (click sources, waits), the random unlock's walk, the rank bar and the ad check allocate nothing.
+TEST(ShopMenuFrames, TheRandomUnlockWalkAndTheRankBarAllocateNothingOnceWarm) {
+    uitest::UiHost host;
+    host.Frames(2);
+    ShopModule* shop = Halyard::Shop();
+    shop->IncrementCoins(100000, false);
+    host.UI().Show(T::ShopMenu, 0);
+    shop->SetActiveTab(1);  // skins: random unlocks
+    host.Frames(2);
+    auto unlockAndWalk = [&](int warmFrames, std::uint64_t* allocations) {
+        shop->buyButton->Press();
+        host.Frames(warmFrames);
+        sftest::AllocationScope scope;
+        for (int i = 0; i < 60 && shop->RandomUnlockRunning(); ++i) host.Frames(1);
+        if (allocations) *allocations = scope.Count();
+        for (int i = 0; i < 1200 && (shop->RandomUnlockRunning() || shop->RankUpRunning()); ++i) host.Frames(1);
+    };
+    unlockAndWalk(0, nullptr);  // warms the click sources and the waits
+    std::uint64_t allocations = 0;
+    unlockAndWalk(30, &allocations);
+    EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace
