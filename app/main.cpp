@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
     if (o.autoplay && !o.verbose) eng::Log::SetQuiet(true);
     if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;
 
-    shieldfall::ResolveMode(o);
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why
     if (o.level >= 0) eng::Prefs::SetInt(LevelManager::levelPrefsName, o.level);

@@ -2,7 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "app/setup.h"
 #include "app/show.h"
@@ -10,24 +17,112 @@
 
 namespace shieldfall {
 
+namespace {
+
+// "--battles: must be a whole number from 1 to 2147483647, not -1": the flag, its range
+// and what was given, instead of the library's message about doubles.
+CLI::Validator Whole(long long lo, long long hi) {
+    const std::string range = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            long long v = 0;
+            const char* end = text.data() + text.size();
+            auto [p, ec] = std::from_chars(text.data(), end, v);
+            if (ec != std::errc() || p != end || v < lo || v > hi) return "must be " + range + ", not " + text;
+            return {};
+        },
+        "N");
+}
+
+// A number of seconds, at least `lo` (or more than `lo` when `inclusive` is off).
+CLI::Validator Seconds(double lo, bool inclusive) {
+    const std::string range = std::string("a number of seconds ") + (inclusive ? "of at least " : "more than ") + CLI::detail::to_string(lo);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const double v = std::strtod(text.c_str(), &end);
+            const bool number = !text.empty() && end == text.c_str() + text.size() && errno == 0 && std::isfinite(v);
+            if (!number || v < lo || (!inclusive && v == lo)) return "must be " + range + ", not " + text;
+            return {};
+        },
+        "S");
+}
+
+constexpr long long kIntMax = std::numeric_limits<int>::max();
+
+// Whether a file can be made in `folder`: a probe file is written and removed. Empty
+// when it can; else why not.
+std::string WritableFolder(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".shieldfall-write-probe";
+    errno = 0;
+    std::ofstream(probe) << "";
+    std::error_code ec;
+    if (!std::filesystem::exists(probe, ec)) return errno ? std::strerror(errno) : "it cannot be written to";
+    std::filesystem::remove(probe, ec);
+    return {};
+}
+
+// A file to be written at the end of the run: its folder must exist and take files.
+std::string CheckOutputFile(const char* flag, const std::string& file) {
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return std::string(flag) + ": cannot write " + file + ": there is no folder " + folder.string();
+    if (std::string why = WritableFolder(folder); !why.empty()) return std::string(flag) + ": cannot write " + file + ": " + why;
+    return {};
+}
+
+// A folder frames go into: made if missing, and it must take files.
+std::string CheckOutputFolder(const char* flag, const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::string(flag) + ": cannot make the folder " + folder + ": " + ec.message();
+    if (std::string why = WritableFolder(folder); !why.empty()) return std::string(flag) + ": cannot write into " + folder + ": " + why;
+    return {};
+}
+
+// Flags that mean nothing in the chosen mode, and outputs that cannot be written: one
+// message each, before anything runs.
+std::string CheckOptions(const Options& o, const CLI::App& app) {
+    auto given = [&](const char* flag) { return app.count(flag) > 0; };
+    if (o.window && !eng::Renderer::DisplayAvailable()) return "--window: there is no display to open a window on (--offscreen renders without one)";
+    if (o.headless && !o.screenshot.empty()) return "--screenshot needs a renderer: not with --headless";
+    if (o.headless && !o.framesOut.empty()) return "--frames-out needs a renderer: not with --headless";
+    if (o.window && !o.framesOut.empty()) return "--frames-out writes offscreen frames: not with --window";
+    if (o.window && o.autoplay) return "--autoplay plays offscreen or headless: not with --window";
+    if (!o.autoplay && !o.report.empty()) return "--report writes the autoplay's closing table: it needs --autoplay";
+    if (!o.autoplay && given("--battles")) return "--battles counts autoplay battles: it needs --autoplay";
+    if (!o.report.empty())
+        if (std::string e = CheckOutputFile("--report", o.report); !e.empty()) return e;
+    if (!o.screenshot.empty())
+        if (std::string e = CheckOutputFile("--screenshot", o.screenshot); !e.empty()) return e;
+    if (!o.framesOut.empty())
+        if (std::string e = CheckOutputFolder("--frames-out", o.framesOut); !e.empty()) return e;
+    return {};
+}
+
+}  // namespace
+
 int ParseOptions(int argc, char** argv, Options& o) {
     CLI::App app{"Shieldfall: throw soldier capsules at the enemy's shield."};
     auto* headless = app.add_flag("--headless", o.headless, "no window and no renderer");
     auto* offscreen = app.add_flag("--offscreen", o.offscreen, "render on an offscreen context (PNG frames)");
-    app.add_flag("--window", o.window, "open a window (the default where there is a display)");
-    headless->excludes(offscreen);
+    auto* window = app.add_flag("--window", o.window, "open a window (the default where there is a display)");
+    headless->excludes(offscreen)->excludes(window);
+    offscreen->excludes(window);
     app.add_flag("--autoplay", o.autoplay, "a scripted player plays the battles");
-    app.add_option("--battles", o.battles, "autoplay: battles to play back to back")->check(CLI::PositiveNumber);
-    app.add_option("--level", o.level, "start at level N (0 is the first); autoplay plays every battle on it")->check(CLI::NonNegativeNumber);
+    app.add_option("--battles", o.battles, "autoplay: battles to play back to back")->check(Whole(1, kIntMax));
+    app.add_option("--level", o.level, "start at level N (0 is the first); autoplay plays every battle on it")->check(Whole(0, kIntMax));
     app.add_option("--report", o.report, "autoplay: write the closing table as JSON to this file");
-    app.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seconds", o.seconds, "stop after S simulated seconds")->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", o.seed, "seed of the shared random source");
+    app.add_option("--frames", o.frames, "stop after N frames")->check(Whole(0, kIntMax));
+    app.add_option("--seconds", o.seconds, "stop after S simulated seconds")->check(Seconds(0, true));
+    app.add_option("--seed", o.seed, "seed of the shared random source")->check(Whole(0, std::numeric_limits<std::uint32_t>::max()));
     app.add_option("--data-dir", o.dataDir, "player data folder (default $XDG_DATA_HOME/shieldfall)");
     app.add_option("--device", o.device, "device profile: " + DeviceNames());
     app.add_option("--ads", o.ads, "simulated ad network, e.g. fill=0.8,latency=0.3");
     app.add_option("--frames-out", o.framesOut, "offscreen: write a numbered PNG frame into DIR");
-    app.add_option("--every", o.every, "offscreen: seconds of simulated time between written frames");
+    app.add_option("--every", o.every, "offscreen: seconds of simulated time between written frames")->check(Seconds(0, false));
     app.add_option("--screenshot", o.screenshot, "offscreen: write the last frame to this PNG file");
     app.add_option("--show", o.show, "show this UI element after start-up, e.g. MainMenu or LevelFailedMenu=AllowSkip (repeatable)")
         ->check(CLI::Validator(CheckUiElementName, "ELEMENT"));
@@ -41,6 +136,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return app.exit(e);
     }
     if (fps) o.show.push_back("FPSCounter");
+    if (o.version) return -1;
+    ResolveMode(o);
+    if (std::string error = CheckOptions(o, app); !error.empty()) {
+        std::fprintf(stderr, "shieldfall: %s\n", error.c_str());
+        return 2;
+    }
     return -1;
 }
 
@@ -52,7 +153,13 @@ void ResolveMode(Options& o) {
     }
     o.offscreen = true;
     o.autoplay = true;
-    if (o.screenshot.empty()) o.screenshot = "shieldfall-last-frame.png";
+    // The last frame goes into the player data folder, not wherever the game was started.
+    if (o.screenshot.empty()) {
+        const std::filesystem::path data = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
+        std::error_code ec;
+        std::filesystem::create_directories(data, ec);  // the engine makes it too; the check after says if it cannot
+        o.screenshot = (data / "shieldfall-last-frame.png").string();
+    }
     std::printf("no display: playing one offscreen autoplay battle\n");
 }
 

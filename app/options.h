@@ -27,12 +27,13 @@ struct Options {
     bool verbose = false;
 };
 
-// Reads argv into `options`. Returns -1 to go on running, else the exit code (0 after
-// --help, non-zero after a message about a bad flag).
+// Reads argv into `options`, settles the mode (ResolveMode) and checks that the flags fit
+// it and that every output can be written. Returns -1 to go on running, else the exit
+// code: 0 after --help, non-zero after one message about the first bad flag.
 int ParseOptions(int argc, char** argv, Options& options);
 
 // Settles what the flags leave open: no mode flag runs a window where there is a display,
-// else one offscreen autoplay battle.
+// else one offscreen autoplay battle whose last frame goes into the data folder.
 void ResolveMode(Options& options);
 
 }  // namespace shieldfall

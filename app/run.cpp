@@ -27,24 +27,27 @@ long FrameLimit(const Options& o, long fallback) {
 // Writes a numbered PNG frame every `every` simulated seconds into --frames-out.
 struct FrameWriter {
     FrameWriter(const Options& o) : folder(o.framesOut), renderer(eng::Renderer::Current()) {
-        everyFrames = o.every > 0 ? std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime))) : 0;
-        if (!folder.empty()) std::filesystem::create_directories(folder);
+        everyFrames = std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime)));  // --every is > 0
     }
     void AfterFrame(long frame) {
-        if (!renderer || folder.empty() || !everyFrames || frame % everyFrames != 0) return;
+        if (!renderer || folder.empty() || frame % everyFrames != 0) return;
         renderer->RenderFrame();
         char name[64];
         std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
-        renderer->SavePngAsync(std::filesystem::path(folder) / name);  // encoded while the next frames run
+        // Encoded while the next frames run.
+        if (!renderer->SavePngAsync(std::filesystem::path(folder) / name)) failed = true;
     }
-    ~FrameWriter() {
-        if (renderer) renderer->WaitForPngs();
+    // Waits for the last frame; false (the renderer said which file) when one was not written.
+    bool Finish() {
+        if (renderer && !renderer->WaitForPngs()) failed = true;
         if (written) std::printf("wrote %d frames to %s\n", written, folder.c_str());
+        return !failed;
     }
     std::string folder;
     eng::Renderer* renderer;
-    long everyFrames = 0;
+    long everyFrames = 1;
     int written = 0;
+    bool failed = false;
 };
 
 // Fixed-step frames; one progress line per simulated second, PNG frames on request.
@@ -61,7 +64,7 @@ int RunFixed(eng::Engine& engine, const Options& o, long frames) {
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("done: %lld frames, %.2f s simulated in %.2f s\n", static_cast<long long>(engine.FrameCount()), eng::Time::Now(), wall);
-    return 0;
+    return writer.Finish() ? 0 : 1;
 }
 
 // Real time: frames as fast as the display shows them, until the window closes.
@@ -94,20 +97,20 @@ int RunAutoplayBattles(eng::Engine& engine, const Options& o) {
     ao.device = o.device;
     FrameWriter writer(o);
     const double stopAt = o.seconds;
+    const long frameLimit = o.frames;
     ao.afterFrame = [&] {
         writer.AfterFrame(static_cast<long>(engine.FrameCount()));
         if (stopAt >= 0 && eng::Time::Now() >= stopAt) engine.RequestQuit();
+        if (frameLimit >= 0 && static_cast<long>(engine.FrameCount()) >= frameLimit) engine.RequestQuit();
     };
-    return RunAutoplay(engine, ao);
+    const int rc = RunAutoplay(engine, ao);
+    return writer.Finish() ? rc : (rc ? rc : 1);
 }
 
 // Draws and writes the last frame to --screenshot.
 int WriteScreenshot(const Options& o, int rc) {
     eng::Renderer* r = eng::Renderer::Current();
-    if (!r) {
-        eng::Log::Error("--screenshot needs a renderer (not with --headless)");
-        return rc;
-    }
+    if (!r) return rc ? rc : 1;  // the options refuse --screenshot without a renderer
     r->RenderFrame();
     if (r->SavePng(o.screenshot)) std::printf("screenshot: %s\n", o.screenshot.c_str());
     else rc = rc ? rc : 1;

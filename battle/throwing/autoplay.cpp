@@ -416,11 +416,16 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
     for (int i = 0; i < 5; ++i) report.weaponsTaken[kWeaponNames[i]] = ThrowingStats::weaponsTaken[i];
 
     if (options.progress) std::printf("%s", report.Table().c_str());
+    int rc = 0;
     if (!options.reportFile.empty()) {
         std::ofstream f(options.reportFile, std::ios::trunc);
         f << report.Json() << "\n";
-        if (!f) eng::Log::Error("autoplay: could not write " + options.reportFile);
+        f.close();
+        if (!f) {
+            eng::Log::Error("autoplay: could not write " + options.reportFile);
+            rc = 1;
+        }
     }
     if (out) *out = std::move(report);
-    return 0;
+    return rc;
 }

@@ -71,5 +71,5 @@ struct AutoplayReport {
 void TapUiObject(eng::Engine& engine, const eng::SceneObject& object);
 
 // Plays `options.battles` battles on a booted engine. Returns 0, or 1 when the scene never
-// became a battle.
+// became a battle or the report file could not be written.
 int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* report = nullptr);

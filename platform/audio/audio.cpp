@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/stderr_muted.h"
 
 namespace eng {
 namespace {
@@ -57,14 +58,17 @@ bool Audio::Open(const AudioOptions& options) {
     Close();
     Device& d = D();
     if (!options.useDevice) return false;
-    d.device = alcOpenDevice(options.deviceName.empty() ? nullptr : options.deviceName.c_str());
-    if (d.device) {
-        d.context = alcCreateContext(d.device, nullptr);
-        if (!d.context || !alcMakeContextCurrent(d.context)) {
-            if (d.context) alcDestroyContext(d.context);
-            alcCloseDevice(d.device);
-            d.context = nullptr;
-            d.device = nullptr;
+    {
+        StderrMuted quiet;  // ALSA's and OpenAL's own lines about a missing card; the warning below says it
+        d.device = alcOpenDevice(options.deviceName.empty() ? nullptr : options.deviceName.c_str());
+        if (d.device) {
+            d.context = alcCreateContext(d.device, nullptr);
+            if (!d.context || !alcMakeContextCurrent(d.context)) {
+                if (d.context) alcDestroyContext(d.context);
+                alcCloseDevice(d.device);
+                d.context = nullptr;
+                d.device = nullptr;
+            }
         }
     }
     if (!d.device) {

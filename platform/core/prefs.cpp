@@ -12,6 +12,7 @@ struct State {
     nlohmann::json values = nlohmann::json::object();
     bool dirty = false;
     bool open = false;
+    std::string failure;  // why the last save failed; empty after one that worked
 };
 State& S() {
     static State s;
@@ -86,10 +87,13 @@ bool Prefs::Save() {
     if (s.file.empty()) return false;
     std::string error;
     if (!fs::WriteAtomic(s.file, s.values.dump(2) + "\n", &error)) {
-        Log::Error("Preferences not saved: " + error);
+        // A folder that cannot be written fails every save the same way: said once.
+        if (error != s.failure) Log::Error("Preferences not saved: " + error);
+        s.failure = error;
         return false;
     }
     s.dirty = false;
+    s.failure.clear();
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
+#include "platform/core/stderr_muted.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gpu_release.h"
@@ -1010,6 +1011,7 @@ Renderer::~Renderer() {
 Renderer* Renderer::Current() { return g_current; }
 
 bool Renderer::DisplayAvailable() {
+    StderrMuted quiet;  // Wayland's line about a missing runtime folder, on a machine without a display
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;

@@ -93,7 +93,13 @@ TEST(Prefs, ATemporaryLeftByAKilledSaveGoesWhenTheStoreOpensAndAFailedSaveNamesI
     EXPECT_FALSE(Prefs::Save());
     ASSERT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_TRUE(log.ContainsSubstring("cannot create " + (dir / "prefs.json.tmp").string())) << log.Lines()[0].text;
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "the same failure again is not said twice";
     std::filesystem::remove_all(dir / "prefs.json.tmp");
     EXPECT_TRUE(Prefs::Save());
+    std::filesystem::create_directories(dir / "prefs.json.tmp" / "x");
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(log.Count(LogLevel::Error), 2) << "a failure after a save that worked is said again";
+    std::filesystem::remove_all(dir / "prefs.json.tmp");
     Prefs::Close();
 }

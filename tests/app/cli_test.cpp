@@ -1,0 +1,99 @@
+// The shieldfall command line: every flag error is one clear message naming the flag, and
+// a non-zero exit, before anything runs.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/render/renderer.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs the game with `args` (after `env`, e.g. "env -u ALSOFT_DRIVERS") on a fresh data folder.
+Outcome Shieldfall(const std::string& args, const std::string& env = "") {
+    const std::string data = sftest::TempDir("cli").string();
+    const std::string command = env + " " + SF_SHIELDFALL + " --data-dir " + data + " " + args + " 2>&1";
+    Outcome r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.output.append(buf.data(), n);
+    const int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+struct Case {
+    const char* args;
+    const char* message;
+};
+
+TEST(CommandLine, EveryBadFlagExitsNonZeroWithOneMessageNamingIt) {
+    const Case cases[] = {
+        {"--headless --autoplay --battles -1", "--battles: must be a whole number from 1 to 2147483647, not -1"},
+        {"--headless --autoplay --battles 0", "--battles: must be a whole number from 1 to 2147483647, not 0"},
+        {"--headless --autoplay --battles many", "--battles: must be a whole number from 1 to 2147483647, not many"},
+        {"--headless --frames -5", "--frames: must be a whole number from 0 to 2147483647, not -5"},
+        {"--headless --seconds -1", "--seconds: must be a number of seconds of at least 0, not -1"},
+        {"--offscreen --frames-out frames --every 0", "--every: must be a number of seconds more than 0, not 0"},
+        {"--headless --seed -3", "--seed: must be a whole number from 0 to 4294967295, not -3"},
+        {"--headless --level -2", "--level: must be a whole number from 0 to 2147483647, not -2"},
+        {"--headless --device moon", "unknown device \"moon\""},
+        {"--headless --ads fill=2", "--ads:"},
+        {"--headless --offscreen", "--headless excludes --offscreen"},
+        {"--headless --screenshot x.png", "--screenshot needs a renderer: not with --headless"},
+        {"--headless --frames-out frames", "--frames-out needs a renderer: not with --headless"},
+        {"--headless --report r.json", "--report writes the autoplay's closing table: it needs --autoplay"},
+        {"--headless --battles 3", "--battles counts autoplay battles: it needs --autoplay"},
+        {"--headless --autoplay --report /proc/r.json", "--report: cannot write /proc/r.json"},
+        {"--headless --autoplay --report /no/such/folder/r.json", "--report: cannot write /no/such/folder/r.json: there is no folder /no/such/folder"},
+        {"--offscreen --frames-out /proc/fr", "--frames-out: cannot make the folder /proc/fr"},
+        {"--offscreen --screenshot /proc/shot.png", "--screenshot: cannot write /proc/shot.png"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Shieldfall(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args << "\n" << r.output;
+        EXPECT_EQ(Count(r.output, c.message), 1) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("terminate"), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST(CommandLine, AWindowWithoutADisplayIsRefusedInsteadOfQuittingQuietly) {
+    if (eng::Renderer::DisplayAvailable()) GTEST_SKIP() << "a display is there: --window would open one";
+    const Outcome r = Shieldfall("--window --frames 1");
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "--window: there is no display to open a window on"), 1) << r.output;
+}
+
+TEST(CommandLine, GoodFlagsRunAndExitZero) {
+    const Outcome headless = Shieldfall("--headless --frames 3 --seed 4");
+    EXPECT_EQ(headless.exitCode, 0) << headless.output;
+    EXPECT_NE(headless.output.find("done: 3 frames"), std::string::npos) << headless.output;
+}
+
+// Offscreen, with the sound library free to look for a device as a player's run does.
+TEST(CommandLine, TheConsoleStaysQuietWithoutVerbose) {
+    const Outcome r = Shieldfall("--offscreen --autoplay --battles 1 --seconds 60 --seed 1", "env -u ALSOFT_DRIVERS");
+    if (r.exitCode != 0 && r.output.find("EGL") != std::string::npos) GTEST_SKIP() << "no EGL device for offscreen rendering";
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* noise : {"Has Killed the enemy", "Losed Team", "ALSA lib", "AL lib"})
+        EXPECT_EQ(r.output.find(noise), std::string::npos) << noise << "\n" << r.output;
+    EXPECT_LE(Count(r.output, "sound"), 1) << r.output;
+}
+
+}  // namespace
