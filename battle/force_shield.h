@@ -17,9 +17,9 @@ public:
     const eng::Bounds& ShieldBounds() const { return _bounds; }
 
     eng::SceneObject* MainObject() const override { return &Owner(); }
-    bool IsBase() const override { return _isBase; }
+    [[nodiscard]] bool IsBase() const override { return _isBase; }
     ::Team Team() const override { return _team; }
-    bool CanTargeted() const override { return _canTargeted; }
+    [[nodiscard]] bool CanTargeted() const override { return _canTargeted; }
     void SetCanTargeted(bool v) override { _canTargeted = v; }
     float Health() const override { return _health; }
     UnBindList& UnBindHandler() override { return _unBindHandler; }
@@ -42,7 +42,7 @@ protected:
 class ForceShield final : public ShieldCommon {
 public:
     bool TakeDamage(float value) override;
-    bool IsDestroyed() const { return _isDestoried; }
+    [[nodiscard]] bool IsDestroyed() const { return _isDestoried; }
 
 private:
     bool _isDestoried = false;

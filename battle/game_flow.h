@@ -36,7 +36,7 @@ public:
     // "LEVEL n" of a stored level number (0 is "LEVEL 1").
     static std::string LevelLabel(int levelNumber);
 
-    bool InMainMenu() const;
+    [[nodiscard]] bool InMainMenu() const;
     bool Paused() const { return paused_; }
     // Time stands still (scale 0) until Resume; a pause left behind by a scene change
     // ends with the scene.
@@ -47,7 +47,7 @@ public:
     void NextLevel();       // "Level_No" + 1, then the next battle
     void RestartLevel();    // the same level again
     void QuitToMainMenu();  // the main menu over a fresh arena
-    bool Leaving() const { return leaving_; }
+    [[nodiscard]] bool Leaving() const { return leaving_; }
 
     void Fields(eng::Archive& ar) override;
 

@@ -30,7 +30,7 @@ public:
     float alphaSet = 1;                            // starting "Alpha" of both shield materials
 
     // The side whose shield fell; empty while the battle runs.
-    std::optional<::Team> LoserTeam() const { return _loserTeam; }
+    [[nodiscard]] std::optional<::Team> LoserTeam() const { return _loserTeam; }
     ForceShield* PlayerShieldComponent() const { return player.Get(); }
     ForceShield* EnemyShieldComponent() const { return enemy.Get(); }
 

@@ -51,7 +51,7 @@ protected:
     void Attack();
     virtual PoolRef<ProjectileMove> BulletPool() const = 0;
     virtual PoolRef<ImpactControl> ImpactPool() const = 0;
-    virtual bool HasMuzzleFlash() const { return true; }
+    [[nodiscard]] virtual bool HasMuzzleFlash() const { return true; }
 
     float _attackTimeCounter = 0;
     float _attackTimeSc;
@@ -93,7 +93,7 @@ public:
 protected:
     PoolRef<ProjectileMove> BulletPool() const override;
     PoolRef<ImpactControl> ImpactPool() const override;
-    bool HasMuzzleFlash() const override { return false; }
+    [[nodiscard]] bool HasMuzzleFlash() const override { return false; }
 };
 
 // The rocket launcher: its loaded rocket disappears when fired and shows again half an

@@ -15,7 +15,7 @@ public:
     // Rewinds the effect to its start and plays it.
     void DoImpact();
 
-    bool IsAlive() const { return _isAlive; }
+    [[nodiscard]] bool IsAlive() const { return _isAlive; }
     void Fields(eng::Archive& ar) override;
 
 public:

@@ -21,7 +21,7 @@ public:
     void SetupProjectile(const eng::Vector3& position, const eng::Vector3& direction, float speed, Soldier* soldier,
                          std::function<void(ProjectileMove*)> push, PoolRef<ImpactControl> impacts);
 
-    bool IsAlive() const { return _isAlive; }
+    [[nodiscard]] bool IsAlive() const { return _isAlive; }
     std::uint32_t LayerMask() const { return _layer; }
     Soldier* AttackOwner() const { return _attackOwner.Get(); }
     void Fields(eng::Archive& ar) override;

@@ -32,7 +32,7 @@ public:
     float _burstSpeed = 6;      // world units per second, outwards and up
     float _lifeTime = 2.2f;     // from the fall until the last piece has sunk away
 
-    bool Broken() const { return broken_; }
+    [[nodiscard]] bool Broken() const { return broken_; }
     float SinceFall() const { return broken_ ? static_cast<float>(eng::Time::Now() - fallTime_) : 0.0f; }
     const std::vector<eng::Ref<eng::SceneObject>>& Pieces() const { return pieces_; }
 

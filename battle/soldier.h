@@ -29,7 +29,7 @@ public:
     void Win(bool value);
     void Attack(int value);
     void Run(float value);
-    bool WinValue() const { return _winValue; }
+    [[nodiscard]] bool WinValue() const { return _winValue; }
     void Fields(eng::Archive& ar) override;
 
 public:
@@ -75,9 +75,9 @@ public:
 
     // ITarget
     eng::SceneObject* MainObject() const override { return &Owner(); }
-    bool IsBase() const override { return _isBase; }
+    [[nodiscard]] bool IsBase() const override { return _isBase; }
     ::Team Team() const override;
-    bool CanTargeted() const override { return _canTargeted; }
+    [[nodiscard]] bool CanTargeted() const override { return _canTargeted; }
     void SetCanTargeted(bool v) override { _canTargeted = v; }
     float Health() const override;
     bool TakeDamage(float value) override;

@@ -16,16 +16,16 @@ public:
     void SetDestination(const eng::Vector3& destination);
     void Stop();
     void Resume();
-    bool PathPending() const;
+    [[nodiscard]] bool PathPending() const;
     // Direction towards the next corner times the speed; zero when stopped, arrived or
     // without a path.
     eng::Vector3 DesiredVelocity(const eng::Vector3& position, float speed) const;
     void SetSimulatedPosition(const eng::Vector3& position);
-    bool IsStopped() const;
+    [[nodiscard]] bool IsStopped() const;
     eng::NavMeshAgent* Agent() const { return UsesAgent() ? agent_.Get() : nullptr; }
 
 private:
-    bool UsesAgent() const { return agent_ && eng::NavigationSystem::Current(); }
+    [[nodiscard]] bool UsesAgent() const { return agent_ && eng::NavigationSystem::Current(); }
 
     eng::Ref<eng::NavMeshAgent> agent_;
     eng::Vector3 destination_{0};

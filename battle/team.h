@@ -34,9 +34,9 @@ class ITarget {
 public:
     virtual ~ITarget() = default;
     virtual eng::SceneObject* MainObject() const = 0;
-    virtual bool IsBase() const = 0;
+    [[nodiscard]] virtual bool IsBase() const = 0;
     virtual ::Team Team() const = 0;
-    virtual bool CanTargeted() const = 0;
+    [[nodiscard]] virtual bool CanTargeted() const = 0;
     virtual void SetCanTargeted(bool v) = 0;
     virtual float Health() const = 0;
     // Returns true while the target still stands after the hit.

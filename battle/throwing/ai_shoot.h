@@ -31,9 +31,9 @@ public:
     enum class Choice { None, Weapon, PlayerSide, Skipped, Selection };
     Choice LastChoice() const { return lastChoice_; }
     eng::Vector3 LastTarget() const { return lastTarget_; }
-    bool AimAtWeapon() const { return aimAtWeapon; }
+    [[nodiscard]] bool AimAtWeapon() const { return aimAtWeapon; }
     bool AimAtPlayerSide() const { return aimAtPlayerSide; }
-    bool FirstThrow() const { return firstThrow; }
+    [[nodiscard]] bool FirstThrow() const { return firstThrow; }
 
     void Fields(eng::Archive& ar) override;
 

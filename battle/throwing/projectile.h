@@ -45,13 +45,13 @@ public:
     // Index into _configs for a weapon type name; -1 for "Spear" or an unknown name.
     static int ConfigIndex(std::string_view weaponTypeName);
 
-    bool SpawnedSoldiers() const { return spawnedSoldiers; }
+    [[nodiscard]] bool SpawnedSoldiers() const { return spawnedSoldiers; }
     bool AllowSpawningSoldiers() const { return allowSpawningSoldiers; }
-    bool CanDestroySoldier() const { return canDestroySoldier; }
+    [[nodiscard]] bool CanDestroySoldier() const { return canDestroySoldier; }
     std::string_view WeaponTypeName() const { return weaponType; }
     eng::SceneObject* Pod() const { return go.Get(); }
     eng::Animator* PodAnimator() const { return anim.Get(); }
-    bool AtRest() const;
+    [[nodiscard]] bool AtRest() const;
 
 public:
     void OnStart() override;

@@ -64,7 +64,7 @@ public:
     // True when some weapon stood picked up during its step this frame. Weapons step
     // before capsules, so a capsule that sees false can skip its pick-up test: no
     // collider could match it.
-    static bool AnyPickedUpThisFrame() { return s_pickedFrame == eng::Time::Frame() + 1; }
+    [[nodiscard]] static bool AnyPickedUpThisFrame() { return s_pickedFrame == eng::Time::Frame() + 1; }
     Weapon* ParentWeapon() const { return parent.Get(); }
 
     void Fields(eng::Archive& ar) override;

@@ -19,7 +19,7 @@ public:
     virtual ~IAnimationJob() = default;
     // Advances; true while it should keep running. +infinity jumps to the final state.
     virtual bool Execute(float deltaTime) = 0;
-    virtual bool CheckAnimatedObject(const void* animatedObject) const = 0;
+    [[nodiscard]] virtual bool CheckAnimatedObject(const void* animatedObject) const = 0;
     virtual bool IsValid() const = 0;
     virtual void Clear() = 0;
 };

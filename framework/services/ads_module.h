@@ -63,7 +63,7 @@ public:
     void HideBannerAdBackground();
 
     eng::MulticastDelegate<void(bool)> OnBannerAdVisibilityChanged;
-    bool BannerAdVisible() const { return bannerAdVisible_; }
+    [[nodiscard]] bool BannerAdVisible() const { return bannerAdVisible_; }
     bool BannerAdAtBottom() const { return bannerAdAtBottom_; }
     float BannerAdHeightInPixels() const { return bannerAdHeightInPixels_; }
     static constexpr bool AdsEnabled() { return true; }
@@ -82,7 +82,7 @@ public:
 
     // State for tests and the debug dump.
     float NextInterstitialAdShowTime() const { return nextInterstitialAdShowTime; }
-    bool SkipsNextInterstitialAd() const { return skipNextInterstitialAd; }
+    [[nodiscard]] bool SkipsNextInterstitialAd() const { return skipNextInterstitialAd; }
     float CalculatedBannerAdHeight() const { return calculatedBannerAdHeight; }
 
 public:

@@ -86,7 +86,7 @@ public:
 
     static constexpr bool TarsierSDKEnabled() { return true; }
     OnlineStatus RemoteDataStatus() const;
-    bool Initialized() const { return initialized_; }
+    [[nodiscard]] bool Initialized() const { return initialized_; }
 
     // Called once by the host when it is created.
     void Initialize();

@@ -27,7 +27,7 @@ public:
         float t = 0;
 
         bool Execute(float deltaTime) override;
-        bool CheckAnimatedObject(const void* animatedObject) const override;
+        [[nodiscard]] bool CheckAnimatedObject(const void* animatedObject) const override;
         bool IsValid() const override { return audioSource != nullptr; }
         void Clear() override;
         // `owner`: the module whose pool takes the source back (the host's by default).

@@ -34,7 +34,7 @@ public:
     float ShopItemWidth() const { return m_shopItemWidth; }
     const std::vector<RankData>& Ranks() const { return m_ranks; }
     eng::Color MaxRankColor() const { return m_maxRankColor; }
-    bool AutoSaveFreeUnlockProgress() const { return m_autoSaveFreeUnlockProgress; }
+    [[nodiscard]] bool AutoSaveFreeUnlockProgress() const { return m_autoSaveFreeUnlockProgress; }
     // The shop scene, tested once against the build list: a name that is not there is
     // reported once and read as no shop scene (empty).
     const std::string& ShopScene();

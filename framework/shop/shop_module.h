@@ -62,7 +62,7 @@ public:
     // Adds amount (may be negative); the balance never goes below 0 (nor overflows).
     void IncrementCoins(std::int64_t amount, bool saveChanges);
 
-    bool IsCustomizationUnlocked(const CustomizationItem* item) const;  // free, or owned
+    [[nodiscard]] bool IsCustomizationUnlocked(const CustomizationItem* item) const;  // free, or owned
     void UnlockCustomizationItem(CustomizationItem* item, bool saveSettings);
     void UnlockAllCustomizationItems();  // every tab item, then saves
     // Makes item the worn item of its category (framework use).
@@ -81,7 +81,7 @@ public:
 
     // Framework use.
     const std::string& ShopScene() const;
-    bool AutoSaveFreeUnlockProgress() const;
+    [[nodiscard]] bool AutoSaveFreeUnlockProgress() const;
     // The item promised as the next free unlock, or none; with shouldProgress, one step of
     // progress (unlocking the item when the step completes the interval).
     CustomizationItem* GetNextFreeCustomizationItem(bool shouldProgress, std::int32_t& unlockProgressCurrent,

@@ -29,7 +29,7 @@ struct LevelFailedCountdown {
         fill = 1;
         speed = 1.0f / timerSeconds;
     }
-    bool RunOut() const { return fill <= 0; }
+    [[nodiscard]] bool RunOut() const { return fill <= 0; }
     // One frame of `unscaledDeltaTime` seconds; nothing while `running` is false.
     void Advance(float unscaledDeltaTime, bool running);
     // The outline leads the ring by a hair so that its edge shows.

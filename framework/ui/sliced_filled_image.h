@@ -46,7 +46,7 @@ public:
     void OnPopulateMesh(eng::ui::VertexHelper& vh) override;
     eng::ObjectId MainTexture() const override;
     eng::ui::UiTextureKind TextureKind() const override;
-    bool IsRaycastLocationValid(eng::Vector2 screenPoint) const override;
+    [[nodiscard]] bool IsRaycastLocationValid(eng::Vector2 screenPoint) const override;
     void Fields(eng::Archive& ar) override;
 
 private:

@@ -44,7 +44,7 @@ public:
     int Length() const { return static_cast<int>(particles.size()); }
     eng::ParticleSystem* operator[](int index) const { return particles[static_cast<std::size_t>(index)].Get(); }
     // Some emitter, in array order, is emitting or still shows particles (children not counted).
-    bool IsPlaying() const;
+    [[nodiscard]] bool IsPlaying() const;
     void Play();
     void Emit(int count);
     void Stop(bool clearParticles);

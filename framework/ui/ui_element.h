@@ -57,7 +57,7 @@ struct eng::EnumNames<UIElementType> {
 namespace HalyardNamespace {
 
 // The slot of a name ("MainMenu"); false for a name that is no slot.
-bool TryParseUIElementType(std::string_view name, UIElementType& out);
+[[nodiscard]] bool TryParseUIElementType(std::string_view name, UIElementType& out);
 
 class UIElement;
 
@@ -93,7 +93,7 @@ public:
         float t = 0;
         void Initialize(eng::SceneObject& sceneObject, bool shouldActivate, float delay);
         bool Execute(float deltaTime) override;
-        bool CheckAnimatedObject(const void* animatedObject) const override { return sceneObject.Raw() == animatedObject; }
+        [[nodiscard]] bool CheckAnimatedObject(const void* animatedObject) const override { return sceneObject.Raw() == animatedObject; }
         bool IsValid() const override { return sceneObject != nullptr; }
         void Clear() override { sceneObject = {}; }
     };
@@ -107,7 +107,7 @@ public:
         float t = 0;      // progress, 0 to 1
         void Initialize(eng::ui::CanvasGroup& canvasGroup, float targetAlpha, float duration);
         bool Execute(float deltaTime) override;
-        bool CheckAnimatedObject(const void* animatedObject) const override { return canvasGroup.Raw() == animatedObject; }
+        [[nodiscard]] bool CheckAnimatedObject(const void* animatedObject) const override { return canvasGroup.Raw() == animatedObject; }
         bool IsValid() const override { return canvasGroup != nullptr; }
         void Clear() override { canvasGroup = {}; }
     };
@@ -117,7 +117,7 @@ public:
 
     UIElementType Type() const { return m_type; }
     eng::Component* NavigationHandler() const { return m_navigationHandler.Get(); }
-    bool IsVisible() const { return isVisible_; }
+    [[nodiscard]] bool IsVisible() const { return isVisible_; }
     UIElementCanvas* CanvasHolder() const { return canvasHolder; }
 
     // Groups the element under `canvas` (may be null), then hides it at once.

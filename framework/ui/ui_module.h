@@ -68,7 +68,7 @@ public:
         float t = 0;
         void Initialize(UIElementType type, bool shouldShow, float delay, float duration, float autoHideInSeconds);
         bool Execute(float deltaTime) override;
-        bool CheckAnimatedObject(const void*) const override { return false; }
+        [[nodiscard]] bool CheckAnimatedObject(const void*) const override { return false; }
         bool IsValid() const override { return true; }
         void Clear() override {}
     };
@@ -97,7 +97,7 @@ public:
     // ---- elements ----
     void Show(UIElementType target, float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, float delay = 0, float autoHideInSeconds = 0);
     void Hide(UIElementType target, float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, float delay = 0);
-    bool IsVisible(UIElementType target) const;
+    [[nodiscard]] bool IsVisible(UIElementType target) const;
     void HideAllHUDElements(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
     void HideAllTutorials(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
     void HideAllLoadingBars(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
@@ -127,7 +127,7 @@ public:
     int ShopPrecedingSceneIndex() const { return shopPrecedingSceneIndex_; }
     eng::Camera* Camera() const { return camera_.Get(); }
     eng::Transform* CameraTransform() const { return cameraTransform_.Get(); }
-    bool SettingsPanelVisible() const { return settingsPanelVisible; }
+    [[nodiscard]] bool SettingsPanelVisible() const { return settingsPanelVisible; }
     const std::string& MainMenuLevelLabel() const;
     void SetMainMenuLevelLabel(std::string_view text);
 

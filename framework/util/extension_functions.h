@@ -50,7 +50,7 @@ public:
 
     // Whether the first finger on the screen is over a UI object (false without a touch;
     // the mouse does not count).
-    static bool IsPointerOverSceneObjectMultiPlatform(const eng::ui::EventSystem* eventSystem);
+    [[nodiscard]] static bool IsPointerOverSceneObjectMultiPlatform(const eng::ui::EventSystem* eventSystem);
 
     static void SetAlpha(eng::ui::Graphic& graphic, float alpha);
     // The colour at the call with the alpha tweened: colour changes made meanwhile are overwritten.

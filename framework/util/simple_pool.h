@@ -90,7 +90,7 @@ private:
     template <class U> struct IsEngineRef : std::false_type {};
     template <class U> struct IsEngineRef<eng::Ref<U>> : std::bool_constant<std::is_base_of_v<eng::Component, U> || std::is_same_v<U, eng::SceneObject>> {};
 
-    static bool IsNone(const T& v) {
+    [[nodiscard]] static bool IsNone(const T& v) {
         if constexpr (std::is_pointer_v<T>) return v == nullptr;
         else if constexpr (requires { v == nullptr; }) return v == nullptr;
         else return false;

@@ -69,7 +69,7 @@ public:
     bool Play(std::string_view name);
     void Stop();
     void Stop(std::string_view name);
-    bool IsPlaying() const;
+    [[nodiscard]] bool IsPlaying() const;
     bool IsPlaying(std::string_view name) const;
     AnimationState* GetState(std::string_view name);
     AnimationState* operator[](std::string_view name) { return GetState(name); }

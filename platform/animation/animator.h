@@ -37,7 +37,7 @@ struct AnimatorStateInfo {
     float normalizedTime = 0;  // laps: 0 at the start, 1 at the end of the first lap
     float speed = 1;        // the state's own speed
     bool loop = false;
-    bool IsName(std::string_view name) const;  // short name or "Layer.State"
+    [[nodiscard]] bool IsName(std::string_view name) const;  // short name or "Layer.State"
 };
 
 class Animator : public Component {
@@ -62,7 +62,7 @@ public:
     void ResetTrigger(int id);
     float GetFloat(int id) const;
     int GetInteger(int id) const;
-    bool GetBool(int id) const;   // bools and triggers
+    [[nodiscard]] bool GetBool(int id) const;   // bools and triggers
     bool HasParameter(int id) const;
     void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
     void SetFloat(std::string_view name, float value, float dampTime, float deltaTime) { SetFloat(StringToHash(name), value, dampTime, deltaTime); }
@@ -72,14 +72,14 @@ public:
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
     float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
     int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
-    bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
+    [[nodiscard]] bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
 
     // States. layer -1: the first layer that has the state.
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = kKeepTime);
     void Play(int stateHash, int layer = -1, float normalizedTime = kKeepTime);
     AnimatorStateInfo GetCurrentStateInfo(int layer) const;
     int LayerCount() const;
-    bool HasState(int layer, int stateHash) const;
+    [[nodiscard]] bool HasState(int layer, int stateHash) const;
 
     void SetController(const Ref<AnimatorController>& c);
     void Rebind();           // default states, default parameter values
@@ -110,7 +110,7 @@ private:
     void Enter(std::size_t layer, int state, float time);
     void AdvanceLayer(std::size_t li, float dt);
     bool TryTransitions(std::size_t li, float prevNorm, float norm);
-    bool ConditionsHold(const AnimatorController::Transition& t) const;
+    [[nodiscard]] bool ConditionsHold(const AnimatorController::Transition& t) const;
 
     // Runtime (not serialized; clones start fresh).
     mutable ObjectId bound_{};  // controller the runtime data belongs to

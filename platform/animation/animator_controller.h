@@ -128,7 +128,7 @@ public:
 
     void MarkDirty() { compiled_ = false; }
     void Compile();  // logs one error per broken reference and drops that transition
-    bool Compiled() const { return compiled_; }
+    [[nodiscard]] bool Compiled() const { return compiled_; }
     const std::vector<CompiledLayer>& CompiledLayers() const { return compiledLayers_; }
     const std::vector<Condition>& Conditions() const { return conditions_; }
     const std::vector<int>& ParameterHashes() const { return parameterHashes_; }

@@ -38,7 +38,7 @@ public:
     // Opens the output; false when it fell back to the null output (one warning).
     static bool Open(const AudioOptions& options = {});
     static void Close();                 // releases every OpenAL source and buffer
-    static bool HasDevice();             // a real OpenAL output is open
+    [[nodiscard]] static bool HasDevice();             // a real OpenAL output is open
     static void SetListenerVolume(float volume);  // master volume, 0..1
     static float ListenerVolume();
     static void SetListenerPose(const Vector3& position, const Quaternion& rotation);
@@ -84,13 +84,13 @@ public:
     void SetClip(Ref<AudioClip> clip);
     const Ref<AudioClip>& Clip() const { return clip_; }
     void SetLoop(bool loop);
-    bool Loop() const { return loop_; }
+    [[nodiscard]] bool Loop() const { return loop_; }
     void SetSpatialBlend(float blend);   // 0 = 2D head-relative, 1 = 3D
     float SpatialBlend() const { return spatialBlend_; }
     void SetVolume(float volume);
     float Volume() const { return volume_; }
     void SetPlayOnActivate(bool on) { playOnActivate_ = on; }
-    bool PlayOnActivate() const { return playOnActivate_; }
+    [[nodiscard]] bool PlayOnActivate() const { return playOnActivate_; }
     void SetRolloff(AudioRolloff mode, float minDistance, float maxDistance);
     AudioRolloff Rolloff() const { return rolloff_; }
     float MinDistance() const { return minDistance_; }
@@ -100,7 +100,7 @@ public:
     void Stop();
     // Playing now: the device's state, or (null output) the clip's length in unscaled
     // time since Play for a one-shot.
-    bool IsPlaying() const;
+    [[nodiscard]] bool IsPlaying() const;
 
     void Fields(Archive& ar) override;
 
@@ -113,7 +113,7 @@ public:
     // Internal: the audio layer's frame step.
     void SyncPosition();
     void ReleaseDevice();  // the device is closing: forget the OpenAL source
-    bool UsesBuffer(unsigned buffer) const;
+    [[nodiscard]] bool UsesBuffer(unsigned buffer) const;
     unsigned DeviceSourceId() const { return source_; }  // 0 until played on a device
 
 private:

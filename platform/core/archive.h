@@ -40,7 +40,7 @@ struct RefBinding {
 class Archive {
 public:
     virtual ~Archive() = default;
-    virtual bool Reading() const = 0;  // true: data -> fields; false: fields -> data
+    [[nodiscard]] virtual bool Reading() const = 0;  // true: data -> fields; false: fields -> data
 
     virtual void Value(const char* name, bool& v) = 0;
     virtual void Value(const char* name, std::int32_t& v) = 0;

@@ -65,7 +65,7 @@ public:
     bool operator==(const Callback& o) const { return target_ == o.target_ && thunk_ == o.thunk_; }
 
     // False when the bound engine object has been destroyed.
-    bool Alive() const { return thunk_ && (!owner_ || ObjectDB::Alive(owner_)); }
+    [[nodiscard]] bool Alive() const { return thunk_ && (!owner_ || ObjectDB::Alive(owner_)); }
 
     R operator()(Args... a) const {
         if (!Alive()) {
@@ -104,11 +104,11 @@ public:
     MulticastDelegate& operator+=(const CallbackType& c) { Add(c); return *this; }
     MulticastDelegate& operator-=(const CallbackType& c) { Remove(c); return *this; }
 
-    bool Empty() const { return entries_.empty(); }
+    [[nodiscard]] bool Empty() const { return entries_.empty(); }
     std::size_t Count() const { return entries_.size(); }
     void Clear() { entries_.clear(); }
     void Reserve(std::size_t n) { entries_.reserve(n); }
-    bool Contains(const CallbackType& c) const {
+    [[nodiscard]] bool Contains(const CallbackType& c) const {
         for (const auto& e : entries_) if (e == c) return true;
         return false;
     }

@@ -107,7 +107,7 @@ public:
     void RunFrames(int frames, float dt);
     void Shutdown();                      // destroys everything, saves preferences
     std::uint64_t FrameCount() const { return frame_; }
-    bool QuitRequested() const { return quit_; }
+    [[nodiscard]] bool QuitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
     const EngineConfig& Config() const { return config_; }
 
@@ -149,7 +149,7 @@ public:
     const std::vector<std::string>& BuildList() const { return buildList_; }
     void LoadScene(int buildIndex);           // deferred to the end of the frame
     void LoadScene(std::string_view name);
-    bool HasPendingLoad() const { return pendingLoad_.has_value(); }
+    [[nodiscard]] bool HasPendingLoad() const { return pendingLoad_.has_value(); }
     // The new active scene, once the old scene's objects are destroyed and the new
     // scene's objects exist (their OnStart runs in the next frame).
     MulticastDelegate<void(Scene*)> activeSceneChanged;
@@ -249,7 +249,7 @@ struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     float XMax() const { return x + width; }
     float YMax() const { return y + height; }
-    bool Contains(const Vector2& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    [[nodiscard]] bool Contains(const Vector2& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -271,7 +271,7 @@ public:
     static const std::string& Version();
     static const std::filesystem::path& DataPath();     // the persistent data folder
     static const std::filesystem::path& AssetsPath();
-    static bool IsEditor();       // desktop builds take the editor (mouse) path
+    [[nodiscard]] static bool IsEditor();       // desktop builds take the editor (mouse) path
     static bool IsHeadless();
     static void Quit();
 };

@@ -12,7 +12,7 @@ namespace eng::fs {
 
 using Path = std::filesystem::path;
 
-std::optional<std::string> ReadText(const Path& path);                 // none when missing or unreadable
+[[nodiscard]] std::optional<std::string> ReadText(const Path& path);                 // none when missing or unreadable
 std::optional<std::vector<std::uint8_t>> ReadBytes(const Path& path);  // none when missing or unreadable
 // Writes to "<path>.tmp" (a stale one goes first), flushes it to disk, renames it over
 // path, then flushes the folder so the new name survives a power cut. A crash at any moment
@@ -22,7 +22,7 @@ bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::str
 bool WriteAtomic(const Path& path, std::string_view text, std::string* error = nullptr);
 // Removes "<path>.tmp" left by a write that was killed before its rename.
 void RemoveStaleTemporary(const Path& path);
-bool Exists(const Path& path);
+[[nodiscard]] bool Exists(const Path& path);
 bool Remove(const Path& path);  // true when the file is gone afterwards
 Path Join(const Path& a, std::string_view b);
 

@@ -34,7 +34,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<LogLine>& Lines() const { return lines_; }
-    bool Contains(std::string_view text) const;             // some line equals text
+    [[nodiscard]] bool Contains(std::string_view text) const;             // some line equals text
     bool ContainsSubstring(std::string_view text) const;    // some line contains text
     int Count(std::string_view text) const;                 // lines equal to text
     int Count(LogLevel level) const;                        // lines of that level

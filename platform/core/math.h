@@ -60,7 +60,7 @@ inline int Log2(std::uint32_t v) {
 inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Vector equality as the game compares positions: squared distance below 1e-10.
-inline bool Equal(const Vector3& a, const Vector3& b) {
+[[nodiscard]] inline bool Equal(const Vector3& a, const Vector3& b) {
     Vector3 d = a - b;
     return glm::dot(d, d) < 1e-10f;
 }
@@ -105,11 +105,11 @@ struct Bounds {
     Vector3 Min() const { return center - extents; }
     Vector3 Max() const { return center + extents; }
     Vector3 Size() const { return extents * 2.0f; }
-    bool Contains(const Vector3& p) const;
+    [[nodiscard]] bool Contains(const Vector3& p) const;
     void Encapsulate(const Vector3& p);
     // Entry distance of the ray into the box. A ray that starts inside reports a
     // negative distance (how far behind the origin the box was entered) and true.
-    bool IntersectRay(const Ray& ray, float& distance) const;
+    [[nodiscard]] bool IntersectRay(const Ray& ray, float& distance) const;
     bool IntersectRay(const Ray& ray) const { float d; return IntersectRay(ray, d); }
 };
 

@@ -34,7 +34,7 @@ public:
         const Slot& slot = s[id.index];
         return slot.generation == id.generation ? slot.object : nullptr;
     }
-    static bool Alive(ObjectId id) { return Get(id) != nullptr; }
+    [[nodiscard]] static bool Alive(ObjectId id) { return Get(id) != nullptr; }
     static std::size_t LiveCount();
 
 private:

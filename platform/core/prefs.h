@@ -17,7 +17,7 @@ public:
     static void SetInt(std::string_view key, int value);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
     static void SetString(std::string_view key, std::string_view value);
-    static bool HasKey(std::string_view key);
+    [[nodiscard]] static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static bool Save();                 // false (and one error line) when the write failed

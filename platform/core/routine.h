@@ -39,7 +39,7 @@ public:
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    bool IsValid() const { return slot_ != 0; }
+    [[nodiscard]] bool IsValid() const { return slot_ != 0; }
     bool IsRunning() const;
     RoutineState State() const;
     explicit operator bool() const { return IsValid(); }
@@ -119,7 +119,7 @@ public:
     void StopAllOf(Component* owner);
     void Poll(double gameTime, double realTime, std::uint64_t frame);  // the frame's resume step
     std::size_t LiveCount() const { return live_; }
-    bool IsRunning(const RoutineHandle& h) const;
+    [[nodiscard]] bool IsRunning(const RoutineHandle& h) const;
     RoutineState State(const RoutineHandle& h) const;
     void Reserve(std::size_t n);
 

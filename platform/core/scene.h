@@ -58,11 +58,11 @@ public:
     const std::string& Name() const;                 // the owner's name
     const TypeInfo& Type() const;                    // registered type information
 
-    bool Enabled() const { return enabled_; }
+    [[nodiscard]] bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
-    bool IsActiveAndEnabled() const;
+    [[nodiscard]] bool IsActiveAndEnabled() const;
     bool WasCreated() const { return created_; }
-    bool IsDestroying() const { return destroying_; }
+    [[nodiscard]] bool IsDestroying() const { return destroying_; }
 
     // Lookups on the owner (results are for immediate use; store them as Ref).
     template <class T> T* GetComponent() const;
@@ -157,7 +157,7 @@ public:
     Transform* GetChild(int index) const;
     Transform* Find(std::string_view name) const;  // a direct child by name
     Transform* Root() const;
-    bool IsChildOf(const Transform& other) const;   // other is this or an ancestor
+    [[nodiscard]] bool IsChildOf(const Transform& other) const;   // other is this or an ancestor
     void DetachChildren();                          // children become scene roots
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
@@ -191,14 +191,14 @@ public:
     // only these, never the whole scene. "Untagged" is not indexed (answers none).
     static const std::vector<SceneObject*>& Tagged(std::string_view tag);
     std::uint64_t TagOrder() const { return tagOrder_; }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    [[nodiscard]] bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer);
 
-    bool ActiveSelf() const { return activeSelf_; }
+    [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
-    bool IsDestroying() const { return destroying_; }
+    [[nodiscard]] bool IsDestroying() const { return destroying_; }
 
     // Adds a component; its OnCreated / OnActivated run at once when the object is active.
     template <class T> T* AddComponent();
@@ -254,7 +254,7 @@ public:
     const std::string& Name() const { return name_; }
     int BuildIndex() const { return buildIndex_; }
     Kind GetKind() const { return kind_; }
-    bool IsLive() const { return kind_ != Kind::Assets; }  // objects of the asset scene never run
+    [[nodiscard]] bool IsLive() const { return kind_ != Kind::Assets; }  // objects of the asset scene never run
     const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
     const std::string& SettingsJson() const { return settings_; }  // the file's "settings" object
     void SetSettingsJson(std::string s) { settings_ = std::move(s); }

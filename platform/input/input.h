@@ -61,7 +61,7 @@ public:
     // A whole gesture: down at `startFrame`, `steps` moves on the following frames along a
     // straight line, up one frame after the last move.
     void Drag(int finger, Vector2 from, Vector2 to, std::uint64_t startFrame, int steps);
-    bool Empty() const { return events_.empty(); }
+    [[nodiscard]] bool Empty() const { return events_.empty(); }
     std::size_t Pending() const { return events_.size(); }
     void Clear() { events_.clear(); }
 
@@ -82,11 +82,11 @@ public:
     static Touch GetTouch(int index);                // index out of range: a default touch
     static std::span<const Touch> Touches();
     static const Touch* FindTouch(int fingerId);     // null when that finger is not down
-    static bool GetMouseButtonDown(int button);      // went down this frame (0 = left)
+    [[nodiscard]] static bool GetMouseButtonDown(int button);      // went down this frame (0 = left)
     static bool GetMouseButton(int button);          // held
-    static bool GetMouseButtonUp(int button);        // went up this frame
+    [[nodiscard]] static bool GetMouseButtonUp(int button);        // went up this frame
     static Vector3 MousePosition();                  // pixels, z 0
-    static bool AnyTouchBegan();
+    [[nodiscard]] static bool AnyTouchBegan();
     static bool GetBackButtonDown();                 // the back button was pressed this frame
     // The left button's state this frame comes from the first touch standing in for it.
     static bool MouseFromTouch();
@@ -94,7 +94,7 @@ public:
     // ---- switches ----
     // The desktop ("editor") path reads the mouse; the device path reads touches. Follows
     // Application::IsEditor() unless a test or tool forces one path (SetEditor).
-    static bool IsEditor();
+    [[nodiscard]] static bool IsEditor();
     static void SetEditor(std::optional<bool> forced);
     static bool SimulateMouseWithTouches();
     static void SetSimulateMouseWithTouches(bool on);
@@ -102,7 +102,7 @@ public:
     // ---- pointer over UI (installed by the UI toolkit; false while none is) ----
     using PointerOverUiTest = bool (*)(int pointerId);
     static void SetPointerOverUiTest(PointerOverUiTest test);
-    static bool IsPointerOverUi(int pointerId = kMouseLeftPointerId);
+    [[nodiscard]] static bool IsPointerOverUi(int pointerId = kMouseLeftPointerId);
 
     // ---- raw feeds (applied at the next poll, in order) ----
     static void FeedTouchDown(int finger, Vector2 pos);

@@ -80,7 +80,7 @@ public:
     static std::unique_ptr<NavMesh> FromCache(std::span<const std::uint8_t> bytes, std::uint64_t bakeHash, std::string* error);
 
     // The nearest point on the mesh within `searchRadius` (horizontally and vertically).
-    bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
+    [[nodiscard]] bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
     // A corner path from a to b (their nearest points on the mesh). Partial: b cannot be
     // reached from a, and the corners lead to the reachable point nearest it. Failed: a or
     // b is off the mesh; no corners.
@@ -119,20 +119,20 @@ public:
     bool Bake();
     void SetSettings(const NavMeshSettings& s) { settings_ = s; }
     const NavMeshSettings& Settings() const { return settings_; }
-    bool HasMesh() const { return mesh_ != nullptr; }
+    [[nodiscard]] bool HasMesh() const { return mesh_ != nullptr; }
     const NavMesh* Mesh() const { return mesh_.get(); }
-    bool BakePending() const { return bakePending_; }
+    [[nodiscard]] bool BakePending() const { return bakePending_; }
     int BakeCount() const { return bakes_; }          // real bakes (not cache loads) so far
-    bool LoadedFromCache() const { return fromCache_; }
+    [[nodiscard]] bool LoadedFromCache() const { return fromCache_; }
     int AgentCount() const { return static_cast<int>(agents_.size()); }
 
-    bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
+    [[nodiscard]] bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
 
     // Internal: agent plumbing.
     void Activate(NavMeshAgent& a);
     void Deactivate(NavMeshAgent& a);
     dtCrowd* Crowd() const { return crowd_; }
-    bool AgentValid(const NavMeshAgent& a) const;
+    [[nodiscard]] bool AgentValid(const NavMeshAgent& a) const;
 
 private:
     void EnsureMesh();
@@ -167,11 +167,11 @@ public:
     // without a mesh or when no point on the mesh is near enough.
     bool SetDestination(const Vector3& target);
     Vector3 Destination() const { return destination_; }
-    bool IsStopped() const { return stopped_; }
+    [[nodiscard]] bool IsStopped() const { return stopped_; }
     void SetStopped(bool stopped);          // stop keeps the destination; resume re-requests it
     void Stop() { SetStopped(true); }
     void Resume() { SetStopped(false); }
-    bool PathPending() const;               // a requested path is still being computed
+    [[nodiscard]] bool PathPending() const;               // a requested path is still being computed
     bool HasPath() const;
     // Towards the next corner at the agent's speed (avoidance included); zero when
     // stopped, arrived (within stoppingDistance) or without a path. While a new
@@ -182,11 +182,11 @@ public:
     // The simulated position; writing it moves the agent along the mesh surface.
     Vector3 NextPosition() const;
     void SetNextPosition(const Vector3& p);
-    bool IsOnNavMesh() const;
+    [[nodiscard]] bool IsOnNavMesh() const;
 
-    bool UpdatePosition() const { return updatePosition_; }
+    [[nodiscard]] bool UpdatePosition() const { return updatePosition_; }
     void SetUpdatePosition(bool on) { updatePosition_ = on; }
-    bool UpdateRotation() const { return updateRotation_; }
+    [[nodiscard]] bool UpdateRotation() const { return updateRotation_; }
     void SetUpdateRotation(bool on) { updateRotation_ = on; }
     float Speed() const { return speed_; }
     void SetSpeed(float v) { speed_ = v; ParamsChanged(); }
@@ -200,7 +200,7 @@ public:
     void SetHeight(float v) { height_ = v; ParamsChanged(); }
     float StoppingDistance() const { return stoppingDistance_; }
     void SetStoppingDistance(float v) { stoppingDistance_ = v; }
-    bool Avoidance() const { return avoidance_; }
+    [[nodiscard]] bool Avoidance() const { return avoidance_; }
     void SetAvoidance(bool on) { avoidance_ = on; ParamsChanged(); }
 
 public:

@@ -101,11 +101,11 @@ public:
     void Clear(bool withChildren = true);
     void Emit(int count);
     void Simulate(float t, bool withChildren = true, bool restart = true);
-    bool IsAlive(bool withChildren = true) const;
+    [[nodiscard]] bool IsAlive(bool withChildren = true) const;
 
-    bool IsPlaying() const { return state_ == State::Playing; }
+    [[nodiscard]] bool IsPlaying() const { return state_ == State::Playing; }
     bool IsPaused() const { return state_ == State::Paused; }
-    bool IsStopped() const { return state_ == State::Stopped; }
+    [[nodiscard]] bool IsStopped() const { return state_ == State::Stopped; }
     bool IsEmitting() const { return state_ == State::Playing; }
     float PlaybackTime() const { return time_; }  // seconds into the current lap
     int ParticleCount() const { return static_cast<int>(count_); }

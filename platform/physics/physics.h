@@ -78,17 +78,17 @@ public:
     Collider();
     ~Collider() override;
 
-    bool IsTrigger() const { return isTrigger_; }
+    [[nodiscard]] bool IsTrigger() const { return isTrigger_; }
     void SetIsTrigger(bool on);
     Vector3 Center() const { return center_; }
     void SetCenter(const Vector3& c);
     Bounds GetBounds() const;            // world axis-aligned bounds, now
     Rigidbody* AttachedRigidbody() const;
-    bool InWorld() const { return inWorld_; }
+    [[nodiscard]] bool InWorld() const { return inWorld_; }
     // True when the world point lies inside the shape (mesh colliders: never).
-    bool ContainsPoint(const Vector3& world) const;
+    [[nodiscard]] bool ContainsPoint(const Vector3& world) const;
     // True when the shape and the world sphere overlap.
-    bool OverlapsSphere(const Vector3& center, float radius) const;
+    [[nodiscard]] bool OverlapsSphere(const Vector3& center, float radius) const;
     // The object's layer bit.
     std::uint32_t LayerBit() const { return 1u << (Owner().Layer() & 31); }
 
@@ -101,7 +101,7 @@ protected:
     // Builds the Bullet shape for the current fields and world scale `scale_`.
     virtual std::unique_ptr<btCollisionShape> MakeShape(bool forDynamicBody) = 0;
     // Tests in the collider's own frame (origin at the centre, scale applied).
-    virtual bool LocalContains(const Vector3& p) const = 0;
+    [[nodiscard]] virtual bool LocalContains(const Vector3& p) const = 0;
     virtual bool LocalOverlapsSphere(const Vector3& c, float r) const = 0;
     virtual Bounds LocalBounds() const = 0;  // unrotated bounds around the centre
     void ShapeChanged();                      // rebuilds the shape if in the world
@@ -137,7 +137,7 @@ public:
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(bool forDynamicBody) override;
-    bool LocalContains(const Vector3& p) const override;
+    [[nodiscard]] bool LocalContains(const Vector3& p) const override;
     bool LocalOverlapsSphere(const Vector3& c, float r) const override;
     Bounds LocalBounds() const override;
     Vector3 HalfExtents() const;
@@ -152,7 +152,7 @@ public:
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(bool forDynamicBody) override;
-    bool LocalContains(const Vector3& p) const override;
+    [[nodiscard]] bool LocalContains(const Vector3& p) const override;
     bool LocalOverlapsSphere(const Vector3& c, float r) const override;
     Bounds LocalBounds() const override;
     float WorldRadius() const;
@@ -171,7 +171,7 @@ public:
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(bool forDynamicBody) override;
-    bool LocalContains(const Vector3& p) const override;
+    [[nodiscard]] bool LocalContains(const Vector3& p) const override;
     bool LocalOverlapsSphere(const Vector3& c, float r) const override;
     Bounds LocalBounds() const override;
     // World radius and half length of the inner segment along `direction_`.
@@ -200,12 +200,12 @@ public:
     const std::vector<std::int32_t>& Indices() const { return indices_; }
     Vector3 Size() const { return size_; }
     void SetSize(const Vector3& s) { size_ = s; ShapeChanged(); }
-    bool HasMesh() const { return !vertices_.empty() && indices_.size() >= 3; }
+    [[nodiscard]] bool HasMesh() const { return !vertices_.empty() && indices_.size() >= 3; }
     void Fields(Archive& ar) override;
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(bool forDynamicBody) override;
-    bool LocalContains(const Vector3& p) const override;
+    [[nodiscard]] bool LocalContains(const Vector3& p) const override;
     bool LocalOverlapsSphere(const Vector3& c, float r) const override;
     Bounds LocalBounds() const override;
     // Filled lazily from sharedMesh_ on first use (hence mutable).
@@ -230,7 +230,7 @@ public:
     // something was hit.
     bool Move(const Vector3& delta);
     Vector3 Velocity() const { return velocity_; }  // actual displacement of the last Move / frame time
-    bool IsGrounded() const { return grounded_; }
+    [[nodiscard]] bool IsGrounded() const { return grounded_; }
     float SkinWidth() const { return skinWidth_; }
     void SetSkinWidth(float s) { skinWidth_ = s; }
     void Fields(Archive& ar) override;
@@ -264,9 +264,9 @@ public:
 
     float Mass() const { return mass_; }
     void SetMass(float m);
-    bool IsKinematic() const { return isKinematic_; }
+    [[nodiscard]] bool IsKinematic() const { return isKinematic_; }
     void SetIsKinematic(bool on);
-    bool UseGravity() const { return useGravity_; }
+    [[nodiscard]] bool UseGravity() const { return useGravity_; }
     void SetUseGravity(bool on);
     float Drag() const { return drag_; }
     void SetDrag(float d);
@@ -281,10 +281,10 @@ public:
     void AddImpulse(const Vector3& impulse) { AddForce(impulse, ForceMode::Impulse); }
     void AddTorque(const Vector3& t, ForceMode mode = ForceMode::Force);
 
-    bool IsSleeping() const;
+    [[nodiscard]] bool IsSleeping() const;
     void Sleep();
     void WakeUp();
-    bool InWorld() const { return inWorld_; }
+    [[nodiscard]] bool InWorld() const { return inWorld_; }
 
 public:
     void OnActivated() override;
@@ -313,9 +313,9 @@ private:
 class Physics {
 public:
     // First hit along the ray within maxDistance.
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = INFINITY,
+    [[nodiscard]] static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = INFINITY,
                         std::uint32_t layerMask = kDefaultRaycastLayers);
-    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+    [[nodiscard]] static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                         float maxDistance = INFINITY, std::uint32_t layerMask = kDefaultRaycastLayers) {
         return Raycast(Ray(origin, direction), hit, maxDistance, layerMask);
     }
@@ -323,7 +323,7 @@ public:
     static int RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = INFINITY,
                           std::uint32_t layerMask = kDefaultRaycastLayers);
     // First hit on the segment from a to b.
-    static bool Linecast(const Vector3& a, const Vector3& b, RaycastHit& hit,
+    [[nodiscard]] static bool Linecast(const Vector3& a, const Vector3& b, RaycastHit& hit,
                          std::uint32_t layerMask = kDefaultRaycastLayers);
     // Whether the ray, within maxDistance, crosses the bounds that queries test first for
     // any collider whose object carries `tag` (layers aside). A cheap test before a

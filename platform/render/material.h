@@ -42,7 +42,7 @@ struct Shader {
     bool twoSided;
     // The one description of a shader by name; null when unknown.
     static const Shader* Find(std::string_view name);
-    bool HasProperty(std::string_view property) const;
+    [[nodiscard]] bool HasProperty(std::string_view property) const;
 };
 
 class Material : public Asset {
@@ -62,7 +62,7 @@ public:
     const Shader& GetShader() const { return *shader_; }
     const std::string& ShaderName() const { return shaderName_; }
     void SetShader(std::string_view name);
-    bool HasProperty(std::string_view name) const;   // the shader knows it, or it was set
+    [[nodiscard]] bool HasProperty(std::string_view name) const;   // the shader knows it, or it was set
     bool HasProperty(int id) const;
 
     float GetFloat(std::string_view name) const { return GetFloat(PropertyToId(name)); }

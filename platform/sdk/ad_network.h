@@ -42,7 +42,7 @@ struct AdNetworkConfig {
 // Applies "fill=0.8,latency=0.3" style options on top of `base`. Keys: fill, latency,
 // show, reward (the reward rate), amount, label, seed, clock (thread | manual).
 // None, with a one-line reason in `error`, when a key or value is bad.
-std::optional<AdNetworkConfig> ParseAdNetworkOptions(std::string_view text, const AdNetworkConfig& base = {},
+[[nodiscard]] std::optional<AdNetworkConfig> ParseAdNetworkOptions(std::string_view text, const AdNetworkConfig& base = {},
                                                      std::string* error = nullptr);
 
 // The same settings as a data asset ("AdNetworkSettings" in assets/data).
@@ -76,11 +76,11 @@ public:
 
     void CreateBanner(BannerPosition position);
     void DestroyBanner();
-    bool IsBannerCreated() const;
+    [[nodiscard]] bool IsBannerCreated() const;
     void ShowBanner(std::shared_ptr<ShowRequest> request);
     void HideBanner();
 
-    bool IsReady(AdFormat format) const;
+    [[nodiscard]] bool IsReady(AdFormat format) const;
     void Show(AdFormat format, std::shared_ptr<ShowRequest> request);
     void CloseAd();  // the viewer closes the full-screen ad now: hidden, no reward
 

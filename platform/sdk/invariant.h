@@ -12,15 +12,15 @@
 
 namespace sdk {
 
-std::optional<std::int32_t> ParseInvariantInt(std::string_view text);
+[[nodiscard]] std::optional<std::int32_t> ParseInvariantInt(std::string_view text);
 std::optional<float> ParseInvariantFloat(std::string_view text);
-std::optional<double> ParseInvariantDouble(std::string_view text);
+[[nodiscard]] std::optional<double> ParseInvariantDouble(std::string_view text);
 
 // Nearest 32-bit integer, exact halves to the even neighbour; none when out of range.
 std::optional<std::int32_t> RoundHalfEvenToInt(double value);
 
 // "true" in any letter case, or "1"; anything else (also " true") is false.
-bool ParseInvariantBool(std::string_view text);
+[[nodiscard]] bool ParseInvariantBool(std::string_view text);
 
 // Shortest text that reads back as the same float, "1E+20" style for large exponents.
 std::string FormatInvariantFloat(float value);

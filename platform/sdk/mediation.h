@@ -35,7 +35,7 @@ public:
 
     void Start() override;
     void OnInitialized(std::function<void()> callback) override;
-    bool IsInitialized() const override;
+    [[nodiscard]] bool IsInitialized() const override;
     std::string GetString(std::string_view key, std::string_view defaultValue) override;
     bool GetBool(std::string_view key, bool defaultValue) override;
 

@@ -29,7 +29,7 @@ public:
 
     void Clear() { size_ = 0; }
     std::size_t Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
+    [[nodiscard]] bool Empty() const { return size_ == 0; }
 
     void Set(std::string_view key, std::string_view v) {
         ParamValue& slot = Slot(key);

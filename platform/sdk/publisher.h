@@ -98,7 +98,7 @@ public:
     // Runs `callback` once initialisation has finished, at once when it already has.
     // It may run on another thread.
     virtual void OnInitialized(std::function<void()> callback) = 0;
-    virtual bool IsInitialized() const = 0;
+    [[nodiscard]] virtual bool IsInitialized() const = 0;
     // The remote-variable service.
     virtual std::string GetString(std::string_view key, std::string_view defaultValue) = 0;
     virtual bool GetBool(std::string_view key, bool defaultValue) = 0;

@@ -29,7 +29,7 @@ public:
     ~Tarsier() override;
 
     void Initialize() override;
-    bool IsInitialized() const { return initialized_; }
+    [[nodiscard]] bool IsInitialized() const { return initialized_; }
 
     void LevelStarted(const LevelValue& level, const LevelValue& score) override;
     void LevelFailed(const LevelValue& level, const LevelValue& score) override;

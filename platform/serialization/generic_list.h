@@ -46,7 +46,7 @@ std::int32_t GrownCapacity(std::size_t n);
 
 // Reads a list back from the value of a member. Strings: a null element reads as "".
 // On failure: none, and *error says why.
-std::optional<std::vector<std::string>> ReadStringList(const Document& doc, const Value& v, std::string* error);
+[[nodiscard]] std::optional<std::vector<std::string>> ReadStringList(const Document& doc, const Value& v, std::string* error);
 std::optional<std::vector<std::int32_t>> ReadInt32List(const Document& doc, const Value& v, std::string* error);
 
 }  // namespace eng::nrbf

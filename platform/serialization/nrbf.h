@@ -117,7 +117,7 @@ using Value = std::variant<Null, Reference, bool, std::uint8_t, Char, Decimal, d
                            std::int32_t, std::int64_t, std::int8_t, float, TimeSpan, DateTime,
                            std::uint16_t, std::uint32_t, std::uint64_t>;
 
-bool IsPrimitive(const Value& v);
+[[nodiscard]] bool IsPrimitive(const Value& v);
 PrimitiveType PrimitiveTypeOf(const Value& v);  // Null for null and references
 // A zero value of a primitive type (false, 0, "0" for Decimal); none for Null and String.
 std::optional<Value> DefaultPrimitive(PrimitiveType type);

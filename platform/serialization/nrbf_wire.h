@@ -10,13 +10,13 @@
 
 namespace eng::nrbf {
 
-bool IsObjectRecord(RecordType rt);   // class, string and array records
+[[nodiscard]] bool IsObjectRecord(RecordType rt);   // class, string and array records
 std::string RecordName(RecordType rt);  // "ClassWithId", ... or "record type N"
 
 // UTF-8 as .NET's decoder reads it: each invalid sequence becomes U+FFFD.
 std::string DecodeUtf8Lossy(std::span<const std::uint8_t> bytes);
 // [-]digits[.digits]: the invariant text System.Decimal is written as.
-bool IsDecimalText(std::string_view text);
+[[nodiscard]] bool IsDecimalText(std::string_view text);
 
 // The shortest record for a run of n nulls in an array (nothing for none).
 template <class Writer>

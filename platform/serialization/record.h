@@ -27,9 +27,9 @@ public:
     // straight from its bytes, without building a Document. False for any other stream,
     // and for one the Document path would refuse (limits included): read that one through
     // a Document. The reader refers to the bytes, which must outlive it.
-    static bool ReadDirect(std::span<const std::uint8_t> bytes, std::string_view className, RecordReader& out);
+    [[nodiscard]] static bool ReadDirect(std::span<const std::uint8_t> bytes, std::string_view className, RecordReader& out);
     RecordReader() = default;
-    bool Ok() const { return error_.empty(); }
+    [[nodiscard]] bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
     void Reject(std::string why) { Fail(std::move(why)); }  // a check of the caller's own
 
@@ -152,7 +152,7 @@ bool SaveRecordFile(const fs::Path& path, std::span<const std::uint8_t> bytes);
 
 void LogLoadFailure(const fs::Path& path, const std::string& error);
 // The bytes of a save file; none (and *error) when unreadable or larger than any save.
-std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error);
 
 template <class Record>
 std::optional<Record> LoadRecordFile(const fs::Path& path,

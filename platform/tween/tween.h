@@ -60,7 +60,7 @@ class TweenHandle {
 public:
     TweenHandle() = default;
 
-    bool IsActive() const;   // alive: not yet completed or killed
+    [[nodiscard]] bool IsActive() const;   // alive: not yet completed or killed
     bool IsPlaying() const;  // alive and not paused
     explicit operator bool() const { return IsActive(); }
     bool operator==(const TweenHandle&) const = default;
@@ -105,7 +105,7 @@ public:
 
     int Kill(ObjectId target, bool complete);  // every tween of that target, in creation order
     int KillAll();                              // without completing
-    bool IsTweening(ObjectId target) const;
+    [[nodiscard]] bool IsTweening(ObjectId target) const;
     std::size_t ActiveCount() const { return active_; }
     std::size_t Capacity() const { return chunks_.size() * kChunk; }
 
@@ -123,7 +123,7 @@ private:
     void Apply(Slot& s, float progress);
     void ApplyEndOfLoop(Slot& s, std::int64_t loop);
     void ShiftLoops(Slot& s, std::int64_t loops);
-    bool TargetGone(const Slot& s) const;
+    [[nodiscard]] bool TargetGone(const Slot& s) const;
     void MarkDead(Slot& s);
     void Flush();
 
@@ -201,7 +201,7 @@ public:
     static int Kill(const Object& target, bool complete = false);
     static int Kill(ObjectId target, bool complete = false);
     static int KillAll();  // every tween, without completing
-    static bool IsTweening(const Object& target);
+    [[nodiscard]] static bool IsTweening(const Object& target);
     static std::size_t ActiveCount();
 
 private:

@@ -44,10 +44,10 @@ public:
     // Scene-data bindings (the "onClick" field of scene files).
     std::vector<PersistentCall> onClickCalls;
 
-    bool Interactable() const { return interactable_; }
+    [[nodiscard]] bool Interactable() const { return interactable_; }
     void SetInteractable(bool on);
     // Interactable, and every canvas group above allows interaction.
-    bool IsInteractable() const;
+    [[nodiscard]] bool IsInteractable() const;
     Graphic* TargetGraphic() const { return targetGraphic_.Get(); }
     void SetTargetGraphic(Graphic* g);
     Transition GetTransition() const { return transition_; }
@@ -88,7 +88,7 @@ class ButtonPressEffect final : public Component, public IPointerDownHandler, pu
 public:
     Ref<Sprite> pressedSprite;
     Vector2 offset{0, -6};
-    bool Pressed() const { return pressed_; }
+    [[nodiscard]] bool Pressed() const { return pressed_; }
 
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;

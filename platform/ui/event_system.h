@@ -33,7 +33,7 @@ struct RaycastResult {
     Ref<SceneObject> object;   // the graphic's object
     Vector2 screenPosition{0};
     int depth = -1;            // draw index; higher is on top
-    bool Valid() const { return graphic != nullptr; }
+    [[nodiscard]] bool Valid() const { return graphic != nullptr; }
 };
 
 class PointerEventData {
@@ -105,7 +105,7 @@ public:
     int pixelDragThreshold = 10;
 
     // The pointer is over a raycast-target UI graphic: the mouse (-1), or a finger id.
-    bool IsPointerOverGameObject() const { return IsPointerOverGameObject(kMouseLeftPointerId); }
+    [[nodiscard]] bool IsPointerOverGameObject() const { return IsPointerOverGameObject(kMouseLeftPointerId); }
     bool IsPointerOverGameObject(int pointerId) const;
     // Sends this frame's pointer events (the UI subsystem calls it in the input step).
     void Process();
@@ -132,7 +132,7 @@ private:
 };
 
 // The pointer-over-UI test for any pointer, without an event system.
-bool IsPointerOverUi(int pointerId);
+[[nodiscard]] bool IsPointerOverUi(int pointerId);
 
 // The UI in the frame: pointer events in the input step; in the render step (before the
 // renderer's own) the draw list goes to the renderer's overlay.

@@ -25,7 +25,7 @@ public:
     Color GetColor() const { return color_; }
     void SetColor(const Color& c);
     void SetAlpha(float a) { Color c = color_; c.a = a; SetColor(c); }
-    bool RaycastTarget() const { return raycastTarget_; }
+    [[nodiscard]] bool RaycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool on) { raycastTarget_ = on; }
     // Multiplies the colour at draw time (button colour transitions).
     Color Tint() const { return tint_; }
@@ -49,7 +49,7 @@ public:
     virtual ObjectId MainTexture() const { return {}; }
     virtual UiTextureKind TextureKind() const { return UiTextureKind::White; }
     // Raycast filter: is this screen point a valid hit (after the rectangle test)?
-    virtual bool IsRaycastLocationValid(Vector2 /*screenPoint*/) const { return true; }
+    [[nodiscard]] virtual bool IsRaycastLocationValid(Vector2 /*screenPoint*/) const { return true; }
 
     // The current mesh, rebuilt when dirty or when the rectangle changed.
     const VertexHelper& Mesh();
@@ -61,7 +61,7 @@ public:
 
 protected:
     // True when the mesh must be rebuilt for a reason the base cannot see (text: the canvas scale).
-    virtual bool MeshStale() const { return false; }
+    [[nodiscard]] virtual bool MeshStale() const { return false; }
     Color color_ = Color::White();
     Color tint_ = Color::White();
     bool raycastTarget_ = true;
@@ -75,7 +75,7 @@ private:
 // A graphic that masks honour (clipped by Mask and RectMask2D parents).
 class MaskableGraphic : public Graphic {
 public:
-    bool Maskable() const { return maskable_; }
+    [[nodiscard]] bool Maskable() const { return maskable_; }
     void SetMaskable(bool on) { maskable_ = on; }
     void Fields(Archive& ar) override;
 
@@ -99,7 +99,7 @@ public:
     RenderMode GetRenderMode() const { return RenderMode::ScreenSpaceOverlay; }
     int SortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int o) { sortingOrder_ = o; }
-    bool IsRootCanvas() const;
+    [[nodiscard]] bool IsRootCanvas() const;
     Canvas* RootCanvas();
     float ScaleFactor() const;             // from the canvas scaler of the root (1 without one)
     float ReferencePixelsPerUnit() const;  // from the canvas scaler of the root (100 without one)
@@ -139,11 +139,11 @@ class CanvasGroup final : public Component {
 public:
     float Alpha() const { return alpha_; }
     void SetAlpha(float a) { alpha_ = math::Clamp01(a); }
-    bool Interactable() const { return interactable_; }
+    [[nodiscard]] bool Interactable() const { return interactable_; }
     void SetInteractable(bool on);
-    bool BlocksRaycasts() const { return blocksRaycasts_; }
+    [[nodiscard]] bool BlocksRaycasts() const { return blocksRaycasts_; }
     void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
-    bool IgnoreParentGroups() const { return ignoreParentGroups_; }
+    [[nodiscard]] bool IgnoreParentGroups() const { return ignoreParentGroups_; }
     void SetIgnoreParentGroups(bool on) { ignoreParentGroups_ = on; }
     void Fields(Archive& ar) override;
 

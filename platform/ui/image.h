@@ -39,13 +39,13 @@ public:
     void SetFillMethod(FillMethod m) { fillMethod_ = m; SetVerticesDirty(); }
     int FillOrigin() const { return fillOrigin_; }
     void SetFillOrigin(int o) { fillOrigin_ = o; SetVerticesDirty(); }
-    bool FillClockwise() const { return fillClockwise_; }
+    [[nodiscard]] bool FillClockwise() const { return fillClockwise_; }
     void SetFillClockwise(bool on) { fillClockwise_ = on; SetVerticesDirty(); }
     float FillAmount() const { return fillAmount_; }
     void SetFillAmount(float v);   // clamped to 0..1
-    bool FillCenter() const { return fillCenter_; }
+    [[nodiscard]] bool FillCenter() const { return fillCenter_; }
     void SetFillCenter(bool on) { fillCenter_ = on; SetVerticesDirty(); }
-    bool PreserveAspect() const { return preserveAspect_; }
+    [[nodiscard]] bool PreserveAspect() const { return preserveAspect_; }
     void SetPreserveAspect(bool on) { preserveAspect_ = on; SetVerticesDirty(); }
     float PixelsPerUnitMultiplier() const { return ppuMultiplier_; }
     void SetPixelsPerUnitMultiplier(float v) { ppuMultiplier_ = std::max(0.01f, v); SetVerticesDirty(); }

@@ -57,10 +57,10 @@ public:
     void GetWorldCorners(Vector3 out[4]) const;
     // Axis-aligned screen rectangle (world = screen pixels under an overlay canvas).
     Rect ScreenRect() const;
-    bool ContainsScreenPoint(Vector2 screenPoint) const;
+    [[nodiscard]] bool ContainsScreenPoint(Vector2 screenPoint) const;
     // Screen point to the rect's local space (relative to the pivot). False when the
     // transform cannot be inverted (zero scale).
-    bool ScreenPointToLocalPoint(Vector2 screenPoint, Vector2& local) const;
+    [[nodiscard]] bool ScreenPointToLocalPoint(Vector2 screenPoint, Vector2& local) const;
 
     // Anchors stretched to the parent's safe area (screen pixels, origin bottom-left):
     // the element covers the part of its parent that the safe area leaves.

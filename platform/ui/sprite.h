@@ -13,7 +13,7 @@ namespace eng::ui {
 // Left, bottom, right, top.
 struct Edges {
     float left = 0, bottom = 0, right = 0, top = 0;
-    bool IsZero() const { return left == 0 && bottom == 0 && right == 0 && top == 0; }
+    [[nodiscard]] bool IsZero() const { return left == 0 && bottom == 0 && right == 0 && top == 0; }
     bool operator==(const Edges&) const = default;
 };
 
@@ -38,7 +38,7 @@ public:
     Edges InnerUV() const;
     // The border extent: the smallest size that keeps the corners whole.
     Vector2 MinSize() const { return {border.left + border.right, border.bottom + border.top}; }
-    bool HasBorder() const { return !border.IsZero(); }
+    [[nodiscard]] bool HasBorder() const { return !border.IsZero(); }
 
     void Fields(Archive& ar) override;
 };

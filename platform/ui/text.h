@@ -73,7 +73,7 @@ namespace richtext {
 // Unknown or malformed tags stay as literal text.
 void Parse(std::string_view text, bool rich, std::vector<TextItem>& out);
 // "#rrggbb", "#rrggbbaa" or a few colour names.
-bool ParseColor(std::string_view s, Color& out);
+[[nodiscard]] bool ParseColor(std::string_view s, Color& out);
 }  // namespace richtext
 
 class TextLabel : public MaskableGraphic {
@@ -90,9 +90,9 @@ public:
     void SetFontSize(float s) { fontSize_ = s; SetVerticesDirty(); }
     TextAlignment Alignment() const { return alignment_; }
     void SetAlignment(TextAlignment a) { alignment_ = a; SetVerticesDirty(); }
-    bool WordWrapping() const { return wrap_; }
+    [[nodiscard]] bool WordWrapping() const { return wrap_; }
     void SetWordWrapping(bool on) { wrap_ = on; SetVerticesDirty(); }
-    bool RichText() const { return rich_; }
+    [[nodiscard]] bool RichText() const { return rich_; }
     void SetRichText(bool on) { rich_ = on; SetVerticesDirty(); }
     Font* GetFont() const { return font_ ? font_.Get() : Font::Default(); }
     void SetFont(Font* f) { font_ = Ref<Font>(f); SetVerticesDirty(); }
@@ -116,7 +116,7 @@ public:
     void Fields(Archive& ar) override;
 
 protected:
-    bool MeshStale() const override { return PixelScale() != scale_; }
+    [[nodiscard]] bool MeshStale() const override { return PixelScale() != scale_; }
 
 private:
     struct Line {

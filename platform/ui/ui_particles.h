@@ -28,7 +28,7 @@ public:
 protected:
     // Particles move every frame: the mesh is rebuilt while any are alive, and once more
     // when the last one has gone.
-    bool MeshStale() const override;
+    [[nodiscard]] bool MeshStale() const override;
 
 private:
     ParticleSystem* System() const;

@@ -16,7 +16,7 @@ namespace sftest {
 inline void WorkOutMesh(const eng::NavMesh& mesh) {
     eng::Vector3 p;
     for (const eng::Vector3& at : {eng::Vector3(0, 0, 0), eng::Vector3(-8, 0, -8), eng::Vector3(8, 2, 8), eng::Vector3(1e4f, 0, 1e4f)})
-        mesh.SamplePosition(at, p, 50.0f);
+        (void)mesh.SamplePosition(at, p, 50.0f);
     std::vector<eng::Vector3> corners;
     (void)mesh.FindPath({-8, 0, -8}, {8, 0, 8}, corners);
     dtCrowd* crowd = dtAllocCrowd();
