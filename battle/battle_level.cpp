@@ -19,6 +19,7 @@ void BattleLevel::Fields(eng::Archive& ar) {
     eng::Field(ar, "playerShieldHealth", playerShieldHealth);
     eng::Field(ar, "enemyShieldHealth", enemyShieldHealth);
     eng::Field(ar, "coinReward", coinReward);
+    eng::Field(ar, "bonusLevel", bonusLevel);
 }
 
 void BattleLevelLoader::Fields(eng::Archive& ar) {

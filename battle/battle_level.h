@@ -37,6 +37,9 @@ public:
     float enemyShieldHealth = 300;
     // A win's coins.
     std::int32_t coinReward = 50;
+    // The last level of a stage: a win first offers the bonus reward (the coins multiplied
+    // for a video) before the level-complete screen.
+    bool bonusLevel = false;
 
     void Fields(eng::Archive& ar) override;
 };

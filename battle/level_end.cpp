@@ -27,8 +27,11 @@ std::int32_t LevelEndScreen::WinReward() {
     const BattleLevelLoader* loader = BattleLevelLoader::Instance();
     const BattleLevel* level = loader ? loader->Level() : nullptr;
     const std::int32_t own = level ? level->coinReward : kDefaultReward;
+    // The remote getter keeps the first default it is given for a key, so it is asked with
+    // one fixed "none" (-1) rather than each level's own reward.
     HalyardNamespace::AnalyticsModule* analytics = Halyard::Analytics();
-    const std::int32_t reward = analytics ? analytics->GetRemoteIntValue(kRewardKey, own) : own;
+    const std::int32_t remote = analytics ? analytics->GetRemoteIntValue(kRewardKey, -1) : -1;
+    const std::int32_t reward = remote >= 0 ? remote : own;
     return reward > 0 ? reward : 0;
 }
 
@@ -57,9 +60,36 @@ void LevelEndScreen::OnActivated() {
     ui->SetLevelCompleteMenuType(levelCompleteMenuType);
     ui->SetLevelCompletedRewardAmount(reward_);
     if (ui->levelCompletedText) ui->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
+    const BattleLevelLoader* loader = BattleLevelLoader::Instance();
+    const bool bonus = loader && loader->Level() && loader->Level()->bonusLevel;
+    if (bonus && ui->FindElement(UIElementType::BonusLevelRewardMenu)) {
+        ui->SetBonusLevelRewardMenuType(UIModule::BonusLevelRewardMenu::RotatingStick);
+        ui->SetBonusLevelRewardAmount(reward_);
+        waitingForCompleted_ = true;
+        ui->OnUIElementShown.Add(eng::Callback<void(UIElementType)>::Bind<&LevelEndScreen::OnElementShown>(this));
+        ui->Show(UIElementType::BonusLevelRewardMenu);
+        return;
+    }
     ui->Show(UIElementType::LevelCompletedMenu);
-    ui->PlayNextUnlockAnimation();
+    OnCompletedShown();
+}
+
+void LevelEndScreen::OnCompletedShown() {
+    if (UIModule* ui = Halyard::UI()) ui->PlayNextUnlockAnimation();
     if (reward_ > 0) StartRoutine(FlyReward(reward_));
+}
+
+void LevelEndScreen::OnElementShown(UIElementType type) {
+    if (!waitingForCompleted_ || type != UIElementType::LevelCompletedMenu) return;
+    waitingForCompleted_ = false;
+    if (UIModule* ui = Halyard::UI()) ui->OnUIElementShown.Remove(eng::Callback<void(UIElementType)>::Bind<&LevelEndScreen::OnElementShown>(this));
+    OnCompletedShown();
+}
+
+void LevelEndScreen::OnDeactivated() {
+    if (!waitingForCompleted_) return;
+    waitingForCompleted_ = false;
+    if (UIModule* ui = Halyard::UI()) ui->OnUIElementShown.Remove(eng::Callback<void(UIElementType)>::Bind<&LevelEndScreen::OnElementShown>(this));
 }
 
 eng::Routine LevelEndScreen::FlyReward(std::int32_t reward) {

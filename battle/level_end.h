@@ -10,6 +10,10 @@
 // one, restart keeps it). The battle's own Continue / Retry buttons stay as the hand-over
 // objects' `fallback`, switched on only when the UI has no such screen.
 //
+// A bonus level's win (BattleLevel::bonusLevel) first shows the bonus reward screen, with
+// the level's reward as the amount its stick multiplies for a video; the level-complete
+// screen follows when the player leaves it, and the coins fly then.
+//
 // `LevelEndFlow` runs when each battle's scene is made: it clears level-end screens left
 // over from the last battle and sets the coin counter to the shop's balance.
 #include <cstdint>
@@ -43,12 +47,16 @@ public:
 
 public:
     void OnActivated() override;
+    void OnDeactivated() override;
 
 private:
+    void OnElementShown(UIElementType type);
+    void OnCompletedShown();
     eng::Routine FlyReward(std::int32_t reward);
 
     static inline eng::Ref<LevelEndScreen> shown_;  // this battle's end, once it came
     std::int32_t reward_ = 0;
+    bool waitingForCompleted_ = false;  // the bonus screen shows first
 };
 
 class LevelEndFlow : public eng::Component {
