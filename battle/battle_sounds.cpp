@@ -9,6 +9,7 @@
 #include "battle/throwing/projectile.h"
 #include "framework/host/halyard.h"
 #include "framework/services/audio_module.h"
+#include "framework/ui/ui_module.h"
 #include "platform/sdk/haptics.h"
 
 void BattleSounds::Entry::Fields(eng::Archive& ar) {
@@ -53,6 +54,18 @@ void BattleSounds::OnUpdate() {
     WatchShield(playerShield, playerHealth_);
     WatchShield(enemyShield, enemyHealth_);
     WatchEnd();
+    WatchCoins();
+}
+
+void BattleSounds::WatchCoins() {
+    HalyardNamespace::UIModule* ui = Halyard::UI();
+    if (!ui) return;
+    const std::int64_t shown = ui->DisplayedTotalCoins();
+    // A coin that lands raises the counter while coins fly (or as the last one lands);
+    // the counter set to the balance at a battle's start is no arrival.
+    if (coinsFlying_ && coinsShown_ >= 0 && shown > coinsShown_) PlayNow(BattleSound::CoinArrive, eng::Vector3(0));
+    coinsShown_ = shown;
+    coinsFlying_ = ui->CoinsInFlight() > 0;
 }
 
 void BattleSounds::WatchShield(const eng::Ref<ForceShield>& shield, float& lastHealth) {

@@ -7,7 +7,8 @@
 // starts, so no source is made while it runs.
 //
 // Guns, impacts, capsules and catapults name their sound (BattleSounds::Play). The
-// player shares the shields' hits and falls, and the end of the battle, by watching them.
+// player hears the shields' hits and falls, the end of the battle and the coins of a reward
+// reaching the HUD counter by watching them.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -35,15 +36,16 @@ enum class BattleSound : std::int32_t {
     ShieldFall,
     Win,
     Lose,
+    CoinArrive,
 };
-constexpr int kBattleSoundCount = static_cast<int>(BattleSound::Lose) + 1;
+constexpr int kBattleSoundCount = static_cast<int>(BattleSound::CoinArrive) + 1;
 
 template <>
 struct eng::EnumNames<BattleSound> {
     static const std::vector<std::string_view>& Get() {
         static const std::vector<std::string_view> n{"None", "GunPistol", "GunMinigun", "RocketLaunch", "FlameThrower",
                                                      "ShurikenThrow", "RocketExplosion", "CatapultThrow", "CapsuleLand",
-                                                     "CapsuleBurst", "Splash", "ShieldHit", "ShieldFall", "Win", "Lose"};
+                                                     "CapsuleBurst", "Splash", "ShieldHit", "ShieldFall", "Win", "Lose", "CoinArrive"};
         return n;
     }
 };
@@ -87,6 +89,7 @@ private:
     void PlayNow(BattleSound sound, const eng::Vector3& position);
     void WatchShield(const eng::Ref<ForceShield>& shield, float& lastHealth);
     void WatchEnd();
+    void WatchCoins();
 
     std::array<int, kBattleSoundCount> entryOf_{};      // index into `sounds` + 1, 0: none
     std::array<double, kBattleSoundCount> lastPlayed_{};
@@ -95,6 +98,8 @@ private:
     int dropped_ = 0;
     float playerHealth_ = 0, enemyHealth_ = 0;
     bool endHeard_ = false;
+    std::int64_t coinsShown_ = -1;
+    bool coinsFlying_ = false;
 };
 
 // On a water surface's trigger: a soldier or a capsule falling in is heard.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "battle/battle_sounds.h"
+#include "battle/force_shield.h"
 #include "battle/throwing/autoplay.h"
 #include "framework/host/halyard.h"
 #include "framework/services/audio_module.h"
@@ -65,4 +66,16 @@ TEST_F(BattleSoundsTest, WithSoundSwitchedOffNothingIsPlayed) {
     ASSERT_NE(sounds, nullptr);
     for (int i = 1; i < kBattleSoundCount; ++i) EXPECT_EQ(sounds->PlayedCount(static_cast<BattleSound>(i)), 0) << i;
     Halyard::Audio()->SetAudioEnabled(true);
+}
+
+TEST_F(BattleSoundsTest, TheCoinsOfAWinAreHeardAsTheyReachTheCounterButTheStartingBalanceIsNot) {
+    ASSERT_TRUE(booted);
+    BattleSounds* sounds = BattleSounds::Instance();
+    Seconds(1);
+    EXPECT_EQ(sounds->PlayedCount(BattleSound::CoinArrive), 0);
+    StartBattle();
+    Game()->EnemyShieldComponent()->TakeDamage(10000);
+    Seconds(4);  // the level-complete card, the coins' flight
+    EXPECT_GT(sounds->PlayedCount(BattleSound::CoinArrive), 0);
+    EXPECT_EQ(sounds->PlayedCount(BattleSound::Win), 1);
 }
