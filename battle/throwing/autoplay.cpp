@@ -226,16 +226,25 @@ private:
     std::vector<eng::SceneObject*> tagged_;
 };
 
-// The button that closes this battle's level-end screen, once it takes presses: the
-// framework's next-level button after a win, its restart (or, in the skip variant, skip)
-// button after a loss; the battle's own Continue / Retry when the UI has no such screen.
-eng::SceneObject* EndButton(bool won, LevelManager& lm) {
+// The button to press on this battle's level-end screen, once it takes presses: the bonus
+// reward's "no thanks" (the level-complete screen follows), the framework's next-level
+// button after a win (restart when staying on the level), its restart (or, in the skip
+// variant, skip) button after a loss; the battle's own Continue / Retry when the UI has no
+// such screen.
+eng::SceneObject* EndButton(bool won, bool stay, LevelManager& lm) {
     using HalyardNamespace::UIModule;
     UIModule* ui = Halyard::UI();
+    auto pressable = [](eng::ui::Button* b) { return b && b->Interactable() && b->Owner().ActiveInHierarchy(); };
+    if (ui && won && ui->IsVisible(UIElementType::BonusLevelRewardMenu)) {
+        for (eng::ui::Button* b : {ui->bonusLevelRewardV1ContinueButton.Get(), ui->bonusLevelRewardV2ContinueButton.Get()})
+            if (pressable(b)) return &b->Owner();
+        return nullptr;
+    }
     if (ui && ui->IsVisible(won ? UIElementType::LevelCompletedMenu : UIElementType::LevelFailedMenu)) {
-        eng::ui::Button* b = won ? ui->levelCompletedNextLevelButton.Get() : ui->levelFailedRestartButton.Get();
+        eng::ui::Button* b = won ? (stay ? ui->levelCompletedRestartButton.Get() : ui->levelCompletedNextLevelButton.Get())
+                                 : ui->levelFailedRestartButton.Get();
         if (!won && (!b || !b->Owner().ActiveInHierarchy())) b = ui->levelFailedContinueButton.Get();
-        return b && b->Interactable() && b->Owner().ActiveInHierarchy() ? &b->Owner() : nullptr;
+        return pressable(b) ? &b->Owner() : nullptr;
     }
     eng::SceneObject* handOver = won ? lm.continueGame.Get() : lm.retryButton.Get();
     if (!handOver) return nullptr;
@@ -378,19 +387,19 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
         // Look at the result for a moment, then press Continue (a win) or Retry.
         run(1.5);
         LevelManager* lm = LevelManager::Instance();
-        if (lm && won && options.stayOnLevel) {
-            lm->RetryGame();
-            frame();
-        } else if (lm && !stuck) {
-            // The screen's button takes presses once the card has popped in and the
-            // next-unlock bar has filled.
-            eng::SceneObject* button = nullptr;
-            for (double t = 0; t < 8.0 && !(button = EndButton(won, *lm)) && !engine.QuitRequested(); t += dt) frame();
-            if (button) TapUiObject(engine, *button);
-            double t = 0;
-            while (t < 2.0 && GameManager::Instance() && GameManager::Instance()->Id() == battleId) {
+        if (lm && !stuck) {
+            // A screen's button takes presses once its card has popped in (and the
+            // next-unlock bar has filled); a bonus screen leads to the level-complete one.
+            double lastTap = -1;
+            for (double t = 0; t < 14.0 && !engine.QuitRequested(); t += dt) {
+                if (!GameManager::Instance() || GameManager::Instance()->Id() != battleId) break;
+                if (lastTap < 0 || t - lastTap > 0.6)
+                    if (LevelManager* now = LevelManager::Instance())
+                        if (eng::SceneObject* button = EndButton(won, options.stayOnLevel, *now)) {
+                            TapUiObject(engine, *button);
+                            lastTap = t;
+                        }
                 frame();
-                t += dt;
             }
         }
         gm = GameManager::Instance();
