@@ -8,9 +8,8 @@
 #include "app/run.h"
 #include "app/setup.h"
 #include "app/show.h"
-#include "battle/level_manager.h"
+#include "battle/game_flow.h"
 #include "platform/core/log.h"
-#include "platform/core/prefs.h"
 #include "platform/sdk/sdk.h"
 
 int main(int argc, char** argv) {
@@ -38,15 +37,16 @@ int main(int argc, char** argv) {
 
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why
-    if (o.level >= 0) eng::Prefs::SetInt(LevelManager::levelPrefsName, o.level);
     if (!engine->Boot()) {
         eng::Log::Error("The first scene could not be loaded");
         return 1;
     }
-    if (!o.show.empty()) {
-        // The host hands the shop and gallery their configurations before its first frame.
-        engine->Tick(1.0f / 60.0f);
-        shieldfall::ShowElements(o.show);
+    // The host hands the shop and gallery their configurations before its first frame.
+    if (!o.show.empty() || o.level >= 0) engine->Tick(1.0f / 60.0f);
+    if (o.level >= 0) {
+        GameFlow::StartAtLevel(o.level);
+        engine->Tick(1.0f / 60.0f);  // the battle of that level, loaded at the frame's end
     }
+    shieldfall::ShowElements(o.show);
     return shieldfall::RunMode(*engine, o);
 }

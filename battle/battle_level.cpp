@@ -6,6 +6,8 @@
 #include "battle/level_manager.h"
 #include "battle/throwing/ai_shoot.h"
 #include "battle/throwing/weapon.h"
+#include "framework/gallery/gallery_module.h"
+#include "framework/host/halyard.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 
@@ -53,12 +55,20 @@ void BattleLevelLoader::Apply(const BattleLevel& level) {
     if (ForceShield* s = enemyShield.Get()) s->_health = level.enemyShieldHealth;
 }
 
+std::string BattleLevelLoader::GalleryLevelId() {
+    const HalyardNamespace::GalleryModule* gallery = Halyard::Gallery();
+    if (!gallery) return {};
+    if (const auto* active = gallery->ActiveLevel()) return active->ID;
+    // The first battle loads before the gallery has its configuration: its saved level.
+    return gallery->Data().activeLevelID.value_or(std::string());
+}
+
 void BattleLevelLoader::OnCreated() {
     SingletonBehaviour<BattleLevelLoader>::OnCreated();
     // The same stored number LevelManager reads; it may not have read it yet.
     const LevelManager* lm = LevelManager::Instance();
     const int number = lm ? lm->CurrentLevel() : eng::Prefs::GetInt(LevelManager::levelPrefsName, 0);
-    levelIndex_ = Choose(number, "");
+    levelIndex_ = Choose(number, GalleryLevelId());
     if (levelIndex_ < 0) return;
     level_ = levels[static_cast<std::size_t>(levelIndex_)];
     if (!level_) {

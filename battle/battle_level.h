@@ -62,6 +62,8 @@ public:
     int Choose(int levelNumber, const std::string& galleryLevelId) const;
     // Writes `level` into the scene's pieces.
     void Apply(const BattleLevel& level);
+    // The gallery's active level (empty without a gallery or a level).
+    static std::string GalleryLevelId();
 
     void Fields(eng::Archive& ar) override;
 

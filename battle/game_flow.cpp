@@ -1,8 +1,14 @@
 #include "battle/game_flow.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "battle/force_shield.h"
 #include "battle/game_manager.h"
 #include "battle/level_manager.h"
+#include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
+#include "platform/core/prefs.h"
 #include "framework/ui/ui_module.h"
 #include "platform/input/input.h"
 #include "platform/ui/graphic.h"
@@ -19,6 +25,21 @@ void GameFlow::Fields(eng::Archive& ar) { eng::Field(ar, "hiddenInMainMenu", hid
 
 std::string GameFlow::LevelLabel(int levelNumber) { return "LEVEL " + std::to_string(levelNumber + 1); }
 
+int GameFlow::WinScore(float shieldLeft, float shieldAtStart) {
+    if (!(shieldAtStart > 0)) return 0;
+    return std::clamp(static_cast<int>(std::lround(100.0f * shieldLeft / shieldAtStart)), 0, 100);
+}
+
+void GameFlow::StartAtLevel(int levelNumber) {
+    eng::Prefs::SetInt(LevelManager::levelPrefsName, levelNumber);
+    if (HalyardNamespace::GalleryModule* gallery = Halyard::Gallery(); gallery && gallery->NumberOfLevels() > 0) {
+        const auto* level = (*gallery)[std::min(levelNumber, gallery->NumberOfLevels() - 1)];
+        if (level) gallery->SetActiveLevel(level->ID);
+    }
+    s_mainMenuOnLoad = false;
+    eng::Scenes::Load(0);
+}
+
 void GameFlow::Subscribe(bool on) {
     UIModule* ui = Halyard::UI();
     if (!ui || subscribed_ == on) return;
@@ -27,6 +48,12 @@ void GameFlow::Subscribe(bool on) {
     const ClickCallback next = ClickCallback::Bind<&GameFlow::OnNextLevelClicked>(this);
     const ClickCallback skip = ClickCallback::Bind<&GameFlow::OnSkipLevelClicked>(this);
     const auto shown = eng::Callback<void(UIElementType)>::Bind<&GameFlow::OnElementShown>(this);
+    using PlayCallback = HalyardNamespace::GalleryModule::PlayButtonClickedDelegate::CallbackType;
+    const PlayCallback play = PlayCallback::Bind<&GameFlow::OnGalleryPlay>(this);
+    if (HalyardNamespace::GalleryModule* gallery = Halyard::Gallery()) {
+        if (on) gallery->OnGalleryPlayButtonClicked.Add(play);
+        else gallery->OnGalleryPlayButtonClicked.Remove(play);
+    }
     if (on) {
         ui->OnUIElementShown.Add(shown);
         ui->StartLevelButtonClicked.Add(start);
@@ -44,6 +71,7 @@ void GameFlow::Subscribe(bool on) {
 }
 
 void GameFlow::OnStart() {
+    if (GameManager* gm = GameManager::Instance(); gm && gm->PlayerShieldComponent()) playerShieldAtStart_ = gm->PlayerShieldComponent()->Health();
     UIModule* ui = Halyard::UI();
     if (!ui) return;
     Subscribe(true);
@@ -116,6 +144,14 @@ bool GameFlow::OnNextLevelClicked() {
     return true;
 }
 
+bool GameFlow::OnGalleryPlay(const HalyardNamespace::GalleryConfiguration::LevelHolder& level) {
+    if (leaving_) return false;
+    if (HalyardNamespace::GalleryModule* gallery = Halyard::Gallery()) gallery->SetActiveLevel(level.ID);
+    if (UIModule* ui = Halyard::UI()) ui->Hide(UIElementType::GalleryMenu);
+    Leave(false);
+    return true;
+}
+
 bool GameFlow::OnSkipLevelClicked() {
     if (leaving_) return false;
     NextLevel();
@@ -135,6 +171,7 @@ void GameFlow::Leave(bool mainMenu) {
 void GameFlow::NextLevel() {
     if (leaving_) return;
     if (LevelManager* lm = LevelManager::Instance()) lm->RaiseLevel();
+    if (HalyardNamespace::GalleryModule* gallery = Halyard::Gallery(); gallery && gallery->Configuration()) gallery->IncrementActiveLevel();
     Leave(false);
 }
 
@@ -162,7 +199,21 @@ void GameFlow::Resume() {
 }
 
 void GameFlow::OnUpdate() {
+    if (!endSeen_)
+        if (GameManager* gm = GameManager::Instance(); gm && gm->isGameOver) {
+            endSeen_ = true;
+            if (gm->LoserTeam() == Team::Enemy) RecordWin();
+        }
     if (eng::Input::GetBackButtonDown()) OnBack();
+}
+
+// The gallery's best score of the level: what was left of the player's shield.
+void GameFlow::RecordWin() {
+    HalyardNamespace::GalleryModule* gallery = Halyard::Gallery();
+    const auto* level = gallery ? gallery->ActiveLevel() : nullptr;
+    GameManager* gm = GameManager::Instance();
+    if (!level || !gm || !gm->PlayerShieldComponent()) return;
+    gallery->SubmitScore(level->ID, WinScore(gm->PlayerShieldComponent()->Health(), playerShieldAtStart_));
 }
 
 void GameFlow::OnBack() {

@@ -7,6 +7,10 @@
 //  - Next level and restart (level-end screens, top buttons) close the level through
 //    UIModule::FadeToScene, so the level-closed broadcast runs; the next battle opens
 //    straight into play. Next raises "Level_No" by one, as LevelManager.ContinueGame does.
+//  - The gallery's levels are the game's: a win records the level's best score (the share
+//    of the player's shield left, in percent), next level moves the gallery on to its next
+//    level (in order, later at random with the bonus levels in place), and the gallery's
+//    play button starts the chosen level.
 //  - Back (Escape on the desktop) pauses a running battle (time scale 0; the framework's
 //    UI runs on unscaled time and goes on) and asks "Quit the battle?": yes goes back to
 //    the main menu, no resumes. In the main menu back asks before quitting the game.
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gallery/gallery_configuration.h"
 #include "framework/host/singleton_behaviour.h"
 #include "framework/ui/ui_element.h"
 #include "platform/core/engine.h"
@@ -35,6 +40,11 @@ public:
 
     // "LEVEL n" of a stored level number (0 is "LEVEL 1").
     static std::string LevelLabel(int levelNumber);
+    // The gallery's score of a won battle: the player's shield left, in percent of its start.
+    static int WinScore(float shieldLeft, float shieldAtStart);
+    // Starts the game at a level: "Level_No" and the gallery's active level (the level of
+    // that place in the gallery's list) set, then scene 0 loaded again (--level).
+    static void StartAtLevel(int levelNumber);
 
     [[nodiscard]] bool InMainMenu() const;
     bool Paused() const { return paused_; }
@@ -65,6 +75,8 @@ private:
     bool OnRestartLevelClicked();
     bool OnNextLevelClicked();
     bool OnSkipLevelClicked();
+    bool OnGalleryPlay(const HalyardNamespace::GalleryConfiguration::LevelHolder& level);
+    void RecordWin();
     void Subscribe(bool on);
     void ShowMainMenu();
     void OnElementShown(UIElementType type);
@@ -78,4 +90,6 @@ private:
     bool paused_ = false;
     float savedScale_ = 1;
     bool leaving_ = false;
+    bool endSeen_ = false;
+    float playerShieldAtStart_ = 0;
 };

@@ -129,3 +129,9 @@ TEST_F(GameFlowTest, TheFrameRateCounterIsAHudElementThatReadsTheFrameRate) {
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->GetComponent<eng::ui::TextLabel>()->Text(), "60");
 }
+
+TEST(GameFlowScore, AWinScoresTheShareOfThePlayersShieldLeftInPercent) {
+    struct Case { float left, start; int score; } cases[] = {
+        {300, 300, 100}, {150, 300, 50}, {1, 300, 0}, {0, 300, 0}, {-20, 300, 0}, {260, 260, 100}, {10, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(GameFlow::WinScore(c.left, c.start), c.score) << c.left << " of " << c.start;
+}

@@ -1,7 +1,9 @@
 // The whole game a player meets, headless, on the real scene and the shipped framework UI,
 // every step through scripted touches and the back button: the main menu, play, a battle
 // won, the level-complete screen, the next level behind the fade, a battle lost, the
-// level-failed screen, restart; then pause and resume with the dialog, and quit to the menu.
+// level-failed screen, restart; then pause and resume with the dialog, quit to the menu, and
+// a level played again from the gallery.
+#include <filesystem>
 #include <functional>
 
 #include "battle/battle_level.h"
@@ -9,6 +11,8 @@
 #include "battle/game_flow.h"
 #include "battle/level_manager.h"
 #include "battle/throwing/autoplay.h"
+#include "framework/gallery/gallery_item.h"
+#include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
@@ -99,6 +103,9 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     EXPECT_EQ(Coins(), reward1);  // credited at once; the coins fly to the counter
     Seconds(3);
     EXPECT_EQ(UI().DisplayedTotalCoins(), reward1);
+    // The gallery's best score: the player's shield was untouched.
+    HalyardNamespace::GalleryModule& gallery = *Halyard::Gallery();
+    EXPECT_EQ(gallery.GetHighscore("Level_01"), 100);
 
     // Next level: faded, the level closed, "Level_No" + 1, straight into play.
     EXPECT_EQ(probe->closed, 0);
@@ -109,6 +116,9 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 1);
     EXPECT_EQ(eng::Prefs::GetInt(LevelManager::levelPrefsName, -1), 1);
     EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 1);  // the second level's data
+    ASSERT_NE(gallery.ActiveLevel(), nullptr);
+    EXPECT_EQ(gallery.ActiveLevel()->ID, "Level_02");
+    EXPECT_TRUE(std::filesystem::exists(e.dataDir / "levels.dat"));
     Seconds(0.5f);
     EXPECT_FALSE(Visible(UIElementType::MainMenu));
     EXPECT_EQ(UI().TopCurrentLevelLabel(), "LEVEL 2");
@@ -160,16 +170,36 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     EXPECT_EQ(UI().MainMenuLevelLabel(), "LEVEL 2");
     EXPECT_FALSE(Visible(UIElementType::TopRestartButton));
     EXPECT_FALSE(Game()->gameStarted);
+
+    // The gallery's first level, passed, played again from the gallery: its battle, the
+    // battle's own counter left where it was.
+    ASSERT_TRUE(Press(UI().galleryButton));
+    Seconds(0.6f);
+    ASSERT_TRUE(Visible(UIElementType::GalleryMenu));
+    HalyardNamespace::GalleryItem* first = gallery.Item(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsUnlocked());
+    TapUiObject(*e, first->Owner());
+    Seconds(0.2f);
+    battle = Game()->Id();
+    ASSERT_TRUE(Press(gallery.playButton));
+    ASSERT_TRUE(NextScene(battle));
+    EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 0);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 1);
+    Seconds(0.5f);
+    EXPECT_FALSE(Visible(UIElementType::GalleryMenu));
+    EXPECT_FALSE(Visible(UIElementType::MainMenu));
+    EXPECT_TRUE(Visible(UIElementType::TopRestartButton));
 }
 
 TEST_F(WholeGame, ABonusLevelsWinOffersTheBonusRewardBeforeTheLevelCompleteScreen) {
     ASSERT_TRUE(booted);
     // The fifth level (the bonus level closing the first stage of five).
-    eng::Prefs::SetInt(LevelManager::levelPrefsName, 4);
-    GameFlow::SetMainMenuOnNextLoad(false);
     eng::ObjectId battle = Game()->Id();
-    eng::Scenes::Load(0);
+    GameFlow::StartAtLevel(4);
     ASSERT_TRUE(NextScene(battle));
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 4);
+    EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 4);
     ASSERT_TRUE(BattleLevelLoader::Instance()->Level()->bonusLevel);
     const int reward = BattleLevelLoader::Instance()->Level()->coinReward;
 
