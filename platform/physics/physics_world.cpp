@@ -49,8 +49,8 @@ struct PairFilter : btOverlapFilterCallback {
 
 // The narrowphase of a trigger pair: a trigger only needs to know whether the two shapes
 // touch, not how deep they are. For spheres and capsules against each other or a box the
-// answer comes in closed form where Bullet would run GJK and EPA every step for a soldier
-// standing inside an area volume. The manifold is made and released when Bullet's own
+// answer comes in closed form where Bullet would run GJK and EPA every step for a character
+// standing inside a trigger volume. The manifold is made and released when Bullet's own
 // algorithm would make and release it, so the dispatcher's manifold order, and with it
 // the solver's, stays the same.
 class TriggerAlgorithm : public btCollisionAlgorithm {
@@ -501,7 +501,7 @@ struct WorldImpl {
             ++staticVersion;
         }
         // A mover's upright capsule turned about its own axis fills the same space as before:
-        // a soldier turning on the spot to face its target leaves what it touches asleep.
+        // a character turning on the spot leaves what it touches asleep.
         if (!SameUprightPlace(before, o->getWorldTransform())) WakeCharacter(o);
     }
 
@@ -510,8 +510,8 @@ struct WorldImpl {
     }
 
     // A character mover is a kinematic object, and an awake kinematic object wakes every
-    // body it touches in every step: a capsule resting against an idle soldier would never
-    // sleep. So a character is awake only for the step after it moved, and asleep otherwise.
+    // body it touches in every step: a body resting against an idle character would
+    // never sleep. So a character is awake only for the step after it moved, and asleep otherwise.
     static void WakeCharacter(btCollisionObject* o) {
         if (o->isKinematicObject() && o->getActivationState() == ISLAND_SLEEPING) o->setActivationState(ACTIVE_TAG);
     }
