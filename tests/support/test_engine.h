@@ -7,7 +7,7 @@
 
 namespace sftest {
 
-std::filesystem::path TempDir(const char* tag);  // a new empty folder under /tmp
+std::filesystem::path TempDir(const char* tag);  // a new empty folder under /tmp, gone when the program ends
 std::filesystem::path SourceAssets();            // $SHIELDFALL_ASSETS, else the source tree's assets
 
 struct TestEngine {
