@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -21,6 +23,7 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxVertsPerPoly = 6;
 constexpr int kQueryNodes = 2048;
+constexpr float kWidestQuery = 2e4f;  // the box of the widest nearest-point search, in m
 
 // Owners for Recast's intermediate results.
 struct RecastParts {
@@ -143,9 +146,44 @@ bool CheckTile(std::span<const std::uint8_t> data, std::string* why) {
         if (std::size_t(d.vertBase) + d.vertCount > count(h.detailVertCount) ||
             std::size_t(d.triBase) + d.triCount > count(h.detailTriCount))
             return fail("detail mesh " + std::to_string(i) + " runs past its arrays");
-        for (std::size_t t = d.triBase; t < std::size_t(d.triBase) + d.triCount; ++t)
-            for (int k = 0; k < 3; ++k)
+        bool boundary = false;
+        for (std::size_t t = d.triBase; t < std::size_t(d.triBase) + d.triCount; ++t) {
+            for (int k = 0; k < 3; ++k) {
                 if (tris[t * 4 + k] >= p.vertCount + d.vertCount) return fail("detail triangle " + std::to_string(t) + " names a missing vertex");
+                boundary |= (dtGetDetailTriEdgeFlags(tris[t * 4 + 3], k) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+            }
+        }
+        // ... and the nearest point outside it, from an edge on the polygon's outline.
+        if (!boundary) return fail("detail mesh " + std::to_string(i) + " has no edge on its polygon's outline");
+    }
+    // Walks from polygon to polygon (rays, corridors) end only on a consistent mesh:
+    // convex polygons wound as Recast winds them, each neighbour naming the polygon back
+    // across the same two vertices. A crafted file that breaks this could loop forever.
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const dtPoly& p = poly[i];
+        const int n = p.vertCount;
+        auto at2 = [&](int k) {
+            const float* q = &v[3 * static_cast<std::size_t>(p.verts[k % n])];
+            return std::pair<double, double>(q[0], q[2]);
+        };
+        double area = 0;
+        for (int k = 0; k < n; ++k) {
+            const auto [ax, az] = at2(k);
+            const auto [bx, bz] = at2(k + 1);
+            const auto [cx, cz] = at2(k + 2);
+            if ((bx - ax) * (cz - bz) - (bz - az) * (cx - bx) > 0) return fail("polygon " + std::to_string(i) + " is not convex");
+            area += ax * bz - bx * az;
+        }
+        if (!(area < 0)) return fail("polygon " + std::to_string(i) + " is empty or wound the wrong way");
+        for (int j = 0; j < n; ++j) {
+            const unsigned short nei = p.neis[j];
+            if (nei == 0 || (nei & DT_EXT_LINK)) continue;
+            const dtPoly& q = poly[nei - 1u];
+            bool back = false;
+            for (int m = 0; m < q.vertCount && !back; ++m)
+                back = q.neis[m] == i + 1 && q.verts[m] == p.verts[(j + 1) % n] && q.verts[(m + 1) % q.vertCount] == p.verts[j];
+            if (!back) return fail("polygon " + std::to_string(i) + " and its neighbour do not share an edge");
+        }
     }
     const auto nodes = Section<dtBVNode>(at, count(h.bvNodeCount));
     for (std::size_t k = 0; k < nodes.size(); ++k) {
@@ -228,7 +266,18 @@ bool NavMesh::Init(std::string* error) {
         return false;
     }
     std::memcpy(copy, data_.data(), data_.size());
-    if (dtStatusFailed(nav_->init(copy, static_cast<int>(data_.size()), DT_TILE_FREE_DATA))) {
+    // One tile, in a grid of tiles far wider than it: Detour walks the grid cells a query's
+    // box covers, so cells as narrow as the tile would make a wide query (agents search up
+    // to 10 km for the mesh) walk millions of empty cells.
+    dtMeshHeader header;
+    std::memcpy(&header, copy, sizeof header);
+    dtNavMeshParams params{};
+    dtVcopy(params.orig, header.bmin);
+    const float span = std::max(header.bmax[0] - header.bmin[0], header.bmax[2] - header.bmin[2]);
+    params.tileWidth = params.tileHeight = 2.0f * std::max(span, kWidestQuery);
+    params.maxTiles = 1;
+    params.maxPolys = header.polyCount;
+    if (dtStatusFailed(nav_->init(&params)) || dtStatusFailed(nav_->addTile(copy, static_cast<int>(data_.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
         dtFree(copy);
         if (error) *error = "the navigation data is not valid";
         return false;

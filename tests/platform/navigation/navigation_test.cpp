@@ -1,6 +1,7 @@
 // Navigation mesh bakes, the bake cache, and crowd agents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -413,6 +414,35 @@ TEST(NavigationCache, TileDataWithCountsOrIndicesOutOfRangeIsRefused) {
     const std::size_t header = (sizeof(dtMeshHeader) + 3) & ~std::size_t(3);
     const std::size_t firstDetail = header + 12 * static_cast<std::size_t>(verts) + sizeof(dtPoly) * static_cast<std::size_t>(polys) +
                                     sizeof(dtLink) * static_cast<std::size_t>(links);
+    // The first detail mesh's triangles lose their outline flags.
+    auto noOutline = data;
+    {
+        std::int32_t details = 0, detailVerts = 0;
+        std::memcpy(&details, data.data() + 9 * 4, 4);
+        std::memcpy(&detailVerts, data.data() + 10 * 4, 4);
+        dtPolyDetail first;
+        std::memcpy(&first, data.data() + firstDetail, sizeof first);
+        const std::size_t tris = firstDetail + sizeof(dtPolyDetail) * static_cast<std::size_t>(details) + 12 * static_cast<std::size_t>(detailVerts);
+        for (std::size_t t = first.triBase; t < first.triBase + first.triCount; ++t) noOutline[tris + t * 4 + 3] = 0;
+    }
+    // Polygon 0 wound the other way; a neighbour edge that names its own polygon.
+    const std::size_t firstPoly = header + 12 * static_cast<std::size_t>(verts);
+    auto reversed = data, selfNeighbour = data;
+    {
+        dtPoly p;
+        std::memcpy(&p, data.data() + firstPoly, sizeof p);
+        std::reverse(p.verts, p.verts + p.vertCount);
+        std::memcpy(reversed.data() + firstPoly, &p, sizeof p);
+        for (std::int32_t i = 0; i < polys; ++i) {
+            std::memcpy(&p, data.data() + firstPoly + sizeof p * static_cast<std::size_t>(i), sizeof p);
+            auto* nei = std::find_if(p.neis, p.neis + p.vertCount, [](unsigned short n) { return n != 0 && !(n & DT_EXT_LINK); });
+            if (nei == p.neis + p.vertCount) continue;
+            *nei = static_cast<unsigned short>(i + 1);
+            std::memcpy(selfNeighbour.data() + firstPoly + sizeof p * static_cast<std::size_t>(i), &p, sizeof p);
+            break;
+        }
+        EXPECT_NE(selfNeighbour, data) << "the arena has neighbouring polygons";
+    }
     auto farVertex = data;
     const float far = 1e30f;
     std::memcpy(farVertex.data() + header, &far, 4);
@@ -432,6 +462,9 @@ TEST(NavigationCache, TileDataWithCountsOrIndicesOutOfRangeIsRefused) {
         {"a tile elsewhere in the grid", withInt(2, 3)},
         {"a detail mesh without a triangle", withByte(firstDetail + offsetof(dtPolyDetail, triCount), 0)},
         {"a vertex a long way out", farVertex},
+        {"a detail mesh without an edge on its outline", noOutline},
+        {"a polygon wound the other way", reversed},
+        {"a neighbour that does not name the polygon back", selfNeighbour},
     };
     for (const Case& c : cases) {
         std::string error;
