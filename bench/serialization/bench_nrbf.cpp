@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/shop/shop_save_data.h"
+#include "tests/platform/serialization/amplified_save.h"
 #include "tests/support/alloc_counter.h"
 
 namespace {
@@ -56,6 +57,20 @@ void BM_ShopSaveFile1000(benchmark::State& state) {  // includes the fsync of th
     for (auto _ : state) benchmark::DoNotOptimize(Configuration().Save(FilePath()));
 }
 BENCHMARK(BM_ShopSaveFile1000)->Unit(benchmark::kMicrosecond);
+
+// A 5 MB save whose item list is a million references to one 16 KiB string (16 GiB if
+// each were copied): refused by the decoded-size budget. Time and allocations per refusal.
+void BM_ShopRefuseAmplified(benchmark::State& state) {
+    static const auto bytes = savetest::AmplifiedShopSave(1'000'000, 16384);
+    const std::uint64_t before = sftest::AllocationCount();
+    for (auto _ : state) {
+        std::string error;
+        if (ShopSaveData::FromNrbf(bytes, &error)) state.SkipWithError("the amplified save loaded");
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["allocs_per_call"] = static_cast<double>(sftest::AllocationCount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ShopRefuseAmplified)->Unit(benchmark::kMillisecond);
 
 // After a warm-up of a tenth of the calls, as the Mono side does.
 template <class F>

@@ -16,6 +16,7 @@
 #include "platform/serialization/generic_list.h"
 #include "platform/serialization/nrbf.h"
 #include "platform/serialization/record.h"
+#include "tests/platform/serialization/amplified_save.h"
 #include "tests/platform/serialization/save_text.h"
 
 namespace {
@@ -274,22 +275,6 @@ TEST(SaveRecordDamage, RunningOutOfMemoryWhileReadingARecordIsAFailureNotACrash)
     EXPECT_EQ(error, "out of memory");
 }
 
-// A shop save whose unlocked items are `count` references to one string of `length` bytes:
-// a few megabytes on disk that would decode to length x count bytes.
-Bytes AmplifiedShopSave(std::size_t count, std::size_t length) {
-    ShopSaveData d;
-    d.unlockedItems.assign(count, "x");
-    nrbf::ReadLimits unbounded;
-    unbounded.maxDecodedBytes = std::numeric_limits<std::size_t>::max();
-    auto read = nrbf::Read(d.ToNrbf(), unbounded);
-    EXPECT_TRUE(read.document) << read.error;
-    for (auto& [id, object] : read.document->objects)
-        if (auto* s = std::get_if<nrbf::StringObject>(&object); s && s->value == "x") s->value.assign(length, 'x');
-    auto bytes = nrbf::Write(*read.document);
-    EXPECT_TRUE(bytes);
-    return bytes ? *bytes : Bytes{};
-}
-
 using SaveFiles = TempDir;
 
 TEST_F(SaveFiles, AStringSharedByAMillionReferencesIsRefusedWithTheDefaultRecord) {
@@ -297,7 +282,8 @@ TEST_F(SaveFiles, AStringSharedByAMillionReferencesIsRefusedWithTheDefaultRecord
         std::size_t count, length;
     };
     for (const Case& c : {Case{1'000'000, 16384}, Case{1'048'560, 1024}}) {
-        const Bytes bytes = AmplifiedShopSave(c.count, c.length);
+        const Bytes bytes = savetest::AmplifiedShopSave(c.count, c.length);
+        ASSERT_FALSE(bytes.empty());
         EXPECT_LT(bytes.size(), 6u << 20) << c.length;
         WriteFile(Path("configuration.dat"), bytes);
         eng::LogCapture log;
