@@ -1,35 +1,73 @@
 #!/usr/bin/env bash
-# Builds the MS-NRBF reader fuzzer with clang (libFuzzer, address and undefined-behaviour
-# sanitizers) and runs it. Separate from the CMake build, so the normal g++ build never
-# needs clang.
-#   fuzz/run.sh [SECONDS] [extra libFuzzer flags...]     default: 600 seconds
-# Output: build-fuzz/ (binary, corpus, crash files, log) at the top of the tree.
+# Builds a libFuzzer target with clang (address and undefined-behaviour sanitizers) and runs
+# it. Separate from the CMake build, so the normal g++ build never needs clang.
+#   fuzz/run.sh [TARGET] [SECONDS] [extra libFuzzer flags...]
+#     TARGET   nrbf_reader (default): the MS-NRBF reader and the two save records
+#              scene_loader: scene, blueprint and data-asset files, alive in physics and navigation
+#              nav_cache: the navigation-mesh cache reader, and Detour on what it lets through
+#     SECONDS  default 600
+# Output: build-fuzz/TARGET/ (binary, corpus, crash files, log) at the top of the tree, and
+# a closing line with the executions, the coverage and the number of crash files.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/build-fuzz"
+target="nrbf_reader"
+if [[ $# -gt 0 && ! "$1" =~ ^[0-9]+$ ]]; then
+  target="$1"
+  shift
+fi
 seconds="${1:-600}"
 shift || true
+out="$root/build-fuzz/$target"
 mkdir -p "$out/corpus" "$out/artifacts"
 
-sources=(
-  "$root"/platform/serialization/*.cpp
-  "$root/framework/shop/shop_save_data.cpp"
-  "$root/framework/gallery/gallery_save_data.cpp"
-  "$root/platform/core/log.cpp"
-  "$root/platform/core/fs.cpp"
-  "$root/fuzz/nrbf_reader_fuzz.cpp"
-)
-# shellcheck disable=SC2046
+core=("$root"/platform/core/*.cpp)
+flags=()
+dict=()
+libs=($(pkg-config --libs spdlog))
+case "$target" in
+  nrbf_reader)
+    sources=("$root"/platform/serialization/*.cpp "$root/framework/shop/shop_save_data.cpp"
+             "$root/framework/gallery/gallery_save_data.cpp" "$root/platform/core/log.cpp" "$root/platform/core/fs.cpp")
+    max_len=8192
+    dict=(-dict="$root/fuzz/nrbf.dict")
+    # Seeds: the files Mono wrote for the tests.
+    cp -n "$root"/tests/platform/serialization/fixtures/*.dat "$out/corpus/" 2>/dev/null || true
+    ;;
+  scene_loader | nav_cache)
+    # The engine core with physics and navigation, over the system's Bullet and Detour.
+    sources=("${core[@]}" "$root"/platform/physics/*.cpp "$root"/platform/navigation/*.cpp)
+    flags=($(pkg-config --cflags bullet) -isystem /usr/include/recastnavigation -isystem /usr/include/glm
+           -DSHIELDFALL_DEFAULT_ASSETS=\"\" -DSHIELDFALL_VERSION=\"fuzz\")
+    libs+=($(pkg-config --libs bullet) -lDetourCrowd -lDetour -lRecast)
+    if [ "$target" = scene_loader ]; then
+      max_len=16384
+      dict=(-dict="$root/fuzz/json.dict")
+      # Seeds: the target's own small scenes, and the game's real data files.
+      cp -n "$root"/assets/blueprints/*.json "$root"/assets/data/*.json "$out/corpus/" 2>/dev/null || true
+    else
+      max_len=65536  # seeds: real bakes, which the target writes itself
+    fi
+    ;;
+  *)
+    echo "fuzz/run.sh: unknown target '$target' (nrbf_reader, scene_loader, nav_cache)" >&2
+    exit 2
+    ;;
+esac
+
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" $(pkg-config --cflags spdlog) "${sources[@]}" $(pkg-config --libs spdlog) \
-  -o "$out/nrbf_reader_fuzz"
-
-# Seeds: the files Mono wrote for the tests.
-cp -n "$root"/tests/platform/serialization/fixtures/*.dat "$out/corpus/" 2>/dev/null || true
+  -I"$root" $(pkg-config --cflags spdlog) "${flags[@]}" "${sources[@]}" "$root/fuzz/${target}_fuzz.cpp" "${libs[@]}" \
+  -o "$out/${target}_fuzz"
 
 cd "$out"
-./nrbf_reader_fuzz -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 \
-  -dict="$root/fuzz/nrbf.dict" -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
-  "$@" corpus 2>&1 | tee "$out/fuzz.log" | grep -E "^#[0-9]+ +(DONE|pulse)|stat::|ERROR|SUMMARY" || true
-echo "crash files: $(find "$out/artifacts" -type f | wc -l)"
+# Errors the inputs provoke go to the log of each file; stderr is closed to the target
+# (-close_fd_mask=2), libFuzzer's own lines and crash reports still come through.
+FUZZ_SEED_DIR="$out/corpus" ./"${target}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
+  -timeout=10 -close_fd_mask=2 "${dict[@]}" -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
+  "$@" corpus 2>&1 | tee "$out/fuzz.log" | grep -E "^#[0-9]+[[:space:]]+(DONE|pulse)|stat::|ERROR|SUMMARY" || true
+# libFuzzer separates the execution count from its fields with a tab.
+done_line="$(grep -E "^#[0-9]+[[:space:]]+DONE" "$out/fuzz.log" | tail -1 || true)"
+execs="$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p' "$out/fuzz.log" | tail -1)"
+cov="$(sed -nE 's/.*[[:space:]]cov: ([0-9]+).*/\1/p' <<<"$done_line")"
+ft="$(sed -nE 's/.*[[:space:]]ft: ([0-9]+).*/\1/p' <<<"$done_line")"
+echo "$target: ${execs:-?} executions in $seconds s, coverage ${cov:-?} edges, ${ft:-?} features, crash files: $(find "$out/artifacts" -type f | wc -l)"
