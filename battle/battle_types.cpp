@@ -54,6 +54,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<RandomGenerator>("RandomGenerator");
     eng::RegisterComponent<PlayerOutfit>("PlayerOutfit");
     eng::RegisterComponent<OutfitPiece>("OutfitPiece");
+    eng::RegisterComponent<SideMarker>("SideMarker");
     eng::RegisterComponent<BattleSounds>("BattleSounds");
     eng::RegisterComponent<BattleLevelLoader>("BattleLevelLoader");
     eng::RegisterComponent<GameFlow>("GameFlow");

@@ -25,6 +25,7 @@ using eng::Vector3;
 constexpr int kStageLayer = 31;               // seen by the icon camera only
 const Vector3 kStageOrigin(0, -500, 0);       // far from anything a scene holds
 const Vector3 kViewDirection(-0.55f, -0.35f, -1.0f);  // from the front, a little from the right and above
+constexpr const char* kMarker = "SideMarker";
 
 void SetLayerTree(eng::SceneObject& o, int layer) {
     o.SetLayer(layer);
@@ -64,8 +65,9 @@ Subject Soldier(CustomizationItem* item) {
     eng::MeshRenderer* body = AddMesh(*s.root, "Body", "Soldier", "Material_Soldier_Alliance", Vector3(0, -0.6f, 0), Vector3(1));
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(*body);
     if (auto* texture = dynamic_cast<CustomizationTexture*>(item)) texture->ApplyTo(*body);
-    // A pistol in hand, as every soldier starts.
+    // A pistol in hand, as every soldier starts, and the side's ring at its feet.
     AddMesh(*s.root, "Pistol", "Pistol", "Material_Gun", Vector3(0.3f, 0.65f, 0.25f), Vector3(1));
+    AddMesh(*s.root, kMarker, "Ring", "Material_SideMarker_Alliance", Vector3(0, -0.57f, 0), Vector3(1.5f, 1, 1.5f));
     if (auto* hat = dynamic_cast<CustomizationSceneObject*>(item)) {
         hat->Instantiate(&s.root->GetTransform());
         // Hats are framed on the head, the hat included.
@@ -74,7 +76,7 @@ Subject Soldier(CustomizationItem* item) {
         s.hasFocus = true;
         std::vector<eng::MeshRenderer*> parts;
         for (const auto& child : s.root->Children())
-            if (child->Name() != "Body" && child->Name() != "Pistol") CollectRenderers(*child, parts);
+            if (child->Name() != "Body" && child->Name() != "Pistol" && child->Name() != kMarker) CollectRenderers(*child, parts);
         for (eng::MeshRenderer* r : parts) {
             const eng::Bounds b = r->WorldBounds();
             s.focus.Encapsulate(b.Min());
@@ -91,6 +93,7 @@ Subject Capsule(CustomizationItem* item) {
     s.root->GetTransform().SetPosition(kStageOrigin);
     eng::MeshRenderer* body = AddMesh(*s.root, "Body", "Capsule", "Blue", Vector3(0), Vector3(0.8f, 0.6f, 0.8f));
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(*body);
+    AddMesh(*s.root, kMarker, "Cylinder", "Blue", Vector3(0), Vector3(0.88f, 0.18f, 0.88f));  // the side's band
     s.root->GetTransform().SetLocalEulerAngles(Vector3(0, 0, -20));
     return s;
 }

@@ -33,7 +33,14 @@ void WearHat(eng::Transform& soldier, CustomizationItem* item) {
     clone->Owner().SetActive(true);
 }
 
+SideMarker* FindMarker(eng::Transform& t) {
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (auto* marker = t.GetChild(i)->Owner().GetComponent<SideMarker>()) return marker;
+    return nullptr;
+}
+
 void ApplyToTree(CustomizationItem* item, eng::SceneObject& o) {
+    if (o.GetComponent<SideMarker>()) return;  // the side's colour stays
     if (auto* r = o.GetComponent<eng::MeshRenderer>()) ApplyMaterial(item, *r);
     for (const auto& child : o.Children()) ApplyToTree(item, *child);
 }
@@ -45,8 +52,20 @@ CustomizationItem* PlayerOutfit::Worn(const char* category) {
     return shop ? shop->GetActiveCustomization(category) : nullptr;
 }
 
+void SideMarker::Fields(eng::Archive& ar) {
+    eng::Field(ar, "_renderer", _renderer);
+    eng::Field(ar, "alliance", alliance);
+    eng::Field(ar, "enemy", enemy);
+}
+
+void SideMarker::Show(bool ofAlliance) {
+    const eng::Ref<eng::Material>& m = ofAlliance ? alliance : enemy;
+    if (eng::MeshRenderer* r = _renderer.Get(); r && m) r->SetSharedMaterial(m);
+}
+
 void PlayerOutfit::Dress(Soldier& soldier) {
     eng::Transform& t = soldier.GetTransform();
+    if (SideMarker* marker = FindMarker(t)) marker->Show(soldier.Team() == Team::Alliance);
     if (soldier.Team() != Team::Alliance) {
         if (OutfitPiece* piece = FindPiece(t)) piece->Owner().SetActive(false);
         return;

@@ -3,6 +3,9 @@
 // on each of the player's soldiers as a child object, the skin is their body material, and
 // the capsule colour goes on every capsule the player throws, its pod and the capsule
 // waiting in the catapult. The AI's soldiers wear nothing.
+// Whatever is worn, each soldier and capsule keeps a marker in its side's colour (a ring at
+// a soldier's feet, a band round a capsule) that no item replaces: a desert skin or a red
+// capsule still reads as the player's at a glance.
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -37,6 +40,18 @@ public:
 private:
     void OnCustomizationChanged(const std::vector<eng::Ref<CustomizationItem>>&) { Refresh(); }
     void Refresh();
+};
+
+// The side's mark on a soldier or capsule. Outfits leave its renderer alone; on a pooled
+// soldier, which can serve either side, Dress gives it the colour of the side it joins.
+class SideMarker : public eng::Component {
+public:
+    eng::Ref<eng::MeshRenderer> _renderer;
+    eng::Ref<eng::Material> alliance;
+    eng::Ref<eng::Material> enemy;
+
+    void Fields(eng::Archive& ar) override;
+    void Show(bool alliance);
 };
 
 // Marks the child object an outfit put on a soldier, so that the next Setup of a pooled

@@ -1,6 +1,7 @@
 // The shop's worn items in battle: hats and skins on the player's soldiers (never on the
 // AI's, also after a pooled soldier changes sides), the capsule colour on capsules and on
-// the scene's waiting capsule, which follows a preview at once.
+// the scene's waiting capsule, which follows a preview at once. Whatever is worn, the
+// side's marker (a soldier's ring, a capsule's band) keeps the side's colour.
 #include <gtest/gtest.h>
 
 #include "battle/player_outfit.h"
@@ -29,6 +30,10 @@ struct OutfitTest : ::testing::Test {
         return nullptr;
     }
     static eng::Material* BodyMaterial(Soldier& s) { return s._renderer->sharedMaterial().Get(); }
+    static eng::Material* MarkerMaterial(eng::SceneObject& o) {
+        SideMarker* marker = o.GetComponentInChildren<SideMarker>(true);
+        return marker && marker->_renderer ? marker->_renderer->sharedMaterial().Get() : nullptr;
+    }
     eng::Material* Material(const char* name) { return eng::Resources::Load<eng::Material>(name).Get(); }
     Soldier* Spawn(Team team) { return w.SpawnLoose(team, w.Config(GunType::Pistol), {0, 0.6f, team == Team::Alliance ? -5.0f : 5.0f}); }
 };
@@ -48,6 +53,8 @@ TEST_F(OutfitTest, ThePlayersSoldiersWearTheWornHatAndSkinAndTheAIsWearNothing) 
     EXPECT_EQ(BodyMaterial(*player), Material("Material_Skin_Desert"));
     EXPECT_EQ(Hat(*enemy), nullptr);
     EXPECT_EQ(BodyMaterial(*enemy), Material("Material_Soldier_Enemy"));
+    EXPECT_EQ(MarkerMaterial(player->Owner()), Material("Material_SideMarker_Alliance")) << "a desert skin still reads as the player's";
+    EXPECT_EQ(MarkerMaterial(enemy->Owner()), Material("Material_SideMarker_Enemy"));
 }
 
 TEST_F(OutfitTest, APooledSoldierTakesItsHatOffOnTheAISideAndSwapsItForANewOne) {
@@ -60,11 +67,13 @@ TEST_F(OutfitTest, APooledSoldierTakesItsHatOffOnTheAISideAndSwapsItForANewOne) 
     s->Setup({0, 0.6f, 5}, eng::math::Identity(), eng::Vector3(1), w.Info(Team::Enemy), w.Config(GunType::Pistol), {});
     EXPECT_FALSE(crown->Owner().ActiveSelf());
     EXPECT_EQ(BodyMaterial(*s), Material("Material_Soldier_Enemy"));
+    EXPECT_EQ(MarkerMaterial(s->Owner()), Material("Material_SideMarker_Enemy"));
 
     // Back on the player's side it wears it again: the same object, not a new one.
     s->Setup({0, 0.6f, -5}, eng::math::Identity(), eng::Vector3(1), w.Info(Team::Alliance), w.Config(GunType::Pistol), {});
     EXPECT_EQ(Hat(*s), crown.Get());
     EXPECT_TRUE(crown->Owner().ActiveSelf());
+    EXPECT_EQ(MarkerMaterial(s->Owner()), Material("Material_SideMarker_Alliance"));
 
     // Another hat replaces it; the hat of the default item ("no hat") leaves none.
     Wear("Shop_Hat_TopHat");
@@ -88,10 +97,14 @@ TEST_F(OutfitTest, CapsulesTakeTheWornColourAndTheWaitingCapsuleFollowsAPreview)
     w.Frames(1);
     EXPECT_EQ(waitingRenderer->sharedMaterial().Get(), Material("Material_Capsule_Blue")) << "the default capsule";
 
-    Wear("Shop_Capsule_Gold");
+    Wear("Shop_Capsule_Red");
     PlayerOutfit::DressCapsule(*capsule);
     eng::MeshRenderer* body = capsule->GetComponentInChildren<eng::MeshRenderer>(true);
     ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->sharedMaterial().Get(), Material("Material_Capsule_Red"));
+    EXPECT_EQ(MarkerMaterial(*capsule), Material("Blue")) << "a red capsule keeps the player's band";
+    Wear("Shop_Capsule_Gold");
+    PlayerOutfit::DressCapsule(*capsule);
     EXPECT_EQ(body->sharedMaterial().Get(), Material("Material_Capsule_Gold"));
     EXPECT_EQ(waitingRenderer->sharedMaterial().Get(), Material("Material_Capsule_Blue")) << "equipping alone tells no one";
     Shop().RefreshCustomization();
