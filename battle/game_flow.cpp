@@ -237,6 +237,11 @@ void GameFlow::OnBack() {
         return;
     }
     const eng::Ref<GameFlow> self(this);
+    if (InMainMenu() && ui->SettingsPanelVisible()) {
+        // Back folds the open settings away before it asks about quitting.
+        ui->CloseSettingsPanel();
+        return;
+    }
     if (InMainMenu()) {
         ui->ShowDialog(kQuitGameText, [] { eng::Application::Quit(); });
         return;

@@ -13,7 +13,8 @@
 //    play button starts the chosen level.
 //  - Back (Escape on the desktop) pauses a running battle (time scale 0; the framework's
 //    UI runs on unscaled time and goes on) and asks "Quit the battle?": yes goes back to
-//    the main menu, no resumes. In the main menu back asks before quitting the game.
+//    the main menu, no resumes. In the main menu back first closes the settings panel when
+//    it is open, then asks before quitting the game.
 // Without a UI module the battle plays as it always did: its own buttons, and back only
 // pauses and resumes.
 #include <string>

@@ -415,6 +415,12 @@ void UIModule::OnSettingsButtonClick() {
     Click(static_cast<int>(AudioModule::ButtonState::Neutral));
 }
 
+void UIModule::CloseSettingsPanel() {
+    if (!settingsPanelVisible) return;
+    settingsPanelVisible = false;
+    if (eng::Animation* panel = settingsPanel.Get()) panel->Play(kSettingsPanelHide);
+}
+
 void UIModule::OnVibrationButtonClick() {
     const bool on = !sdk::Haptics::VibrationEnabled();
     sdk::Haptics::SetVibrationEnabled(on);

@@ -128,6 +128,8 @@ public:
     eng::Camera* Camera() const { return camera_.Get(); }
     eng::Transform* CameraTransform() const { return cameraTransform_.Get(); }
     [[nodiscard]] bool SettingsPanelVisible() const { return settingsPanelVisible; }
+    // Folds the main menu's settings panel away (a back press while it is open).
+    void CloseSettingsPanel();
     const std::string& MainMenuLevelLabel() const;
     void SetMainMenuLevelLabel(std::string_view text);
 

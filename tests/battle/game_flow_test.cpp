@@ -99,9 +99,18 @@ TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAn
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);  // quitting is no level passed
 }
 
-TEST_F(GameFlowTest, BackInTheMainMenuAsksBeforeQuittingTheGame) {
+TEST_F(GameFlowTest, BackInTheMainMenuFirstClosesTheSettingsThenAsksBeforeQuittingTheGame) {
     ASSERT_TRUE(booted);
     Seconds(0.5f);
+    ASSERT_TRUE(UI().settingsButton);
+    Tap(*UI().settingsButton);
+    ASSERT_TRUE(UI().SettingsPanelVisible());
+    Back();
+    Seconds(0.5f);
+    EXPECT_FALSE(UI().SettingsPanelVisible());
+    EXPECT_FALSE(Visible(UIElementType::Dialog));
+    EXPECT_TRUE(Visible(UIElementType::MainMenu));
+
     Back();
     Seconds(0.5f);
     EXPECT_TRUE(Visible(UIElementType::Dialog));
