@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/setup.h"
 #include "app/show.h"
@@ -52,9 +55,10 @@ CLI::Validator Seconds(double lo, bool inclusive) {
 constexpr long long kIntMax = std::numeric_limits<int>::max();
 
 // Whether a file can be made in `folder`: a probe file is written and removed. Empty
-// when it can; else why not.
+// when it can; else why not. The probe's name carries the process id: runs started side by
+// side into one folder would otherwise remove each other's probe and refuse the folder.
 std::string WritableFolder(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".shieldfall-write-probe";
+    const std::filesystem::path probe = folder / (".shieldfall-write-probe-" + std::to_string(getpid()));
     errno = 0;
     std::ofstream(probe) << "";
     std::error_code ec;

@@ -2,7 +2,7 @@
 // --show ELEMENT: UI elements shown at once after start-up (designers and tests look at one screen).
 // The level-end screens take a variant: LevelCompletedMenu=ShowButtons | ShowTextThenFadeOut |
 // DirectFadeOut, LevelFailedMenu=RestartOnly | AllowSkip, BonusLevelRewardMenu=RotatingStick |
-// PredefinedMultiplier.
+// PredefinedMultiplier. A level-complete card without one shows its buttons, as a won battle does.
 #include <string>
 #include <vector>
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/render/renderer.h"
@@ -84,6 +86,40 @@ TEST(CommandLine, GoodFlagsRunAndExitZero) {
     const Outcome headless = Shieldfall("--headless --frames 3 --seed 4");
     EXPECT_EQ(headless.exitCode, 0) << headless.output;
     EXPECT_NE(headless.output.find("done: 3 frames"), std::string::npos) << headless.output;
+}
+
+// Runs started side by side, as balance runs are, write into one folder.
+TEST(CommandLine, RunsStartedTogetherAllTakeTheOutputFolderTheyShare) {
+    const std::string out = sftest::TempDir("cli-shared").string();
+    const std::string data = sftest::TempDir("cli-shared-data").string();
+    std::string command = "(";
+    for (int i = 0; i < 8; ++i)
+        command += std::string(SF_SHIELDFALL) + " --headless --autoplay --frames 1 --data-dir " + data + "/" + std::to_string(i) +
+                   " --report " + out + "/r" + std::to_string(i) + ".json >/dev/null 2>&1 || echo refused & ";
+    command += "wait) 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+    ::pclose(pipe);
+    EXPECT_EQ(Count(output, "refused"), 0) << output;
+}
+
+// Without a variant the level-complete card waits on its buttons, as after a won battle,
+// rather than going straight on to the next level ("Level_No" stays where it was).
+TEST(CommandLine, ShowingTheLevelCompleteCardDoesNotMoveOnToTheNextLevel) {
+    const std::string data = sftest::TempDir("cli-show").string();
+    const std::string command = std::string(SF_SHIELDFALL) + " --headless --frames 120 --show LevelCompletedMenu --data-dir " + data + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 4096> buf;
+    std::string output;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    std::ifstream prefs(data + "/prefs.json");
+    const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("\"Level_No\": 1"), std::string::npos) << text;
 }
 
 // Offscreen, with the sound library free to look for a device as a player's run does.
