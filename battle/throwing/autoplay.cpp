@@ -382,7 +382,15 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
             std::printf("battle %d/%d: %s after %.1f s\n", b + 1, options.battles, outcome.c_str(), elapsed);
             std::fflush(stdout);
         }
-        if (b + 1 >= options.battles) break;
+        if (b + 1 >= options.battles) {
+            // The run's last frame is the last battle's end: its level-end card popped in
+            // whole and the reward counted, not the first frame of the card's fade.
+            if (gm && gm->isGameOver) {
+                run(2.5);
+                report.perBattle.back().soldiers = soldiersSoFar() - soldiersBefore;
+            }
+            break;
+        }
 
         // Look at the result for a moment, then press Continue (a win) or Retry.
         run(1.5);
