@@ -3,7 +3,8 @@
 // For each device: "<device>-aim.png" (a finger holding an aim before the first throw),
 // "<device>-battle.png" (20 s into an autoplay battle), "<device>-win-0.3.png",
 // "<device>-win-1.0.png" and "<device>-win-3.0.png" (after the AI's shield falls, mid-battle)
-// and "<device>-loss-3.0.png".
+// and "<device>-loss-3.0.png"; "<device>-shop-random.png" (the shop mid random unlock on the
+// capsules tab) and "<device>-skinned.png" (31 s into a battle in a bought hat, skin and capsule).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,10 @@
 #include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/throwing/autoplay.h"
+#include "framework/host/halyard.h"
+#include "framework/shop/shop_item.h"
+#include "framework/shop/shop_module.h"
+#include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -28,13 +33,13 @@ struct Run {
     bool ok = false;
 };
 
-Run Boot(const shieldfall::DeviceProfile& device, const std::filesystem::path& data) {
+Run Boot(const shieldfall::DeviceProfile& device, const std::filesystem::path& data, bool mainMenu = false) {
     shieldfall::Options o;
     o.offscreen = true;
     o.dataDir = data.string();
     Run r;
     r.engine = shieldfall::MakeEngine(o, device, "pictures");
-    GameFlow::SetMainMenuOnNextLoad(false);  // pictures of the battle, not of the menu over it
+    GameFlow::SetMainMenuOnNextLoad(mainMenu);  // pictures of the battle, not of the menu over it
     r.ok = r.engine && r.engine->Boot();
     return r;
 }
@@ -62,6 +67,43 @@ void Play(eng::Engine& e, double seconds) {
         if (eng::Time::Now() >= stopAt) e.RequestQuit();
     };
     RunAutoplay(e, ao);
+}
+
+// From the main menu by touches: the shop, the capsules tab, a random unlock caught while
+// its highlight walks; then a viking hat, a desert skin and a red capsule bought, and a
+// battle in them.
+bool ShopAndSkins(const shieldfall::DeviceProfile& device, const std::filesystem::path& data, const std::filesystem::path& out,
+                  const std::string& name) {
+    Run r = Boot(device, data, true);
+    HalyardNamespace::ShopModule* shop = r.ok ? Halyard::Shop() : nullptr;
+    HalyardNamespace::UIModule* ui = r.ok ? Halyard::UI() : nullptr;
+    if (!shop || !ui || !ui->shopButton || !shop->buyButton) return false;
+    eng::Engine& e = *r.engine;
+    shop->IncrementCoins(4700, false);
+    Seconds(e, 0.5f);
+    TapUiObject(e, ui->shopButton->Owner());
+    Seconds(e, 0.8f);
+    if (shop->TabButtons().size() < 3) return false;
+    TapUiObject(e, shop->TabButtons()[2]->Owner());
+    Seconds(e, 0.3f);
+    TapUiObject(e, shop->buyButton->Owner());
+    Seconds(e, 0.9f);
+    Save(out / (name + "-shop-random.png"));
+    Seconds(e, 4);
+    for (const char* item : {"Shop_Hat_Viking", "Shop_Skin_Desert", "Shop_Capsule_Red"}) {
+        CustomizationItem* i = eng::Resources::Load<CustomizationItem>(item).Get();
+        if (!i) return false;
+        shop->UnlockCustomizationItem(i, false);
+        shop->EquipCustomizationItem(i, false);
+    }
+    shop->RefreshCustomization();
+    ui->HideAllMenus(0);
+    GameFlow::SetMainMenuOnNextLoad(false);
+    eng::Scenes::Load(0);
+    Seconds(e, 0.2f);
+    Play(e, 31);
+    Save(out / (name + "-skinned.png"));
+    return true;
 }
 
 void Fell(eng::Engine& e, Team loser, const std::filesystem::path& out, const std::string& name) {
@@ -135,6 +177,8 @@ int main(int argc, char** argv) {
             Play(*r.engine, 20);
             Fell(*r.engine, Team::Alliance, out, name);
         }
+        std::filesystem::remove_all(data);
+        if (!ShopAndSkins(*device, data, out, name)) return 1;
     }
     std::filesystem::remove_all(data);
     return 0;
