@@ -11,6 +11,7 @@
 #include "platform/core/prefs.h"
 #include "framework/ui/ui_module.h"
 #include "platform/input/input.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/graphic.h"
 
 using HalyardNamespace::UIModule;
@@ -19,6 +20,26 @@ namespace {
 using ClickCallback = UIModule::ButtonClickDelegate::CallbackType;
 
 bool HasElement(UIModule& ui, UIElementType type) { return ui.FindElement(type) != nullptr; }
+
+// A part of the battle's HUD to `alpha`: at once, or faded on unscaled time after `delay`
+// (the menu above it fades out first, so the two never show through each other).
+void SetHudAlpha(eng::ui::CanvasGroup& group, float alpha, float delay) {
+    eng::Tween::Kill(group);
+    if (delay <= 0) {
+        group.SetAlpha(alpha);
+        return;
+    }
+    const eng::Ref<eng::ui::CanvasGroup> g(&group);
+    eng::Tween::CanvasGroupAlpha(
+        group, [g] { return g ? g->Alpha() : 0.0f; },
+        [g](float a) {
+            if (g) g->SetAlpha(a);
+        },
+        alpha, UIModule::DEFAULT_FADE_DURATION)
+        .SetDelay(delay)
+        .SetUnscaled()
+        .SetEase(eng::Ease::Linear);
+}
 }  // namespace
 
 void GameFlow::Fields(eng::Archive& ar) { eng::Field(ar, "hiddenInMainMenu", hiddenInMainMenu); }
@@ -76,7 +97,7 @@ void GameFlow::OnStart() {
     if (!ui) return;
     Subscribe(true);
     if (s_mainMenuOnLoad && HasElement(*ui, UIElementType::MainMenu)) ShowMainMenu();
-    else ShowBattleHud();
+    else ShowBattleHud(false);
 }
 
 void GameFlow::ShowMainMenu() {
@@ -95,28 +116,31 @@ void GameFlow::OnElementShown(UIElementType type) {
     GameManager* gm = GameManager::Instance();
     LevelManager* lm = LevelManager::Instance();
     // The battle's hint waits for play.
-    if (lm && lm->StartPanel() && !(gm && gm->gameStarted)) lm->StartPanel()->SetAlpha(0);
-    ShowHudParts(false);
+    if (lm && lm->StartPanel() && !(gm && gm->gameStarted)) SetHudAlpha(*lm->StartPanel(), 0, 0);
+    ShowHudParts(false, 0);
 }
 
-void GameFlow::ShowHudParts(bool on) {
+void GameFlow::ShowHudParts(bool on, float delay) {
     for (const auto& o : hiddenInMainMenu) {
         if (!o) continue;
-        if (auto* group = o->GetComponent<eng::ui::CanvasGroup>()) group->SetAlpha(on ? 1.0f : 0.0f);
+        if (auto* group = o->GetComponent<eng::ui::CanvasGroup>()) SetHudAlpha(*group, on ? 1.0f : 0.0f, delay);
         else o->SetActive(on);
     }
 }
 
-void GameFlow::ShowBattleHud() {
+void GameFlow::ShowBattleHud(bool afterMenu) {
     UIModule* ui = Halyard::UI();
     ui->Hide(UIElementType::MainMenu);
+    // After play the top bar, the bars and the hint come in once the menu has faded out;
+    // a battle that opens straight into play (behind the scene fade) has them at once.
+    const float delay = afterMenu ? UIModule::DEFAULT_FADE_DURATION : 0.0f;
     LevelManager* level = LevelManager::Instance();
     ui->SetTopCurrentLevelLabel(LevelLabel(level ? level->CurrentLevel() : 0));
     for (UIElementType t : {UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText,
                           UIElementType::TotalCoinsText})
-        ui->Show(t);
-    if (LevelManager* lm = LevelManager::Instance(); lm && lm->StartPanel()) lm->StartPanel()->SetAlpha(1);
-    ShowHudParts(true);
+        ui->Show(t, UIModule::UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, delay);
+    if (LevelManager* lm = LevelManager::Instance(); lm && lm->StartPanel()) SetHudAlpha(*lm->StartPanel(), 1, delay);
+    ShowHudParts(true, delay);
 }
 
 bool GameFlow::InMainMenu() const {
@@ -128,7 +152,7 @@ bool GameFlow::InMainMenu() const {
 
 bool GameFlow::OnStartLevelClicked() {
     if (leaving_) return false;
-    ShowBattleHud();
+    ShowBattleHud(true);
     return true;
 }
 

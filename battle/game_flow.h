@@ -81,8 +81,8 @@ private:
     void Subscribe(bool on);
     void ShowMainMenu();
     void OnElementShown(UIElementType type);
-    void ShowBattleHud();
-    void ShowHudParts(bool on);
+    void ShowBattleHud(bool afterMenu);
+    void ShowHudParts(bool on, float delay);
     void OnBack();
     void Leave(bool mainMenu);
 

@@ -22,6 +22,10 @@ TEST_F(Menus, TheMainMenuHoldsTheStartHintAndPlayLetsTheBattleBegin) {
     UI().startLevelButton->Press();
     EXPECT_FALSE(UI().IsVisible(UIElementType::MainMenu)) << "the game took the click";
     EXPECT_FALSE(UI().startLevelButton->Interactable());
+    // The hint comes in once the menu has faded out, on unscaled time.
+    Seconds(0.2f);
+    EXPECT_FLOAT_EQ(HintAlpha(), 0) << "not through the fading menu";
+    Seconds(0.4f);
     EXPECT_FLOAT_EQ(HintAlpha(), 1);
 }
 
