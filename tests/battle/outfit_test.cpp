@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/player_outfit.h"
+#include "battle/throwing/projectile.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
 #include "platform/render/material.h"
@@ -33,6 +34,10 @@ struct OutfitTest : ::testing::Test {
     static eng::Material* MarkerMaterial(eng::SceneObject& o) {
         SideMarker* marker = o.GetComponentInChildren<SideMarker>(true);
         return marker && marker->_renderer ? marker->_renderer->sharedMaterial().Get() : nullptr;
+    }
+    static void Renderers(eng::SceneObject& o, std::vector<eng::MeshRenderer*>& out) {
+        if (auto* r = o.GetComponent<eng::MeshRenderer>()) out.push_back(r);
+        for (const auto& child : o.Children()) Renderers(*child, out);
     }
     eng::Material* Material(const char* name) { return eng::Resources::Load<eng::Material>(name).Get(); }
     Soldier* Spawn(Team team) { return w.SpawnLoose(team, w.Config(GunType::Pistol), {0, 0.6f, team == Team::Alliance ? -5.0f : 5.0f}); }
@@ -109,4 +114,27 @@ TEST_F(OutfitTest, CapsulesTakeTheWornColourAndTheWaitingCapsuleFollowsAPreview)
     EXPECT_EQ(waitingRenderer->sharedMaterial().Get(), Material("Material_Capsule_Blue")) << "equipping alone tells no one";
     Shop().RefreshCustomization();
     EXPECT_EQ(waitingRenderer->sharedMaterial().Get(), Material("Material_Capsule_Gold"));
+}
+
+// A capsule that comes to rest hides what it shows (its childMR) and opens into a pod: its
+// band goes with its body, and the pod keeps the side's ring through any capsule colour.
+TEST_F(OutfitTest, EveryPartOfACapsuleHidesWhenItOpensAndItsPodKeepsTheSidesRing) {
+    for (const char* name : {"PlayerCapsule", "AICapsule"}) {
+        eng::SceneObject* capsule = eng::Instantiate(*eng::Resources::LoadBlueprint(name));
+        auto* c = capsule->GetComponent<SoldierCapsule>();
+        ASSERT_NE(c, nullptr) << name;
+        std::vector<eng::MeshRenderer*> shown;
+        Renderers(*capsule, shown);
+        ASSERT_GE(shown.size(), 2u) << name;
+        for (eng::MeshRenderer* r : shown) {
+            bool hidden = false;
+            for (const auto& h : c->childMR) hidden = hidden || h.Get() == r;
+            EXPECT_TRUE(hidden) << name << ": " << r->Owner().Name() << " would stay behind when the capsule opens";
+        }
+    }
+    Wear("Shop_Capsule_Red");
+    eng::SceneObject* pod = eng::Instantiate(*eng::Resources::LoadBlueprint("PlayerPod"));
+    PlayerOutfit::DressCapsule(*pod);
+    EXPECT_EQ(MarkerMaterial(*pod), Material("Material_SideMarker_Alliance"));
+    EXPECT_EQ(MarkerMaterial(*eng::Instantiate(*eng::Resources::LoadBlueprint("AIPod"))), Material("Material_SideMarker_Enemy"));
 }
