@@ -90,7 +90,10 @@ std::string CheckOutputFolder(const char* flag, const std::string& folder) {
 // message each, before anything runs.
 std::string CheckOptions(const Options& o, const CLI::App& app) {
     auto given = [&](const char* flag) { return app.count(flag) > 0; };
-    if (o.window && !eng::Renderer::DisplayAvailable()) return "--window: there is no display to open a window on (--offscreen renders without one)";
+    // Only an asked-for window is probed here: one the mode chose has just found its display,
+    // and a second probe so soon can fail on a busy X server and refuse a flag never given.
+    if (given("--window") && !eng::Renderer::DisplayAvailable())
+        return "--window: there is no display to open a window on (--offscreen renders without one)";
     if (o.headless && !o.screenshot.empty()) return "--screenshot needs a renderer: not with --headless";
     if (o.headless && !o.framesOut.empty()) return "--frames-out needs a renderer: not with --headless";
     if (o.window && !o.framesOut.empty()) return "--frames-out writes offscreen frames: not with --window";
