@@ -8,6 +8,7 @@
 #include "battle/level_manager.h"
 #include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
+#include "framework/shop/shop_module.h"
 #include "platform/core/prefs.h"
 #include "framework/ui/ui_module.h"
 #include "platform/input/input.h"
@@ -118,6 +119,9 @@ void GameFlow::OnElementShown(UIElementType type) {
     // The battle's hint waits for play.
     if (lm && lm->StartPanel() && !(gm && gm->gameStarted)) SetHudAlpha(*lm->StartPanel(), 0, 0);
     ShowHudParts(false, 0);
+    // The counters show the balance as it is now: the shop or its coin videos may have
+    // changed it since the level started (coins still flying land on top of it).
+    if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) ui->SetTotalCoins(shop->Coins() - ui->CoinsInFlight(), false);
 }
 
 void GameFlow::ShowHudParts(bool on, float delay) {

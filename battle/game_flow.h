@@ -3,7 +3,8 @@
 // the game answers here, in the battle scene:
 //  - A battle scene loaded at start-up, or after quitting a battle, opens with the main
 //    menu over the waiting arena (coin balance, "LEVEL n"). Play hides it and shows the
-//    top bar; the first throw starts the battle as always.
+//    top bar; the first throw starts the battle as always. Whenever the menu shows again
+//    (back from the shop or the gallery) its coin counter reads the balance anew.
 //  - Next level and restart (level-end screens, top buttons) close the level through
 //    UIModule::FadeToScene, so the level-closed broadcast runs; the next battle opens
 //    straight into play. Next raises "Level_No" by one, as LevelManager.ContinueGame does.

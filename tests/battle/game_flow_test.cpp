@@ -5,6 +5,7 @@
 #include "battle/throwing/autoplay.h"
 #include "battle/throwing/player_shoot.h"
 #include "framework/host/halyard.h"
+#include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
 #include "framework/util/fps_display.h"
 #include "platform/input/input.h"
@@ -97,6 +98,23 @@ TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAn
     EXPECT_TRUE(Visible(UIElementType::MainMenu));
     EXPECT_FALSE(Game()->gameStarted);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);  // quitting is no level passed
+}
+
+TEST_F(GameFlowTest, TheMainMenuCounterShowsWhatTheShopLeftOfTheBalance) {
+    ASSERT_TRUE(booted);
+    HalyardNamespace::ShopModule* shop = Halyard::Shop();
+    ASSERT_NE(shop, nullptr);
+    Seconds(0.5f);
+    EXPECT_EQ(UI().mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
+    Tap(*UI().shopButton);
+    Seconds(0.6f);
+    ASSERT_TRUE(Visible(UIElementType::ShopMenu));
+    shop->IncrementCoins(500, false);  // as the shop's coin video pays, or a purchase spends
+    ASSERT_TRUE(shop->closeButton);
+    Tap(*shop->closeButton);
+    Seconds(0.8f);
+    ASSERT_TRUE(Visible(UIElementType::MainMenu));
+    EXPECT_EQ(UI().mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
 }
 
 TEST_F(GameFlowTest, BackInTheMainMenuFirstClosesTheSettingsThenAsksBeforeQuittingTheGame) {
