@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/core/resources.h"
 #include "platform/render/texture.h"
@@ -32,12 +33,20 @@ std::unique_ptr<eng::Texture> WaterRipples() {
     return t;
 }
 
+void SetLevelOfDetail(const std::string& mesh, const std::string& standIn, float below) {
+    eng::Ref<eng::Mesh> m = eng::Resources::Load<eng::Mesh>(mesh);
+    m->lod = eng::Resources::Load<eng::Mesh>(standIn);
+    m->lodBelow = below;
+}
+
 }  // namespace
 
 void RegisterBattleAssets() {
     using eng::Resources;
     if (Resources::Load<eng::Mesh>("Soldier")) return;
     Resources::Add("Soldier", look::Soldier());
+    Resources::Add("SoldierFar", look::SoldierFar());
+    SetLevelOfDetail("Soldier", "SoldierFar", look::kSoldierFarBelow);
     Resources::Add("Catapult", look::Catapult());
     Resources::Add("CatapultArm", look::CatapultArm());
     Resources::Add("Pistol", look::Pistol());
@@ -45,6 +54,11 @@ void RegisterBattleAssets() {
     Resources::Add("RocketLauncher", look::RocketLauncher());
     Resources::Add("FlameThrower", look::FlameThrower());
     Resources::Add("Shuriken", look::Shuriken());
+    Resources::Add("MinigunFar", look::MinigunFar());
+    Resources::Add("RocketLauncherFar", look::RocketLauncherFar());
+    Resources::Add("FlameThrowerFar", look::FlameThrowerFar());
+    for (const char* gun : {"Minigun", "RocketLauncher", "FlameThrower"})
+        SetLevelOfDetail(gun, std::string(gun) + "Far", look::kGunFarBelow);
     Resources::Add("Rocket", look::Rocket());
     Resources::Add("Bullet", look::Bullet());
     Resources::Add("Ring", look::Ring());

@@ -23,6 +23,14 @@ inline constexpr eng::Color kSky{0.62f, 0.80f, 0.96f, 1};
 
 // A standing soldier 1.8 high, feet at y = 0, facing +Z; coat and helmet take the tint.
 std::unique_ptr<eng::Mesh> Soldier();
+// Its stand-in at a distance ("SoldierFar", the soldier's level of detail): the same shape
+// in fewer triangles.
+std::unique_ptr<eng::Mesh> SoldierFar();
+// Levels of detail: a soldier is drawn as SoldierFar, and a gun as its "...Far" stand-in,
+// while its bounding sphere spans less than this share of the view's height. Only the
+// rows nearest the camera get the full meshes: a phone draws a crowd cheaply.
+inline constexpr float kSoldierFarBelow = 0.07f;
+inline constexpr float kGunFarBelow = 0.024f;
 // A catapult facing +Z: the base ("Catapult") and the throwing arm ("CatapultArm", pivot at its axle).
 std::unique_ptr<eng::Mesh> Catapult();
 std::unique_ptr<eng::Mesh> CatapultArm();
@@ -32,6 +40,10 @@ std::unique_ptr<eng::Mesh> Minigun();
 std::unique_ptr<eng::Mesh> RocketLauncher();
 std::unique_ptr<eng::Mesh> FlameThrower();
 std::unique_ptr<eng::Mesh> Shuriken();       // flat four-pointed star in the XZ plane
+// The guns' stand-ins at a distance ("MinigunFar", "RocketLauncherFar", "FlameThrowerFar").
+std::unique_ptr<eng::Mesh> MinigunFar();
+std::unique_ptr<eng::Mesh> RocketLauncherFar();
+std::unique_ptr<eng::Mesh> FlameThrowerFar();
 // Projectiles flying along +Z.
 std::unique_ptr<eng::Mesh> Rocket();
 std::unique_ptr<eng::Mesh> Bullet();

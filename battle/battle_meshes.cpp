@@ -23,12 +23,21 @@ Color Tinted(float shade) { return {shade, shade, shade, 1}; }
 Color Own(Color c) { return {c.r, c.g, c.b, 0}; }
 }  // namespace
 
-std::unique_ptr<Mesh> Soldier() {
+namespace {
+// The soldier, near or at a distance. A phone draws a crowd of these: few facets, the
+// helmet hiding the top of the head; the stand-in at a distance keeps the outline and the
+// colours in two thirds of the triangles (the boots as one, arms without hands, a coarser
+// head and helmet).
+std::unique_ptr<Mesh> SoldierMesh(bool far) {
     MeshBuilder b;
     // Boots and legs.
     b.SetColor(Own(look::kDark));
-    b.Box({-0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
-    b.Box({0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+    if (far) {
+        b.Box({0, 0.07f, 0.03f}, {0.44f, 0.14f, 0.28f});
+    } else {
+        b.Box({-0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+        b.Box({0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+    }
     b.SetColor(Tinted(0.55f));
     b.Box({-0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
     b.Box({0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
@@ -41,29 +50,36 @@ std::unique_ptr<Mesh> Soldier() {
     b.Box({0, 0.74f, 0}, {0.44f, 0.08f, 0.32f});
     b.SetColor(Tinted(0.62f));
     b.Box({0, 0.98f, -0.21f}, {0.32f, 0.34f, 0.14f});
-    // Arms reach forward to hold a gun; hands in skin colour.
+    // Arms reach forward to hold a gun; hands in skin colour (at a distance, longer arms).
     b.SetColor(Tinted(0.85f));
-    b.SetTransform(At({-0.3f, 1.1f, 0.08f}, {-60, 0, 0}));
-    b.Box({0, -0.16f, 0}, {0.13f, 0.38f, 0.13f});
-    b.SetTransform(At({0.3f, 1.1f, 0.08f}, {-60, 0, 0}));
-    b.Box({0, -0.16f, 0}, {0.13f, 0.38f, 0.13f});
+    for (float x : {-0.3f, 0.3f}) {
+        b.SetTransform(At({x, 1.1f, 0.08f}, {-60, 0, 0}));
+        b.Box({0, far ? -0.19f : -0.16f, 0}, {0.13f, far ? 0.44f : 0.38f, 0.13f});
+    }
     b.SetTransform(Matrix4(1));
     b.SetColor(Own(look::kSkin));
-    b.Box({-0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
-    b.Box({0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
+    if (!far) {
+        b.Box({-0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
+        b.Box({0.28f, 0.98f, 0.36f}, {0.11f, 0.11f, 0.11f});
+    }
     // Head, big for readability at phone size, and a helmet in the side's colour.
-    b.Sphere({0, 1.44f, 0.02f}, 0.22f, 10, 7);
+    b.Sphere({0, 1.44f, 0.02f}, 0.22f, far ? 6 : 8, far ? 3 : 4);
     b.SetColor(Tinted(0.8f));
-    b.SetTransform(At({0, 1.5f, 0.0f}));
-    b.Frustum({0, 0, 0}, 0.27f, 0.16f, 0.2f, 8);
+    b.SetTransform(At({0, 1.5f, 0.0f}, {0, far ? 30.0f : 22.5f, 0}));
+    b.Frustum({0, 0, 0}, 0.27f, 0.16f, 0.2f, far ? 6 : 8);
     b.SetTransform(Matrix4(1));
     b.Box({0, 1.52f, 0.2f}, {0.4f, 0.04f, 0.14f});
-    // Eyes.
+    // Eyes: two flat patches on the face, seen from the front only.
     b.SetColor(Own(look::kDark));
-    b.Box({-0.08f, 1.45f, 0.22f}, {0.05f, 0.06f, 0.03f});
-    b.Box({0.08f, 1.45f, 0.22f}, {0.05f, 0.06f, 0.03f});
-    return b.Build("Soldier");
+    const float w = far ? 0.06f : 0.05f, h = far ? 0.07f : 0.06f, y = 1.45f, z = 0.235f;
+    for (float x : {-0.08f, 0.08f})
+        b.Quad({x - w / 2, y - h / 2, z}, {x + w / 2, y - h / 2, z}, {x + w / 2, y + h / 2, z}, {x - w / 2, y + h / 2, z});
+    return b.Build(far ? "SoldierFar" : "Soldier");
 }
+}  // namespace
+
+std::unique_ptr<Mesh> Soldier() { return SoldierMesh(false); }
+std::unique_ptr<Mesh> SoldierFar() { return SoldierMesh(true); }
 
 std::unique_ptr<Mesh> Catapult() {
     MeshBuilder b;
@@ -124,43 +140,64 @@ std::unique_ptr<Mesh> Pistol() {
     return b.Build("Pistol");
 }
 
-std::unique_ptr<Mesh> Minigun() {
+namespace {
+// The guns near and at a distance, where the minigun's barrels are one bundle and tubes
+// have fewer sides.
+std::unique_ptr<Mesh> MinigunMesh(bool far) {
     MeshBuilder b;
     b.SetColor(Own(look::kDark));
     b.Box({0, -0.02f, 0}, {0.16f, 0.16f, 0.3f});
     b.SetColor(Own(look::kMetal));
-    for (int i = 0; i < 6; ++i) {
-        const float a = static_cast<float>(i) * math::kPi / 3;
-        Tube(b, {0.05f * std::cos(a), 0.05f * std::sin(a), 0.1f}, 0.018f, 0.5f, 6);
+    if (far) {
+        Tube(b, {0, 0, 0.1f}, 0.068f, 0.4f, 6);
+    } else {
+        for (int i = 0; i < 6; ++i) {
+            const float a = static_cast<float>(i) * math::kPi / 3;
+            Tube(b, {0.05f * std::cos(a), 0.05f * std::sin(a), 0.1f}, 0.018f, 0.5f, 4);
+        }
     }
     b.SetColor(Own(look::kDark));
-    Tube(b, {0, 0, 0.5f}, 0.08f, 0.05f, 10);
-    return b.Build("Minigun");
+    Tube(b, {0, 0, 0.5f}, 0.08f, 0.05f, far ? 6 : 8);
+    return b.Build(far ? "MinigunFar" : "Minigun");
 }
 
-std::unique_ptr<Mesh> RocketLauncher() {
+std::unique_ptr<Mesh> RocketLauncherMesh(bool far) {
     MeshBuilder b;
+    const int sides = far ? 6 : 8;
     b.SetColor(Tinted(0.7f));
-    Tube(b, {0, 0.12f, -0.35f}, 0.09f, 0.9f, 10);
+    Tube(b, {0, 0.12f, -0.35f}, 0.09f, 0.9f, sides);
     b.SetColor(Own(look::kDark));
-    Tube(b, {0, 0.12f, 0.5f}, 0.1f, 0.08f, 10);
-    Tube(b, {0, 0.12f, -0.4f}, 0.1f, 0.08f, 10);
+    Tube(b, {0, 0.12f, 0.5f}, 0.1f, 0.08f, sides);
+    if (!far) Tube(b, {0, 0.12f, -0.4f}, 0.1f, 0.08f, sides);
     b.Box({0, -0.02f, 0.05f}, {0.05f, 0.16f, 0.06f});
-    return b.Build("RocketLauncher");
+    return b.Build(far ? "RocketLauncherFar" : "RocketLauncher");
 }
 
-std::unique_ptr<Mesh> FlameThrower() {
+std::unique_ptr<Mesh> FlameThrowerMesh(bool far) {
     MeshBuilder b;
     b.SetColor(Own(look::kMetal));
-    Tube(b, {0, 0.02f, -0.1f}, 0.05f, 0.55f, 8);
+    Tube(b, {0, 0.02f, -0.1f}, 0.05f, 0.55f, far ? 4 : 6);
     b.SetColor(Own(look::kFlame));
-    Tube(b, {0, 0.02f, 0.45f}, 0.07f, 0.06f, 8);
+    Tube(b, {0, 0.02f, 0.45f}, 0.07f, 0.06f, far ? 6 : 8);
+    // The tank.
     b.SetColor(Own({0.75f, 0.15f, 0.12f, 1}));
-    b.SetTransform(At({0, -0.1f, -0.05f}));
-    b.Capsule({0, 0, 0}, 0.07f, 0.3f, 8, 6);
-    b.SetTransform(Matrix4(1));
-    return b.Build("FlameThrower");
+    if (far) {
+        b.Box({0, -0.1f, -0.05f}, {0.12f, 0.3f, 0.12f});
+    } else {
+        b.SetTransform(At({0, -0.1f, -0.05f}));
+        b.Capsule({0, 0, 0}, 0.07f, 0.3f, 6, 4);
+        b.SetTransform(Matrix4(1));
+    }
+    return b.Build(far ? "FlameThrowerFar" : "FlameThrower");
 }
+}  // namespace
+
+std::unique_ptr<Mesh> Minigun() { return MinigunMesh(false); }
+std::unique_ptr<Mesh> MinigunFar() { return MinigunMesh(true); }
+std::unique_ptr<Mesh> RocketLauncher() { return RocketLauncherMesh(false); }
+std::unique_ptr<Mesh> RocketLauncherFar() { return RocketLauncherMesh(true); }
+std::unique_ptr<Mesh> FlameThrower() { return FlameThrowerMesh(false); }
+std::unique_ptr<Mesh> FlameThrowerFar() { return FlameThrowerMesh(true); }
 
 std::unique_ptr<Mesh> Shuriken() {
     MeshBuilder b;

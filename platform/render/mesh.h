@@ -36,6 +36,11 @@ public:
     std::vector<Color> colors;            // empty: white, tint mask 1
     std::vector<std::uint32_t> indices;   // triangle list
     std::vector<BlendShape> blendShapes;
+    // Level of detail: a coarser stand-in drawn instead while the mesh's bounding sphere
+    // spans less than `lodBelow` of the view's height (0: always this mesh). The stand-in
+    // may have one of its own. A crowd far from the camera costs what its pixels cost.
+    Ref<Mesh> lod;
+    float lodBelow = 0;
 
     std::size_t VertexCount() const { return positions.size(); }
     std::size_t TriangleCount() const { return indices.size() / 3; }

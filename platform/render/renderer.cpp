@@ -30,9 +30,15 @@ namespace {
 Renderer* g_current = nullptr;
 
 constexpr int kSceneKinds = 5;  // Lit, Unlit, Transparent, SpritesDefault, EnergyField
+// Each kind comes untextured and textured (on a software rasterizer the texture read of
+// an untextured material, white, is a fifth of the scene's shading), and narrow and wide:
+// lit kinds light the rim and the fog per vertex on things small in view, per pixel on
+// things wider than kWideSpan of the view's height.
+constexpr int kScenePrograms = kSceneKinds * 4;
+constexpr float kWideSpan = 0.25f;
 constexpr float kNoStop = -std::numeric_limits<float>::infinity();  // a batch that runs to the end
 
-int ProgramIndex(ShaderKind k) {
+int KindIndex(ShaderKind k) {
     switch (k) {
         case ShaderKind::Lit: return 0;
         case ShaderKind::Unlit: return 1;
@@ -42,6 +48,12 @@ int ProgramIndex(ShaderKind k) {
         case ShaderKind::EnergyField: return 4;
     }
     return 0;
+}
+
+int ProgramIndex(ShaderKind k, const Texture* texture, bool wide = false) {
+    const int kind = KindIndex(k);
+    const bool lit = k == ShaderKind::Lit || k == ShaderKind::Transparent;  // the others draw the same either way
+    return (kind * 2 + (texture ? 1 : 0)) * 2 + (wide && lit ? 1 : 0);
 }
 
 struct MeshVertex {
@@ -207,8 +219,8 @@ struct Renderer::Impl {
     std::filesystem::path pngPath;
     std::string pngError;
 
-    GLuint scene[kSceneKinds] = {};
-    SceneUniforms su[kSceneKinds];
+    GLuint scene[kScenePrograms] = {};
+    SceneUniforms su[kScenePrograms];
     GLuint overlayProgram = 0, skyProgram = 0;
     GLint overlayScreen = -1, overlayTex = -1, skyTop = -1, skyBottom = -1;
 
@@ -239,7 +251,7 @@ struct Renderer::Impl {
     std::vector<OverlayVertex> overlayVerts;
     std::vector<MeshVertex> uploadScratch;
     std::vector<std::uint8_t> readScratch;
-    bool programSet[kSceneKinds] = {};
+    bool programSet[kScenePrograms] = {};
 
     bool Init(const RenderConfig& config, std::string& error);
     void Shutdown();
@@ -263,6 +275,8 @@ struct Renderer::Impl {
     void DrawScene(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);
     void BeginPass(Camera& cam, GLuint targetFbo, int w, int h, RenderStats& stats);  // target, clear, pass values
     void Gather();
+    float ViewSpan(float radius, float distance) const;
+    const Mesh* LevelOfDetail(const Mesh& mesh, float span) const;
     void Sort();
     void Upload();
     void DrawOpaque();
@@ -279,9 +293,9 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
-    std::string header = "#version 330 core\n#define KIND 0\n";
-    for (int k = 0; k < kSceneKinds; ++k) {
-        header[sizeof("#version 330 core\n#define KIND ") - 1] = static_cast<char>('0' + k);
+    for (int k = 0; k < kScenePrograms; ++k) {
+        const std::string header = "#version 330 core\n#define KIND " + std::to_string(k / 4) + "\n#define TEXTURED " + std::to_string(k / 2 % 2) +
+                                   "\n#define WIDE " + std::to_string(k % 2) + "\n" + gpu::kSceneCommon;
         scene[k] = Link(header.c_str(), gpu::kSceneVertex, gpu::kSceneFragment, error);
         if (!scene[k]) return false;
         GLuint p = scene[k];
@@ -580,8 +594,8 @@ void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vect
         LineDraw d{};
         d.mode = GL_TRIANGLE_STRIP;
         d.distance = glm::dot(world(n / 2) - camPos, camForward);
-        d.program = ProgramIndex(m ? m->GetShader().kind : ShaderKind::SpritesDefault);
         d.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
+        d.program = ProgramIndex(m ? m->GetShader().kind : ShaderKind::SpritesDefault, d.texture);
         d.first = first;
         d.count = static_cast<GLsizei>(lineVerts.size()) - first;
         WriteInstance(d.inst, Matrix4(1), m);
@@ -625,8 +639,8 @@ void Renderer::Impl::CollectParticles(Camera& cam) {
         d.mode = GL_TRIANGLES;
         d.particles = true;
         d.distance = distance;
-        d.program = ProgramIndex(ShaderKind::SpritesDefault);
         d.texture = particleTexture.get();
+        d.program = ProgramIndex(ShaderKind::SpritesDefault, d.texture);
         d.first = first;
         d.count = static_cast<GLsizei>(lineVerts.size()) - first;
         WriteInstance(d.inst, Matrix4(1), nullptr);
@@ -705,8 +719,8 @@ void Renderer::Impl::Gather() {
                 DrawItem sh;
                 sh.order = static_cast<std::uint32_t>(shadows.size());
                 sh.mesh = shadowQuad.get();
-                sh.program = ProgramIndex(ShaderKind::SpritesDefault);
                 sh.texture = shadowTexture.get();
+                sh.program = ProgramIndex(ShaderKind::SpritesDefault, sh.texture);
                 sh.twoSided = true;
                 sh.distance = 0;
                 const Matrix4 flat = glm::scale(glm::translate(Matrix4(1), p + Vector3(0, 0.02f, 0)), Vector3(d, 1, d));
@@ -719,19 +733,42 @@ void Renderer::Impl::Gather() {
         const Vector3 center(model * Vector4(lb.center, 1));
         const glm::mat3 a(model);
         const float scale = std::max({glm::length(a[0]), glm::length(a[1]), glm::length(a[2])});
-        if (!frustum.Sees(center, glm::length(lb.extents) * scale)) continue;
+        const float radius = glm::length(lb.extents) * scale;
+        if (!frustum.Sees(center, radius)) continue;
+        const float distance = glm::dot(center - pass.camPos, pass.camFwd);
+        const float span = ViewSpan(radius, distance);
+        mesh = LevelOfDetail(*mesh, span);
         DrawItem item;
         item.order = static_cast<std::uint32_t>(opaque.size() + transparent.size());
         item.mesh = mesh;
-        item.program = ProgramIndex(shader.kind);
         item.texture = m ? m->GetTexture(Material::kMainTex).Get() : nullptr;
+        item.program = ProgramIndex(shader.kind, item.texture, span > kWideSpan);
         item.twoSided = shader.twoSided;
-        item.distance = glm::dot(center - pass.camPos, pass.camFwd);
+        item.distance = distance;
         WriteInstance(item.inst, model, m);
         (shader.transparent ? transparent : opaque).push_back(item);
     }
     CollectLines(cam, pass.camPos, pass.camFwd);
     CollectParticles(cam);
+}
+
+// The share of the view's height a sphere of `radius` at view depth `distance` spans.
+float Renderer::Impl::ViewSpan(float radius, float distance) const {
+    const Camera& cam = *pass.cam;
+    const float viewHeight = cam.orthographic ? 2 * cam.orthographicSize
+                                              : 2 * std::max(distance, cam.nearClipPlane) * std::tan(math::kDeg2Rad * cam.fieldOfView * 0.5f);
+    return 2 * radius / std::max(viewHeight, 1e-6f);
+}
+
+// The mesh's stand-in for something spanning `span` of the view's height.
+const Mesh* Renderer::Impl::LevelOfDetail(const Mesh& mesh, float span) const {
+    const Mesh* m = &mesh;
+    for (int depth = 0; depth < 4 && m->lodBelow > 0 && span < m->lodBelow; ++depth) {  // a chain, cut short if it loops
+        const Mesh* next = m->lod.Get();
+        if (!next || next->indices.empty()) break;
+        m = next;
+    }
+    return m;
 }
 
 // Opaque by state then front to back; blended meshes and lines far to near.

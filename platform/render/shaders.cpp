@@ -2,6 +2,23 @@
 
 namespace eng::gpu {
 
+// Both stages of the scene source: the rim and the fog, per vertex or per pixel.
+const char* const kSceneCommon = R"(
+uniform vec3 uCameraPos;
+uniform vec2 uFog;           // start, end distance
+uniform vec3 uFogColor;
+uniform vec3 uAmbientSky;
+// The rim's strength and the fog's share at `world` on a surface facing `n` (unit).
+vec2 RimFog(vec3 n, vec3 world) {
+    vec3 toCamera = uCameraPos - world;
+    float inv = inversesqrt(dot(toCamera, toCamera));
+    // A faint rim keeps silhouettes readable against the ground at phone size.
+    float edge = 1.0 - clamp(dot(n, toCamera) * inv, 0.0, 1.0);
+    float fog = clamp((dot(toCamera, toCamera) * inv - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    return vec2(edge * edge * edge, fog);
+}
+)";
+
 // Per-vertex: position, normal, uv, colour (alpha: tint mask on lit kinds).
 // Per-instance: model matrix, tint colour, texture scale/offset, params (x: "Alpha").
 const char* const kSceneVertex = R"(
@@ -14,13 +31,18 @@ layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iST;
 layout(location = 10) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform vec3 uLightDir;      // the direction light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbientGround;
+out vec3 vShade;             // lit kinds: the colour the main texture multiplies
+out vec3 vAdd;               // lit kinds, not wide: what is added after (rim, fog)
+out float vAlpha;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vTint;
 out vec4 vParams;
-out vec3 vLocal;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     mat3 m = mat3(iModel);
@@ -32,27 +54,49 @@ void main() {
     vColor = aColor;
     vTint = iColor;
     vParams = iParams;
-    vLocal = aPos;
+    vAlpha = iColor.a;
+    vShade = vec3(1.0);
+    vAdd = vec3(0.0);
+#if KIND == 0 || KIND == 2
+    // Lit kinds are lit per vertex: a flat face's colour is one, so its pixels get what
+    // they would get lit one by one, and a smooth shape shades as finely as its facets.
+    // The rim and the fog too on things small in view, whose faces are small for their
+    // distance; per pixel on wide ones (WIDE), as they bend across a large face.
+    vec3 n = normalize(vNormal);
+    float ndl = dot(n, -uLightDir);
+    // Wrapped diffuse: soft terminator, shadow sides keep their shape.
+    float diffuse = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
+    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uLightColor * diffuse * 0.85;
+    // Vertex alpha is the tint mask.
+    vShade = aColor.rgb * mix(vec3(1.0), iColor.rgb, aColor.a) * light;
+    vNormal = n;
+#if !WIDE
+    // The pixel's colour, shade x texture + rim then mixed with the fog, as one product
+    // and one sum.
+    vec2 rimFog = RimFog(n, w.xyz);
+    float fog = rimFog.y * 0.6;
+    vShade *= 1.0 - fog;
+    vAdd = (1.0 - fog) * rimFog.x * 0.12 * uAmbientSky + fog * uFogColor;
+#if !TEXTURED
+    vShade += vAdd;
+#endif
+#endif
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* const kSceneFragment = R"(
+in vec3 vShade;
+in vec3 vAdd;
+in float vAlpha;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vTint;
 in vec4 vParams;
-in vec3 vLocal;
 uniform sampler2D uTex;
-uniform vec3 uLightDir;      // the direction light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFog;           // start, end distance
 uniform float uTime;
 out vec4 oColor;
 
@@ -71,32 +115,23 @@ float Noise(vec3 x) {
                    mix(Hash(i + vec3(0, 1, 1)), Hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
 }
 
-vec3 Lighting(vec3 albedo, vec3 n) {
-    float ndl = dot(n, -uLightDir);
-    // Wrapped diffuse: soft terminator, shadow sides keep their shape.
-    float diffuse = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 c = albedo * (ambient + uLightColor * diffuse * 0.85);
-    // A faint rim keeps silhouettes readable against the ground at phone size.
-    vec3 v = normalize(uCameraPos - vWorld);
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
-    return c + rim * 0.12 * uAmbientSky;
-}
-
-vec3 Fog(vec3 c) {
-    float d = distance(uCameraPos, vWorld);
-    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    return mix(c, uFogColor, f * 0.6);
-}
-
 void main() {
+#if TEXTURED
     vec4 tex = texture(uTex, vUv);
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
+#else
+    const vec4 tex = vec4(1.0);  // no texture reads as white: the sample is skipped
+#endif
 #if KIND == 0 || KIND == 2
-    // Lit (2: transparent). Vertex alpha is the tint mask.
-    vec3 albedo = vColor.rgb * mix(vec3(1.0), vTint.rgb, vColor.a) * tex.rgb;
-    oColor = vec4(Fog(Lighting(albedo, n)), vTint.a * tex.a);
+    // Lit (2: transparent).
+#if WIDE
+    vec2 rimFog = RimFog(vNormal, vWorld);
+    vec3 lit = vShade * tex.rgb + rimFog.x * 0.12 * uAmbientSky;
+    oColor = vec4(mix(lit, uFogColor, rimFog.y * 0.6), vAlpha * tex.a);
+#elif TEXTURED
+    oColor = vec4(vShade * tex.rgb + vAdd, vAlpha * tex.a);
+#else
+    oColor = vec4(vShade, vAlpha);
+#endif
 #elif KIND == 1
     vec3 albedo = vColor.rgb * mix(vec3(1.0), vTint.rgb, vColor.a) * tex.rgb;
     oColor = vec4(albedo, vTint.a * tex.a);
@@ -112,8 +147,11 @@ void main() {
         if (noise > alpha) discard;
         edge = smoothstep(alpha - 0.12, alpha, noise);
     }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCameraPos - vWorld);
-    float fresnel = pow(1.0 - abs(dot(n, v)), 2.0);
+    float grazing = 1.0 - abs(dot(n, v));
+    float fresnel = grazing * grazing;
     float bands = 0.5 + 0.5 * sin(vWorld.y * 9.0 - uTime * 2.5);
     vec3 c = vTint.rgb * (0.8 + 0.5 * fresnel + 0.15 * bands) + vec3(1.0) * edge * 0.8;
     float a = clamp(vTint.a * (0.42 + 0.45 * fresnel + 0.10 * bands) + edge * 0.7, 0.0, 1.0);

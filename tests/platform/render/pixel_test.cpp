@@ -368,3 +368,48 @@ TEST_F(RenderData, AMultisampledRendererDrawsRenderTexturesMultisampledToo) {
     EXPECT_GT(shot->GetPixel(54, 120).r, 0.95f);
     (void)r;
 }
+
+// Levels of detail: a mesh with a stand-in is drawn as the stand-in while its bounding
+// sphere spans less than its lodBelow of the view's height, and the stand-in's own stand-in
+// takes over further away.
+TEST_F(RenderPixels, AMeshIsDrawnAsItsStandInWhileItIsSmallInView) {
+    Resources::Add("Lod0", meshes::Box());
+    Resources::Add("Lod1", meshes::Sphere());
+    Resources::Add("Lod2", meshes::Cylinder());
+    Ref<Mesh> lod0 = Resources::Load<Mesh>("Lod0"), lod1 = Resources::Load<Mesh>("Lod1"), lod2 = Resources::Load<Mesh>("Lod2");
+    // The box's bounding sphere (radius 0.87) spans 1.5 / d of the view at distance d.
+    lod0->lod = lod1;
+    lod0->lodBelow = 0.3f;   // beyond d = 5
+    lod1->lod = lod2;
+    lod1->lodBelow = 0.1f;   // beyond d = 15, measured by the bounds of the mesh drawn first
+    AddCamera({0, 0, 0}, {0, 0, 1});
+    MeshRenderer* r = AddMesh("Lod0", "Red", {0, 0, 4});
+    const struct { float distance; const Ref<Mesh>* drawn; } cases[] = {{4, &lod0}, {8, &lod1}, {14, &lod1}, {40, &lod2}};
+    for (const auto& c : cases) {
+        r->GetTransform().SetPosition({0, 0, c.distance});
+        Draw();
+        EXPECT_EQ(renderer->Stats().triangles, static_cast<int>((*c.drawn)->TriangleCount())) << "at " << c.distance;
+        EXPECT_TRUE(Reddish(Centre())) << "at " << c.distance << ": " << Show(Centre());
+    }
+    lod0->lodBelow = 0;  // no level of detail: the mesh itself at any distance
+    Draw();
+    EXPECT_EQ(renderer->Stats().triangles, static_cast<int>(lod0->TriangleCount()));
+}
+
+// Lit surfaces take their light per vertex, but the fog and the rim of a surface wide in
+// view are worked out per pixel: land reaching past the fog's end is fogged by each
+// pixel's own distance, as a small patch of it would be, not by its far corners.
+TEST_F(RenderPixels, AWideSurfaceIsFoggedByEachPixelsOwnDistance) {
+    Camera* cam = AddCamera({0, 21, -17}, {0, 0, 5});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    cam->farClipPlane = 120;  // the fog runs from 36 to 120
+    MeshRenderer* land = AddMesh("Plane", "Blue", {0, 0, 5}, Vector3(0.2f, 1, 0.2f));  // 2 m across, 30 m away
+    Draw();
+    const Color patch = Centre();
+    ASSERT_TRUE(Bluish(patch)) << Show(patch);
+    land->GetTransform().SetPosition({0, 0, 40});
+    land->GetTransform().SetLocalScale(Vector3(30, 1, 20));  // 300 x 200 m
+    Draw();
+    EXPECT_TRUE(Same(Centre(), patch)) << Show(Centre()) << " against " << Show(patch);
+}
