@@ -43,7 +43,7 @@ def amount_row(label_id):
 
 
 def no_thanks(button_id):
-    return obj("NoThanks", [rect((0.5, 0), None, (0.5, 0), (0, 30), (420, 120)), {"type": "NonDrawingGraphic"},
+    return obj("NoThanks", [rect((0.5, 0), None, (0.5, 0), (0, 10), (420, 120)), {"type": "NonDrawingGraphic"},
                             {"type": "Button", "id": button_id, "m_Transition": "None"}], [
         obj("Label", [stretch(), text("no thanks", SMALL, SLATE_TEXT, bold=False)])])
 

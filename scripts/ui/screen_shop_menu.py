@@ -91,7 +91,7 @@ buy = obj("Buy", [rect((0.5, 0), None, (0.5, 0), (-120, 60), (600, 200))] + butt
     price_row,
 ], id="buy")
 
-video = obj("Video", [rect((0.5, 0), None, (0.5, 0), (300, 60), (200, 200))] + button_components(PLAYER), [
+video = obj("Video", [rect((0.5, 0), None, (0.5, 0), (320, 60), (200, 200))] + button_components(PLAYER), [
     obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 30), (96, 96)), image(WHITE, "Icon_Video")]),
     obj("Label", [rect((0, 0), (1, 0), (0.5, 0), (0, 40), (0, 50)), text("FREE", SMALL, WHITE, outline=DARK_OUTLINE)]),
 ], id="video")
