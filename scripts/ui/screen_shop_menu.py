@@ -30,7 +30,7 @@ CARD_TEXT = PANEL_TEXT
 # ---- templates (cloned by the shop module; kept switched off) ----
 
 tab_template = obj("TabTemplate", [
-    rect((0, 1), (0, 1), (0.5, 1), (0, 0), (-16, TAB_H)),
+    rect((0, 1), (0, 1), (0.5, 1), (0, 0), (-32, TAB_H)),  # 32 px between neighbouring tabs
     image(WHITE, "UI_TabActive", sliced=True, raycast=True, id="tabBackground"),
     {"type": "Button", "id": "tabButton", "m_Transition": "ColorTint",
      "m_Colors": {"m_NormalColor": WHITE, "m_HighlightedColor": WHITE, "m_PressedColor": "#E6E6E6FF",
