@@ -4,10 +4,10 @@ from uikit import *
 
 GOLD = COIN
 # The gallery module lays its cards out at 100 units a cell; the grid is drawn at this scale
-# so that a card is a comfortable touch target (220 px).
-SCALE = 2.2
+# so that a card is a comfortable touch target (215 px).
+SCALE = 2.15
 COLUMNS = 4
-SPACING = 10
+SPACING = 15  # 32 px between cards once scaled
 GRID_W = COLUMNS * 100 + (COLUMNS - 1) * SPACING
 
 card_template = obj("CardTemplate", [
@@ -21,7 +21,8 @@ card_template = obj("CardTemplate", [
 ], [
     obj("Number", [rect((0, 1), (1, 1), (0.5, 1), (8, -6), (-16, 26)), text("1", 22, PANEL_TEXT, align=3, id="cardNumber")]),
     obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 2), (40, 40)), image(WHITE, id="cardIcon")]),
-    obj("Score", [rect((0, 0), (1, 0), (0.5, 0), (0, 8), (-6, 20)), text("Score: -", 15, PANEL_TEXT, bold=False, id="cardScore")]),
+    # "Score: 100%" fits the card at this size (15 ran over its edges).
+    obj("Score", [rect((0, 0), (1, 0), (0.5, 0), (0, 8), (-4, 20)), text("Score: -", 14, PANEL_TEXT, bold=False, id="cardScore")]),
     obj("Lock", [rect((1, 1), None, (1, 1), (-4, -4), (30, 30)), image(NEGATIVE, "UI_Circle")],
         [obj("Glyph", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (19, 19)), image(WHITE, "Icon_Lock")])], id="cardLock"),
 ], id="cardTemplate")
