@@ -7,7 +7,8 @@ star = lambda name, x, y, size: obj(name, [rect((0.5, 1), None, (0.5, 0.5), (x, 
 
 card = obj("Card", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 60), (900, 1180)), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
     star("StarLeft", -170, -150, 130), star("StarMiddle", 0, -120, 170), star("StarRight", 170, -150, 130),
-    obj("Title", [rect((0, 1), (1, 1), (0.5, 1), (0, -250), (-100, 190)),
+    # Wide enough for "LEVEL 99 COMPLETE" on one line; longer ones wrap clear of the reward.
+    obj("Title", [rect((0, 1), (1, 1), (0.5, 1), (0, -240), (-40, 190)),
                   text("LEVEL 1 COMPLETE", HEADING, PANEL_TEXT, wrap=True, id="title")]),
     # "+50" with the coin left of it; the game writes the amount, 0 hides the row.
     obj("Reward", [rect((0.5, 1), None, (0.5, 0.5), (50, -500), (300, 120)),
