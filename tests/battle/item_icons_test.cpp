@@ -1,4 +1,5 @@
-// Shop item icons drawn from the items at start-up: one per item, none blank, no two alike.
+// Shop item icons drawn from the items at start-up: one per item, none blank, no two alike,
+// and the skins and capsules show the player's side marker as the battle does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +38,16 @@ Coverage Measure(const eng::ui::Sprite& s) {
     c.drawn = static_cast<double>(n) / (s.rect.width * s.rect.height);
     if (n) c.mean = {c.mean.r / n, c.mean.g / n, c.mean.b / n, 1};
     return c;
+}
+// Share of the icon's pixels in the player's blue (the side ring and band, lit or not).
+double SideBlue(const eng::ui::Sprite& s) {
+    int n = 0;
+    for (int y = 0; y < static_cast<int>(s.rect.height); ++y)
+        for (int x = 0; x < static_cast<int>(s.rect.width); ++x) {
+            const eng::Color p = s.texture->GetPixel(static_cast<int>(s.rect.x) + x, static_cast<int>(s.rect.y) + y);
+            if (p.a > 0.5f && p.b > 0.35f && p.b > p.r * 1.8f && p.b > p.g * 1.3f) ++n;
+        }
+    return static_cast<double>(n) / (s.rect.width * s.rect.height);
 }
 // Pixels that differ between two icons by more than a small step in any channel.
 double Difference(const eng::ui::Sprite& a, const eng::ui::Sprite& b) {
@@ -83,6 +94,11 @@ TEST(ItemIcons, EveryShopItemGetsADrawnIconUnlikeAnyOtherAndEveryTabOne) {
         EXPECT_LT(c.drawn, 0.9) << items[i]->Name() << " is not a filled square";
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_GT(Difference(*icon, *items[j]->Icon()), 0.01) << items[i]->Name() << " looks like " << items[j]->Name();
+    }
+    // A desert skin or a red capsule still shows the player's blue ring or band.
+    for (const auto& tab : config->Tabs()) {
+        if (tab.Category == "Hats") continue;
+        for (const auto& i : tab.Items) EXPECT_GT(SideBlue(*i->Icon()), 0.01) << i->Name() << " shows no side marker";
     }
 }
 
