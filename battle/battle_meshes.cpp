@@ -25,31 +25,33 @@ Color Own(Color c) { return {c.r, c.g, c.b, 0}; }
 
 namespace {
 // The soldier, near or at a distance. A phone draws a crowd of these: few facets, the
-// helmet hiding the top of the head; the stand-in at a distance keeps the outline and the
-// colours in two thirds of the triangles (the boots as one, arms without hands, a coarser
-// head and helmet).
+// helmet hiding the top of the head, no faces that no camera sees (under the soldier, or
+// inside another part); the stand-in at a distance keeps the outline and the colours in
+// two thirds of the triangles (the boots as one, arms without hands, a coarser head and
+// helmet).
 std::unique_ptr<Mesh> SoldierMesh(bool far) {
+    constexpr unsigned kAll = MeshBuilder::kAllFaces, kUnder = MeshBuilder::kBottom;
     MeshBuilder b;
-    // Boots and legs.
+    // Boots and legs, the legs' ends inside the boots and the coat.
     b.SetColor(Own(look::kDark));
     if (far) {
-        b.Box({0, 0.07f, 0.03f}, {0.44f, 0.14f, 0.28f});
+        b.Box({0, 0.07f, 0.03f}, {0.44f, 0.14f, 0.28f}, kAll & ~kUnder);
     } else {
-        b.Box({-0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
-        b.Box({0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f});
+        b.Box({-0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f}, kAll & ~kUnder);
+        b.Box({0.13f, 0.07f, 0.03f}, {0.18f, 0.14f, 0.28f}, kAll & ~kUnder);
     }
     b.SetColor(Tinted(0.55f));
-    b.Box({-0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
-    b.Box({0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f});
-    // Torso: a coat that narrows to the shoulders, a belt, a backpack.
+    b.Box({-0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f}, kAll & ~kUnder & ~MeshBuilder::kTop);
+    b.Box({0.13f, 0.42f, 0}, {0.17f, 0.58f, 0.2f}, kAll & ~kUnder & ~MeshBuilder::kTop);
+    // Torso: a coat that narrows to the shoulders, a belt, a backpack against its back.
     b.SetColor(Tinted(1.0f));
     b.SetTransform(At({0, 0.7f, 0}, {0, 45, 0}));
-    b.Frustum({0, 0, 0}, 0.30f, 0.26f, 0.5f, 4);
+    b.Frustum({0, 0, 0}, 0.30f, 0.26f, 0.5f, 4, MeshBuilder::kTop);
     b.SetTransform(Matrix4(1));
     b.SetColor(Own(look::kDark));
-    b.Box({0, 0.74f, 0}, {0.44f, 0.08f, 0.32f});
+    b.Box({0, 0.74f, 0}, {0.44f, 0.08f, 0.32f}, kAll & ~kUnder);
     b.SetColor(Tinted(0.62f));
-    b.Box({0, 0.98f, -0.21f}, {0.32f, 0.34f, 0.14f});
+    b.Box({0, 0.98f, -0.21f}, {0.32f, 0.34f, 0.14f}, kAll & ~kUnder & ~MeshBuilder::kFront);
     // Arms reach forward to hold a gun; hands in skin colour (at a distance, longer arms).
     b.SetColor(Tinted(0.85f));
     for (float x : {-0.3f, 0.3f}) {
@@ -66,9 +68,9 @@ std::unique_ptr<Mesh> SoldierMesh(bool far) {
     b.Sphere({0, 1.44f, 0.02f}, 0.22f, far ? 6 : 8, far ? 3 : 4);
     b.SetColor(Tinted(0.8f));
     b.SetTransform(At({0, 1.5f, 0.0f}, {0, far ? 30.0f : 22.5f, 0}));
-    b.Frustum({0, 0, 0}, 0.27f, 0.16f, 0.2f, far ? 6 : 8);
+    b.Frustum({0, 0, 0}, 0.27f, 0.16f, 0.2f, far ? 6 : 8, MeshBuilder::kTop);
     b.SetTransform(Matrix4(1));
-    b.Box({0, 1.52f, 0.2f}, {0.4f, 0.04f, 0.14f});
+    b.Box({0, 1.52f, 0.2f}, {0.4f, 0.04f, 0.14f}, kAll & ~kUnder & ~MeshBuilder::kBack);  // the brim
     // Eyes: two flat patches on the face, seen from the front only.
     b.SetColor(Own(look::kDark));
     const float w = far ? 0.06f : 0.05f, h = far ? 0.07f : 0.06f, y = 1.45f, z = 0.235f;
@@ -141,15 +143,15 @@ std::unique_ptr<Mesh> Pistol() {
 }
 
 namespace {
-// The guns near and at a distance, where the minigun's barrels are one bundle and tubes
-// have fewer sides.
+// The guns near and at a distance, where their tubes are square and the minigun's barrels
+// one bundle: a gun there is a few pixels long.
 std::unique_ptr<Mesh> MinigunMesh(bool far) {
     MeshBuilder b;
     b.SetColor(Own(look::kDark));
     b.Box({0, -0.02f, 0}, {0.16f, 0.16f, 0.3f});
     b.SetColor(Own(look::kMetal));
     if (far) {
-        Tube(b, {0, 0, 0.1f}, 0.068f, 0.4f, 6);
+        b.Box({0, 0, 0.3f}, {0.13f, 0.13f, 0.4f}, MeshBuilder::kAllFaces & ~MeshBuilder::kBack);
     } else {
         for (int i = 0; i < 6; ++i) {
             const float a = static_cast<float>(i) * math::kPi / 3;
@@ -157,18 +159,23 @@ std::unique_ptr<Mesh> MinigunMesh(bool far) {
         }
     }
     b.SetColor(Own(look::kDark));
-    Tube(b, {0, 0, 0.5f}, 0.08f, 0.05f, far ? 6 : 8);
+    if (far) b.Box({0, 0, 0.525f}, {0.16f, 0.16f, 0.05f});
+    else Tube(b, {0, 0, 0.5f}, 0.08f, 0.05f, 8);
     return b.Build(far ? "MinigunFar" : "Minigun");
 }
 
 std::unique_ptr<Mesh> RocketLauncherMesh(bool far) {
     MeshBuilder b;
-    const int sides = far ? 6 : 8;
     b.SetColor(Tinted(0.7f));
-    Tube(b, {0, 0.12f, -0.35f}, 0.09f, 0.9f, sides);
+    if (far) b.Box({0, 0.12f, 0.1f}, {0.17f, 0.17f, 0.9f});
+    else Tube(b, {0, 0.12f, -0.35f}, 0.09f, 0.9f, 8);
     b.SetColor(Own(look::kDark));
-    Tube(b, {0, 0.12f, 0.5f}, 0.1f, 0.08f, sides);
-    if (!far) Tube(b, {0, 0.12f, -0.4f}, 0.1f, 0.08f, sides);
+    if (far) {
+        b.Box({0, 0.12f, 0.54f}, {0.19f, 0.19f, 0.08f});
+    } else {
+        Tube(b, {0, 0.12f, 0.5f}, 0.1f, 0.08f, 8);
+        Tube(b, {0, 0.12f, -0.4f}, 0.1f, 0.08f, 8);
+    }
     b.Box({0, -0.02f, 0.05f}, {0.05f, 0.16f, 0.06f});
     return b.Build(far ? "RocketLauncherFar" : "RocketLauncher");
 }
@@ -176,9 +183,11 @@ std::unique_ptr<Mesh> RocketLauncherMesh(bool far) {
 std::unique_ptr<Mesh> FlameThrowerMesh(bool far) {
     MeshBuilder b;
     b.SetColor(Own(look::kMetal));
-    Tube(b, {0, 0.02f, -0.1f}, 0.05f, 0.55f, far ? 4 : 6);
+    if (far) b.Box({0, 0.02f, 0.175f}, {0.09f, 0.09f, 0.55f});
+    else Tube(b, {0, 0.02f, -0.1f}, 0.05f, 0.55f, 6);
     b.SetColor(Own(look::kFlame));
-    Tube(b, {0, 0.02f, 0.45f}, 0.07f, 0.06f, far ? 6 : 8);
+    if (far) b.Box({0, 0.02f, 0.48f}, {0.13f, 0.13f, 0.06f});
+    else Tube(b, {0, 0.02f, 0.45f}, 0.07f, 0.06f, 8);
     // The tank.
     b.SetColor(Own({0.75f, 0.15f, 0.12f, 1}));
     if (far) {

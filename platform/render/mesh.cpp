@@ -57,16 +57,18 @@ void MeshBuilder::Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
     Triangle(a, c, d, {0, 0}, {1, 1}, {0, 1});
 }
 
-void MeshBuilder::Box(Vector3 center, Vector3 size) {
+void MeshBuilder::Box(Vector3 center, Vector3 size, unsigned faces) {
     const Vector3 h = size * 0.5f;
     // Each face: normal n, and u, v with cross(u, v) = n, so the winding faces out.
     struct Face { Vector3 n, u, v; };
-    const Face faces[6] = {
+    const Face sides[6] = {  // in the order of BoxFace
         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
-    for (const Face& f : faces) {
+    for (int i = 0; i < 6; ++i) {
+        if (!(faces & (1u << i))) continue;
+        const Face& f = sides[i];
         Vector3 c = center + f.n * h;
         Vector3 u = f.u * h, v = f.v * h;
         Quad(c - u - v, c + u - v, c + u + v, c - u + v);
@@ -143,7 +145,7 @@ void MeshBuilder::Cylinder(Vector3 center, float radius, float height, int segme
     Frustum(center - Vector3(0, height * 0.5f, 0), radius, radius, height, segments);
 }
 
-void MeshBuilder::Frustum(Vector3 base, float r0, float r1, float height, int segments) {
+void MeshBuilder::Frustum(Vector3 base, float r0, float r1, float height, int segments, unsigned caps) {
     // Side normal tilts by the slope; caps are flat discs.
     float slope = (r0 - r1) / std::max(height, 1e-6f);
     float len = std::sqrt(1 + slope * slope);
@@ -151,8 +153,8 @@ void MeshBuilder::Frustum(Vector3 base, float r0, float r1, float height, int se
     Lathe(*this, base, side, segments, &EmitSmooth);
     std::vector<ProfilePoint> bottom{{0, 0, 0, -1}, {r0, 0, 0, -1}};
     std::vector<ProfilePoint> top{{r1, height, 0, 1}, {0, height, 0, 1}};
-    if (r0 > 0) Lathe(*this, base, bottom, segments, &EmitSmooth);
-    if (r1 > 0) Lathe(*this, base, top, segments, &EmitSmooth);
+    if (r0 > 0 && (caps & kBottom)) Lathe(*this, base, bottom, segments, &EmitSmooth);
+    if (r1 > 0 && (caps & kTop)) Lathe(*this, base, top, segments, &EmitSmooth);
 }
 
 std::unique_ptr<Mesh> MeshBuilder::Build(std::string name) const {

@@ -73,13 +73,16 @@ public:
     // A triangle with its own vertex normals (smooth shading).
     void SmoothTriangle(Vector3 a, Vector3 b, Vector3 c, Vector3 na, Vector3 nb, Vector3 nc, Vector2 ua, Vector2 ub, Vector2 uc);
     void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d);  // a-b-c-d around the face
-    void Box(Vector3 center, Vector3 size);
+    // The faces of a box, by the axis each faces along. A model leaves out faces no camera
+    // can see (inside another part, or under the model): they cost as much as seen ones.
+    enum BoxFace : unsigned { kRight = 1, kLeft = 2, kTop = 4, kBottom = 8, kFront = 16, kBack = 32, kAllFaces = 63 };
+    void Box(Vector3 center, Vector3 size, unsigned faces = kAllFaces);
     // Smooth-shaded shapes (normals from the surface), faceted by their segment counts.
     void Sphere(Vector3 center, float radius, int segments = 16, int rings = 10);
     void Capsule(Vector3 center, float radius, float height, int segments = 16, int rings = 8);
     void Cylinder(Vector3 center, float radius, float height, int segments = 16);
-    // A cone / truncated cone along +Y from y0 to y1.
-    void Frustum(Vector3 base, float r0, float r1, float height, int segments = 12);
+    // A cone / truncated cone along +Y from y0 to y1; `caps` of kBottom and kTop.
+    void Frustum(Vector3 base, float r0, float r1, float height, int segments = 12, unsigned caps = kBottom | kTop);
     std::unique_ptr<Mesh> Build(std::string name = {}) const;
 
 private:

@@ -30,6 +30,31 @@ TEST_F(RenderData, BuiltInShapesFaceOutwards) {
     }
 }
 
+// A model leaves out the faces no camera sees: a box keeps exactly the faces it is given,
+// each facing its own way, and a frustum the caps it is given.
+TEST_F(RenderData, BoxesAndFrustumsBuildOnlyTheFacesAndCapsAskedFor) {
+    using B = MeshBuilder;
+    const struct { unsigned faces; Vector3 normal; } sides[] = {{B::kRight, {1, 0, 0}}, {B::kLeft, {-1, 0, 0}}, {B::kTop, {0, 1, 0}},
+                                                              {B::kBottom, {0, -1, 0}}, {B::kFront, {0, 0, 1}}, {B::kBack, {0, 0, -1}}};
+    for (const auto& side : sides) {
+        MeshBuilder one, rest;
+        one.Box({0, 0, 0}, {1, 2, 3}, side.faces);
+        rest.Box({0, 0, 0}, {1, 2, 3}, B::kAllFaces & ~side.faces);
+        const auto m = one.Build(), r = rest.Build();
+        ASSERT_EQ(m->TriangleCount(), 2u);
+        EXPECT_EQ(r->TriangleCount(), 10u);
+        for (const Vector3& n : m->normals) EXPECT_NEAR(glm::distance(n, side.normal), 0, 1e-5f) << side.faces;
+        for (const Vector3& n : r->normals) EXPECT_GT(glm::distance(n, side.normal), 0.5f) << side.faces;
+    }
+    const struct { unsigned caps; std::size_t triangles; } frusta[] = {
+        {B::kBottom | B::kTop, 6 * 2 + 6 + 6}, {B::kTop, 6 * 2 + 6}, {B::kBottom, 6 * 2 + 6}, {0, 6 * 2}};
+    for (const auto& f : frusta) {
+        MeshBuilder b;
+        b.Frustum({0, 0, 0}, 0.5f, 0.3f, 1, 6, f.caps);
+        EXPECT_EQ(b.Build()->TriangleCount(), f.triangles) << f.caps;
+    }
+}
+
 TEST_F(RenderData, BuiltInMeshesHaveTheirUsualSizes) {
     struct Case { const char* name; Vector3 size; };
     for (const Case& c : {Case{"Box", {1, 1, 1}}, Case{"Sphere", {1, 1, 1}}, Case{"Capsule", {1, 2, 1}}, Case{"Cylinder", {1, 2, 1}},
