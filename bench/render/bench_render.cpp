@@ -1,5 +1,7 @@
 // Offscreen frame time of a 200-a-side battle at phone resolution (1080 x 2400) on this
-// machine's GL (Mesa llvmpipe here), and the draw calls each frame takes.
+// machine's GL (Mesa llvmpipe here), the draw calls each frame takes, and what each piece
+// of it costs (piece: 1 the crowd, 2 the guns, 3 the contact shadows, 4 the shields,
+// 5 the ground and the land, 6 the sky).
 //
 //   bench_render                      the benchmarks
 //   bench_render --png PATH [--per-side N] [--width W --height H] [--eye X,Y,Z --look X,Y,Z]
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,13 @@ struct Stage {
     }
 };
 
+// CPU time of every thread of the process (the rasterizer's threads too), in ms.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_BattleFrame(benchmark::State& state) {
     const int perSide = static_cast<int>(state.range(0));
     const int samples = static_cast<int>(state.range(1));
@@ -69,6 +79,48 @@ void BM_BattleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleFrame)->ArgNames({"per_side", "msaa"})->Args({200, 4})->Args({200, 1})->Args({50, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where a battle frame's time goes: the 200-a-side frame at 4x MSAA with one piece left
+// out. cpu_ms is the CPU time of every thread per frame (the rasterizer's threads too),
+// steadier than wall time on a shared machine; the difference to the whole frame is the
+// piece's cost.
+enum class Piece { None, Crowd, Guns, Shadows, Shields, GroundAndLand, Sky };
+void BM_BattleFrameWithout(benchmark::State& state) {
+    const auto piece = static_cast<Piece>(state.range(0));
+    Stage stage(1080, 2400, 4, 200);
+    if (!stage.renderer) {
+        state.SkipWithError("no EGL device for offscreen rendering");
+        return;
+    }
+    const std::vector<eng::MeshRenderer*> all(eng::MeshRenderer::All().begin(), eng::MeshRenderer::All().end());
+    for (eng::MeshRenderer* r : all) {
+        const std::string& name = r->Owner().Name();
+        const bool gun = name == "Gun", soldier = name.rfind("Soldier", 0) == 0;
+        if (piece == Piece::Shadows) r->shadowRadius = 0;
+        if ((piece == Piece::Crowd && (soldier || gun)) || (piece == Piece::Guns && gun) ||
+            (piece == Piece::Shields && (name == "PlayerShield" || name == "EnemyShield")) ||
+            (piece == Piece::GroundAndLand && (name == "Ground" || name == "Land")))
+            r->SetEnabled(false);
+    }
+    if (piece == Piece::Sky) stage.battle.camera->clearFlags = eng::CameraClear::SolidColor;
+    for (int i = 0; i < 3; ++i) {
+        stage.renderer->RenderFrame();
+        stage.renderer->Finish();
+    }
+    const double before = ProcessCpuMs();
+    for (auto _ : state) {
+        stage.renderer->RenderFrame();
+        stage.renderer->Finish();
+    }
+    state.counters["cpu_ms"] = (ProcessCpuMs() - before) / static_cast<double>(state.iterations());
+    state.counters["triangles"] = stage.renderer->Stats().triangles;
+}
+BENCHMARK(BM_BattleFrameWithout)
+    ->Name("Render/BattleFrameWithout")
+    ->ArgName("piece")
+    ->DenseRange(0, static_cast<int>(Piece::Sky))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The yardstick of a frame's cost: one full-screen alpha-blended layer at phone resolution
 // with 4x MSAA, the time nine layers take over one, per layer. A battle frame's time over
 // layer_ms says how many full-screen layers it is worth.
@@ -80,21 +132,27 @@ void BM_FullScreenLayer(benchmark::State& state) {
     }
     const eng::OverlayQuad layer = eng::OverlayQuad::FromRect({0, 0, 1080, 2400}, {0.2f, 0.4f, 0.8f, 0.5f});
     std::vector<eng::OverlayQuad> layers(9, layer);
+    double cpu = 0;  // this frame's CPU time
     auto frame = [&](std::size_t n) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMs();
         stage.renderer->SubmitOverlay(layers.data(), n);
         stage.renderer->RenderFrame();
         stage.renderer->Finish();
+        cpu = ProcessCpuMs() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     for (int i = 0; i < 3; ++i) frame(9);
-    double one = 0, nine = 0;
+    double one = 0, nine = 0, oneCpu = 0, nineCpu = 0;
     for (auto _ : state) {
         one += frame(1);
+        oneCpu += cpu;
         nine += frame(9);
+        nineCpu += cpu;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["layer_ms"] = (nine - one) / 8.0 / n;
+    state.counters["layer_cpu_ms"] = (nineCpu - oneCpu) / 8.0 / n;  // to set against cpu_ms
     state.counters["one_layer_frame_ms"] = one / n;
 }
 BENCHMARK(BM_FullScreenLayer)->Name("Render/FullScreenLayer")->Unit(benchmark::kMillisecond)->UseRealTime();
