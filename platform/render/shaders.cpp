@@ -36,13 +36,13 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientGround;
 out vec3 vShade;             // lit kinds: the colour the main texture multiplies
 out vec3 vAdd;               // lit kinds, not wide: what is added after (rim, fog)
-out float vAlpha;
+flat out float vAlpha;     // per instance: no interpolation to set up
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vTint;
-out vec4 vParams;
+flat out vec4 vTint;
+flat out vec4 vParams;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     mat3 m = mat3(iModel);
@@ -89,13 +89,13 @@ void main() {
 const char* const kSceneFragment = R"(
 in vec3 vShade;
 in vec3 vAdd;
-in float vAlpha;
+flat in float vAlpha;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vTint;
-in vec4 vParams;
+flat in vec4 vTint;
+flat in vec4 vParams;
 uniform sampler2D uTex;
 uniform float uTime;
 out vec4 oColor;
