@@ -96,6 +96,7 @@ void HookList::Run(F&& call) {
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     g_engine = this;
+    ObjectDB::ReuseLowestFirst();
     if (config_.assetsDir.empty()) config_.assetsDir = "assets";
     if (config_.dataDir.empty()) config_.dataDir = "data";
     g_assetsPath = config_.assetsDir;

@@ -1,5 +1,7 @@
 #include "platform/core/object.h"
 
+#include <algorithm>
+#include <functional>
 
 namespace eng {
 
@@ -45,6 +47,11 @@ void ObjectDB::Unregister(ObjectId id) {
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;  // generation 0 never names a live object
     FreeList().push_back(id.index);
+}
+
+void ObjectDB::ReuseLowestFirst() {
+    auto& free = FreeList();
+    std::sort(free.begin(), free.end(), std::greater<>());  // taken from the back
 }
 
 std::size_t ObjectDB::LiveCount() { return Slots().size() - 1 - FreeList().size(); }

@@ -36,6 +36,11 @@ public:
     }
     [[nodiscard]] static bool Alive(ObjectId id) { return Get(id) != nullptr; }
     static std::size_t LiveCount();
+    // From now on, free slots are handed out lowest index first, as a fresh table hands out
+    // new ones: a new engine then numbers its objects as the first engine of a process does
+    // (physics pairs and particle seeds follow the numbers). Generations keep counting, so
+    // handles to objects of an earlier engine stay dead.
+    static void ReuseLowestFirst();
 
 private:
     struct Slot {
