@@ -4,11 +4,10 @@
 //   --offscreen       the renderer on an EGL surfaceless context, frames written as PNG
 #include <cstdio>
 
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/setup.h"
-#include "app/show.h"
-#include "battle/game_flow.h"
 #include "platform/core/log.h"
 #include "platform/sdk/sdk.h"
 
@@ -25,6 +24,7 @@ int main(int argc, char** argv) {
         std::printf("shieldfall %s\n", version.c_str());
         return 0;
     }
+    if (!o.mergeReports.empty()) return shieldfall::MergeReportFiles(o);
     const shieldfall::DeviceProfile* device = shieldfall::FindDevice(o.device);
     if (!device) {
         std::fprintf(stderr, "shieldfall: unknown device \"%s\" (known: %s)\n", o.device.c_str(), shieldfall::DeviceNames().c_str());
@@ -34,19 +34,11 @@ int main(int argc, char** argv) {
     // Autoplay prints its own progress; the battle's message lines would drown it.
     if (o.autoplay && !o.verbose) eng::Log::SetQuiet(true);
     if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;
+    // Every battle on an engine of its own.
+    if (o.autoplay && !o.window) return shieldfall::RunAutoplayMode(o, *device, version);
 
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why
-    if (!engine->Boot()) {
-        eng::Log::Error("The first scene could not be loaded");
-        return 1;
-    }
-    // The host hands the shop and gallery their configurations before its first frame.
-    if (!o.show.empty() || o.level >= 0) engine->Tick(1.0f / 60.0f);
-    if (o.level >= 0) {
-        GameFlow::StartAtLevel(o.level);
-        engine->Tick(1.0f / 60.0f);  // the battle of that level, loaded at the frame's end
-    }
-    shieldfall::ShowElements(o.show);
+    if (!shieldfall::BootGame(*engine, o)) return 1;
     return shieldfall::RunMode(*engine, o);
 }

@@ -53,6 +53,18 @@ CLI::Validator Seconds(double lo, bool inclusive) {
 }
 
 constexpr long long kIntMax = std::numeric_limits<int>::max();
+constexpr long long kMaxJobs = 1024;
+
+// "A:B", two whole numbers with A < B: a shard of the run's battles.
+bool ParseRange(const std::string& text, long long& a, long long& b) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    auto [p1, e1] = std::from_chars(s, s + colon, a);
+    auto [p2, e2] = std::from_chars(s + colon + 1, end, b);
+    return e1 == std::errc() && p1 == s + colon && e2 == std::errc() && p2 == end && a >= 0 && a < b && b <= kIntMax;
+}
 
 // Whether a file can be made in `folder`: a probe file is written and removed. Empty
 // when it can; else why not. The probe's name carries the process id: runs started side by
@@ -100,6 +112,16 @@ std::string CheckOptions(const Options& o, const CLI::App& app) {
     if (o.window && o.autoplay) return "--autoplay plays offscreen or headless: not with --window";
     if (!o.autoplay && !o.report.empty()) return "--report writes the autoplay's closing table: it needs --autoplay";
     if (!o.autoplay && given("--battles")) return "--battles counts autoplay battles: it needs --autoplay";
+    if (!o.autoplay && given("--jobs")) return "--jobs runs autoplay battles in worker processes: it needs --autoplay";
+    if (!o.autoplay && o.seedRange) return "--seed-range picks autoplay battles: it needs --autoplay";
+    if (o.seedRange && given("--battles")) return "--seed-range and --battles both say which battles to play: give one";
+    if (o.jobs > 1) {
+        // Worker processes play headless battles from the run's start; frames, pictures and
+        // a stop after so much of the run belong to one process playing them in order.
+        if (!o.headless) return "--jobs " + std::to_string(o.jobs) + ": worker processes play headless, not with --offscreen (use --jobs 1)";
+        if (given("--seconds") || given("--frames"))
+            return "--jobs " + std::to_string(o.jobs) + ": --seconds and --frames stop the run as one process plays it (use --jobs 1)";
+    }
     if (!o.report.empty())
         if (std::string e = CheckOutputFile("--report", o.report); !e.empty()) return e;
     if (!o.screenshot.empty())
@@ -120,6 +142,18 @@ int ParseOptions(int argc, char** argv, Options& o) {
     offscreen->excludes(window);
     app.add_flag("--autoplay", o.autoplay, "a scripted player plays the battles");
     app.add_option("--battles", o.battles, "autoplay: battles to play back to back")->check(Whole(1, kIntMax));
+    app.add_option("--jobs", o.jobs, "autoplay: play the battles in N worker processes (default: one per core)")->check(Whole(1, kMaxJobs));
+    std::string range;
+    app.add_option("--seed-range", range, "autoplay: play only battles A to B-1 of the run (a shard; merge shards with --merge-reports)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                long long a = 0, b = 0;
+                return ParseRange(text, a, b) ? std::string() : "must be A:B, two whole numbers with A < B, not " + text;
+            },
+            "A:B"));
+    app.add_option("--merge-reports", o.mergeReports, "merge the --report files of shards of one run into one report (with --report)")
+        ->expected(1, -1)
+        ->type_name("FILE ...");
     app.add_option("--level", o.level, "start at level N (0 is the first); autoplay plays every battle on it")->check(Whole(0, kIntMax));
     app.add_option("--report", o.report, "autoplay: write the closing table as JSON to this file");
     app.add_option("--frames", o.frames, "stop after N frames")->check(Whole(0, kIntMax));
@@ -144,6 +178,28 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     if (fps) o.show.push_back("FPSCounter");
     if (o.version) return -1;
+    if (!range.empty()) {
+        long long a = 0, b = 0;
+        ParseRange(range, a, b);  // checked above
+        o.seedRange = true;
+        o.firstBattle = static_cast<int>(a);
+        o.battles = static_cast<int>(b - a);
+    }
+    if (!o.mergeReports.empty()) {
+        // Merging plays nothing: only --report (and the data folder, which it leaves alone) go with it.
+        for (const CLI::Option* opt : app.get_options())
+            if (opt->count() > 0 && opt->get_name() != "--merge-reports" && opt->get_name() != "--report" && opt->get_name() != "--data-dir" &&
+                opt->get_name() != "--verbose") {
+                std::fprintf(stderr, "shieldfall: --merge-reports only merges reports: not with %s\n", opt->get_name().c_str());
+                return 2;
+            }
+        if (!o.report.empty())
+            if (std::string e = CheckOutputFile("--report", o.report); !e.empty()) {
+                std::fprintf(stderr, "shieldfall: %s\n", e.c_str());
+                return 2;
+            }
+        return -1;
+    }
     ResolveMode(o);
     if (std::string error = CheckOptions(o, app); !error.empty()) {
         std::fprintf(stderr, "shieldfall: %s\n", error.c_str());

@@ -11,6 +11,10 @@ struct Options {
     bool headless = false, offscreen = false, window = false;
     bool autoplay = false;
     int battles = 1;
+    int jobs = 0;                 // autoplay worker processes; 0: one per core
+    int firstBattle = 0;          // --seed-range A:B: battles A .. B-1 of the run (battles = B - A)
+    bool seedRange = false;
+    std::vector<std::string> mergeReports;  // --merge-reports: only merge these shards' reports
     int level = -1;  // >= 0: start at this level; autoplay then stays on it
     std::string report;
     int frames = -1;

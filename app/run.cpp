@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "battle/throwing/autoplay.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 
@@ -16,39 +15,11 @@ namespace shieldfall {
 
 namespace {
 
-constexpr float kFrameTime = 1.0f / 60.0f;
-
 long FrameLimit(const Options& o, long fallback) {
     if (o.frames >= 0) return o.frames;
     if (o.seconds >= 0) return static_cast<long>(std::lround(o.seconds / kFrameTime));
     return fallback;
 }
-
-// Writes a numbered PNG frame every `every` simulated seconds into --frames-out.
-struct FrameWriter {
-    FrameWriter(const Options& o) : folder(o.framesOut), renderer(eng::Renderer::Current()) {
-        everyFrames = std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime)));  // --every is > 0
-    }
-    void AfterFrame(long frame) {
-        if (!renderer || folder.empty() || frame % everyFrames != 0) return;
-        renderer->RenderFrame();
-        char name[64];
-        std::snprintf(name, sizeof name, "frame_%05d.png", ++written);
-        // Encoded while the next frames run.
-        if (!renderer->SavePngAsync(std::filesystem::path(folder) / name)) failed = true;
-    }
-    // Waits for the last frame; false (the renderer said which file) when one was not written.
-    bool Finish() {
-        if (renderer && !renderer->WaitForPngs()) failed = true;
-        if (written) std::printf("wrote %d frames to %s\n", written, folder.c_str());
-        return !failed;
-    }
-    std::string folder;
-    eng::Renderer* renderer;
-    long everyFrames = 1;
-    int written = 0;
-    bool failed = false;
-};
 
 // Fixed-step frames; one progress line per simulated second, PNG frames on request.
 int RunFixed(eng::Engine& engine, const Options& o, long frames) {
@@ -86,28 +57,33 @@ int RunWindow(eng::Engine& engine, const Options& o) {
     return 0;
 }
 
-// Scripted battles at the fixed frame time, PNG frames on request.
-int RunAutoplayBattles(eng::Engine& engine, const Options& o) {
-    AutoplayOptions ao;
-    ao.battles = o.battles;
-    ao.seed = o.seed;
-    ao.reportFile = o.report;
-    ao.stayOnLevel = o.level >= 0;
-    ao.engineSeed = o.seed;
-    ao.device = o.device;
-    FrameWriter writer(o);
-    const double stopAt = o.seconds;
-    const long frameLimit = o.frames;
-    ao.afterFrame = [&] {
-        writer.AfterFrame(static_cast<long>(engine.FrameCount()));
-        if (stopAt >= 0 && eng::Time::Now() >= stopAt) engine.RequestQuit();
-        if (frameLimit >= 0 && static_cast<long>(engine.FrameCount()) >= frameLimit) engine.RequestQuit();
-    };
-    const int rc = RunAutoplay(engine, ao);
-    return writer.Finish() ? rc : (rc ? rc : 1);
+}  // namespace
+
+FrameWriter::FrameWriter(const Options& o) : folder_(o.framesOut) {
+    everyFrames_ = std::max(1L, static_cast<long>(std::lround(o.every / kFrameTime)));  // --every is > 0
 }
 
-// Draws and writes the last frame to --screenshot.
+void FrameWriter::AfterFrame(long frame) {
+    eng::Renderer* renderer = eng::Renderer::Current();
+    if (!renderer || folder_.empty() || frame % everyFrames_ != 0) return;
+    renderer->RenderFrame();
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%05d.png", ++written_);
+    // Encoded while the next frames run.
+    if (!renderer->SavePngAsync(std::filesystem::path(folder_) / name)) failed_ = true;
+}
+
+bool FrameWriter::Wait() {
+    if (eng::Renderer* renderer = eng::Renderer::Current(); renderer && !renderer->WaitForPngs()) failed_ = true;
+    return !failed_;
+}
+
+bool FrameWriter::Finish() {
+    Wait();
+    if (written_) std::printf("wrote %d frames to %s\n", written_, folder_.c_str());
+    return !failed_;
+}
+
 int WriteScreenshot(const Options& o, int rc) {
     eng::Renderer* r = eng::Renderer::Current();
     if (!r) return rc ? rc : 1;  // the options refuse --screenshot without a renderer
@@ -117,12 +93,9 @@ int WriteScreenshot(const Options& o, int rc) {
     return rc;
 }
 
-}  // namespace
-
 int RunMode(eng::Engine& engine, const Options& o) {
     int rc = 0;
-    if (o.autoplay && !o.window) rc = RunAutoplayBattles(engine, o);
-    else if (o.window) rc = RunWindow(engine, o);
+    if (o.window) rc = RunWindow(engine, o);
     else rc = RunFixed(engine, o, FrameLimit(o, 600));
     if (!o.screenshot.empty()) rc = WriteScreenshot(o, rc);
     return rc;

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "app/show.h"
+#include "battle/game_flow.h"
 #include "battle/runtime.h"
+#include "platform/core/log.h"
 
 namespace shieldfall {
 
@@ -56,6 +59,21 @@ std::unique_ptr<eng::Engine> MakeEngine(const Options& o, const DeviceProfile& d
     runtime.height = device.height;
     if (!InstallGame(*engine, runtime)) return nullptr;
     return engine;
+}
+
+bool BootGame(eng::Engine& engine, const Options& o) {
+    if (!engine.Boot()) {
+        eng::Log::Error("The first scene could not be loaded");
+        return false;
+    }
+    // The host hands the shop and gallery their configurations before its first frame.
+    if (!o.show.empty() || o.level >= 0) engine.Tick(1.0f / 60.0f);
+    if (o.level >= 0) {
+        GameFlow::StartAtLevel(o.level);
+        engine.Tick(1.0f / 60.0f);  // the battle of that level, loaded at the frame's end
+    }
+    ShowElements(o.show);
+    return true;
 }
 
 }  // namespace shieldfall

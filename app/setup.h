@@ -30,4 +30,8 @@ std::string DeviceNames();
 // renderer could not be made (it said why).
 std::unique_ptr<eng::Engine> MakeEngine(const Options& options, const DeviceProfile& device, const std::string& version);
 
+// Boots `engine` into what the options ask for at start: the first scene, then --level's
+// battle and the --show elements. False when the first scene could not be loaded (said).
+bool BootGame(eng::Engine& engine, const Options& options);
+
 }  // namespace shieldfall

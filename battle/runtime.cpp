@@ -2,6 +2,7 @@
 
 #include "battle/battle_assets.h"
 #include "battle/battle_types.h"
+#include "battle/game_flow.h"
 #include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
 #include "framework/host/halyard.h"
@@ -88,3 +89,5 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
     engine.AddSubsystem(std::move(renderer));
     return true;
 }
+
+void ResetGameSession() { GameFlow::SetMainMenuOnNextLoad(true); }

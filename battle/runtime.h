@@ -30,3 +30,8 @@ void RegisterGameTypes();
 // navigation, animation jobs, tweens, animators, particles, audio, renderer) and the
 // framework host's start-up hook. False when the renderer could not be made (it logged why).
 bool InstallGame(eng::Engine& engine, const GameRuntime& runtime);
+
+// What the game keeps from one engine to the next in a process put back as a fresh process
+// has it: the first load shows the main menu. An engine made after another then starts as
+// the process's first one did (the autoplay's battles, one engine each).
+void ResetGameSession();

@@ -1,19 +1,23 @@
 #include "battle/throwing/autoplay.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
-#include <nlohmann/json.hpp>
-
 #include "battle/area_placer.h"
 #include "battle/force_shield.h"
+#include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/level_end.h"
 #include "battle/level_manager.h"
+#include "battle/runtime.h"
 #include "battle/throwing/autoplay_shop.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
@@ -21,6 +25,7 @@
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -30,76 +35,6 @@
 
 using eng::Vector2;
 using eng::Vector3;
-
-// ---- report ----
-
-namespace {
-
-const char* const kGunNames[6] = {"Minigun", "RocketLauncher", "FlameThrower", "Shuriken", "Pistol", "Spear"};
-const char* const kWeaponNames[5] = {"Gun", "RocketLauncher", "Spear", "FlameThrower", "NinjaStar"};
-
-std::string Fixed(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
-    return buf;
-}
-
-}  // namespace
-
-std::string AutoplayReport::Table() const {
-    std::string t;
-    auto row = [&t](const std::string& k, const std::string& v) {
-        t += "  " + k + std::string(k.size() < 24 ? 24 - k.size() : 1, ' ') + v + "\n";
-    };
-    t += "autoplay\n";
-    row("battles", std::to_string(battles));
-    row("player wins", std::to_string(playerWins));
-    row("AI wins", std::to_string(aiWins));
-    row("stuck battles", std::to_string(stuck));
-    if (cutShort) row("battles cut short", std::to_string(cutShort));
-    const bool anyEnded = playerWins + aiWins > 0;
-    row("median battle length", anyEnded ? Fixed(medianSeconds, 1) + " s" : "none (no battle ended)");
-    for (const auto& [gun, n] : soldiersByGun) row("soldiers " + gun, std::to_string(n));
-    for (const auto& [kind, n] : weaponsTaken) row("weapons taken " + kind, std::to_string(n));
-    row("speed", Fixed(speedup, 1) + "x real time");
-    row("player throws", std::to_string(throws));
-    row("end buttons missed", std::to_string(fallbackClicks));
-    row("coins earned", std::to_string(coinsEarned));
-    row("coin balance", std::to_string(coinsBalance));
-    row("levels reached", std::to_string(levelsReached));
-    row("items bought", std::to_string(itemsBought));
-    return t;
-}
-
-namespace {
-// Seconds to a tenth, as the table shows them.
-double Tenths(double v) { return std::round(v * 10.0) / 10.0; }
-}  // namespace
-
-std::string AutoplayReport::Json() const {
-    nlohmann::json j;
-    j["seed"] = seed;
-    j["device"] = device;
-    j["battles"] = battles;
-    j["player_wins"] = playerWins;
-    j["ai_wins"] = aiWins;
-    j["stuck"] = stuck;
-    j["cut_short"] = cutShort;
-    j["median_seconds"] = playerWins + aiWins > 0 ? nlohmann::json(Tenths(medianSeconds)) : nlohmann::json(nullptr);
-    j["soldiers_by_gun"] = soldiersByGun;
-    j["weapons_taken"] = weaponsTaken;
-    j["speedup"] = Tenths(speedup);
-    j["coins_earned"] = coinsEarned;
-    j["coins_balance"] = coinsBalance;
-    j["levels_reached"] = levelsReached;
-    nlohmann::json rows = nlohmann::json::array();
-    for (const Battle& b : perBattle)
-        rows.push_back({{"winner", b.winner}, {"seconds", Tenths(b.seconds)}, {"player_throws", b.playerThrows},
-                        {"ai_throws", b.aiThrows}, {"soldiers", b.soldiers}, {"level", b.level}, {"items_bought", b.itemsBought}});
-    j["per_battle"] = std::move(rows);
-    j["items_bought"] = itemsBought;
-    return j.dump(2);
-}
 
 // ---- the scripted player ----
 
@@ -154,7 +89,7 @@ public:
     explicit ScriptedPlayer(std::uint32_t seed) : rng_(seed) {}
 
     // Called before every frame; schedules touches for the coming frames.
-    void Step(eng::Engine& engine, AutoplayReport& report) {
+    void Step(eng::Engine& engine, int& releases) {
         const std::uint64_t frame = engine.FrameCount() + 1;  // the frame whose poll takes new events
         if (frame < busyUntil_) return;
         // The main menu over the arena: press play.
@@ -186,12 +121,7 @@ public:
         busyUntil_ = frame + static_cast<std::uint64_t>(steps) + 3;
         readyFor_ = 0;
         reaction_ = 8 + static_cast<int>(rng_() % 20);
-        ++report.throws;
-    }
-
-    void NewBattle() {
-        busyUntil_ = 0;
-        readyFor_ = 0;
+        ++releases;
     }
 
 private:
@@ -271,178 +201,292 @@ void Trace(const GameManager& gm, double elapsed) {
                 health(gm.PlayerShieldComponent()), health(gm.EnemyShieldComponent()), areas.c_str());
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+// The balance counters at one moment; a battle's figures are the difference.
+struct Counters {
+    int soldiersByGun[6] = {};
+    int weaponsTaken[5] = {};
+    int throws[2] = {};
+    std::int64_t coins = 0;
 
-}  // namespace
+    static Counters Now() {
+        Counters c;
+        std::copy(std::begin(ThrowingStats::soldiersByGun), std::end(ThrowingStats::soldiersByGun), c.soldiersByGun);
+        std::copy(std::begin(ThrowingStats::weaponsTaken), std::end(ThrowingStats::weaponsTaken), c.weaponsTaken);
+        std::copy(std::begin(ThrowingStats::throws), std::end(ThrowingStats::throws), c.throws);
+        c.coins = LevelEndStats::coinsEarned;
+        return c;
+    }
+    // Soldiers, weapons, coins and the shop's balance since `before`, into `row`.
+    static void Since(const Counters& before, AutoplayReport::Battle& row) {
+        const Counters now = Now();
+        row.soldiers = 0;
+        row.soldiersByGun.clear();
+        row.weaponsTaken.clear();
+        for (int i = 0; i < 6; ++i)
+            if (int n = now.soldiersByGun[i] - before.soldiersByGun[i]) row.soldiersByGun[kAutoplayGunNames[i]] = n, row.soldiers += n;
+        for (int i = 0; i < 5; ++i)
+            if (int n = now.weaponsTaken[i] - before.weaponsTaken[i]) row.weaponsTaken[kAutoplayWeaponNames[i]] = n;
+        row.playerThrows = now.throws[0] - before.throws[0];
+        row.aiThrows = now.throws[1] - before.throws[1];
+        row.coinsEarned = now.coins - before.coins;
+        if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) row.coinsBalance = shop->Coins();
+    }
+};
 
-int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* out) {
-    AutoplayReport report;
-    report.seed = options.engineSeed;
-    report.device = options.device;
-    ThrowingStats::Reset();
-    auto soldiersSoFar = [] {
-        int n = 0;
-        for (int k : ThrowingStats::soldiersByGun) n += k;
-        return n;
-    };
-    const std::int64_t earnedBefore = LevelEndStats::coinsEarned;
-    ScriptedPlayer player(options.seed);
-    AutoplayShopper shopper(options.seed + 1);
-    const float dt = options.frameTime;
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double simStart = eng::Time::Now();
-    std::vector<double> finished;
+// After the fallen shield: stop there, go through the level-end screen until its button
+// is taken (the battle's own engine ends there), or on into the next battle's scene.
+enum class AfterBattle { Stop, Leave, NextBattle };
 
-    auto frame = [&] {
-        player.Step(engine, report);
-        engine.Tick(dt);
-        if (options.afterFrame) options.afterFrame();
-    };
+// Plays battle `index` on `engine`, from its battle scene (waiting for it to load) to what
+// `after` says, a shop visit first when `mayShop` and the shopper wants one. Fills `row`;
+// false when the scene never became a battle.
+bool PlayBattle(eng::Engine& engine, const AutoplayOptions& o, int index, bool mayShop, AfterBattle after, AutoplayReport::Battle& row) {
+    row = AutoplayReport::Battle();
+    row.index = index;
+    const std::uint64_t framesBefore = engine.FrameCount();
+    const AutoplaySeeds seeds = SeedsOfBattle(o.seed, index);
+    ScriptedPlayer player(seeds.player);
+    AutoplayShopper shopper(seeds.shopper);
+    const float dt = o.frameTime;
     auto idleFrame = [&] {  // a frame in which the player only looks (menus)
         engine.Tick(dt);
-        if (options.afterFrame) options.afterFrame();
+        if (o.afterFrame) o.afterFrame();
+    };
+    auto frame = [&] {
+        player.Step(engine, row.releases);
+        idleFrame();
     };
     auto run = [&](double seconds) {
         for (double t = 0; t < seconds && !engine.QuitRequested(); t += dt) frame();
     };
+    const Counters before = Counters::Now();
+    auto finish = [&] {
+        Counters::Since(before, row);
+        row.frames = static_cast<long>(engine.FrameCount() - framesBefore);
+    };
 
-    for (int b = 0; b < options.battles && !engine.QuitRequested(); ++b) {
-        // Wait for the battle scene (the first boot, or the reload after the last battle).
-        double waited = 0;
-        while (!GameManager::Instance() && waited < 10) {
-            frame();
-            waited += dt;
-        }
-        GameManager* gm = GameManager::Instance();
-        if (!gm) {
-            eng::Log::Error("autoplay: the scene holds no battle");
-            return 1;
-        }
-        const eng::ObjectId battleId = gm->Id();
-        // Before the first throw, the shop now and then (the first battle starts at once).
-        const int bought = b > 0 && shopper.Due() ? shopper.Visit(engine, idleFrame, dt) : 0;
-        report.itemsBought += bought;
-        player.NewBattle();
-        const int throwsBefore[2] = {ThrowingStats::throws[0], ThrowingStats::throws[1]};
-        const int soldiersBefore = soldiersSoFar();
-        const LevelManager* levelManager = LevelManager::Instance();
-        const int battleLevel = levelManager ? levelManager->CurrentLevel() + 1 : 0;
-        report.levelsReached = std::max(report.levelsReached, battleLevel);
+    // The host hands the shop its configuration on the engine's first frame.
+    if (engine.FrameCount() == 0) idleFrame();
+    // Wait for the battle scene (the boot, or the reload after the last battle).
+    for (double waited = 0; !GameManager::Instance() && waited < 10; waited += dt) frame();
+    GameManager* gm = GameManager::Instance();
+    if (!gm) {
+        eng::Log::Error("autoplay: the scene holds no battle");
+        return false;
+    }
+    const eng::ObjectId battleId = gm->Id();
+    auto left = [&] {
+        GameManager* now = GameManager::Instance();
+        return !now || now->Id() != battleId;
+    };
+    // Before the first throw, the shop now and then.
+    if (mayShop && shopper.Due()) row.itemsBought = shopper.Visit(engine, idleFrame, dt);
+    const LevelManager* levelManager = LevelManager::Instance();
+    row.level = levelManager ? levelManager->CurrentLevel() + 1 : 0;
 
-        // From the first throw to a fallen shield, or to the limit.
-        double started = -1, elapsed = 0, sinceLoad = 0;
-        bool stuck = false;
-        while (!engine.QuitRequested()) {
-            frame();
-            gm = GameManager::Instance();
-            if (!gm || gm->Id() != battleId) break;  // reloaded under us
-            sinceLoad += dt;
-            if (gm->gameStarted && started < 0) started = eng::Time::Now();
-            if (started >= 0) elapsed = eng::Time::Now() - started;
-            if (gm->isGameOver) break;
-            if (options.traceEvery > 0 && started >= 0 && std::fmod(elapsed, options.traceEvery) < dt) Trace(*gm, elapsed);
-            if (elapsed > options.maxBattleSeconds || (started < 0 && sinceLoad > options.maxBattleSeconds)) {
-                stuck = true;
-                break;
-            }
-        }
-        ++report.battles;
-        std::string outcome;
-        AutoplayReport::Battle row;
-        bool won = false;
-        if (stuck) {
-            ++report.stuck;
-            outcome = row.winner = "stuck";
-        } else if (gm && gm->isGameOver) {
-            won = gm->LoserTeam() == Team::Enemy;
-            won ? ++report.playerWins : ++report.aiWins;
-            outcome = won ? "player won" : "AI won";
-            row.winner = won ? "player" : "ai";
-            finished.push_back(elapsed);
-        } else {
-            // The run ended (--seconds, --frames) before a shield fell: no length to count.
-            ++report.cutShort;
-            outcome = row.winner = "cut short";
-        }
-        row.seconds = elapsed;
-        row.playerThrows = ThrowingStats::throws[0] - throwsBefore[0];
-        row.aiThrows = ThrowingStats::throws[1] - throwsBefore[1];
-        row.soldiers = soldiersSoFar() - soldiersBefore;
-        row.level = battleLevel;
-        row.itemsBought = bought;
-        report.perBattle.push_back(row);
-        report.battleSeconds.push_back(elapsed);
-        report.results += stuck ? 'S' : (won ? 'P' : (row.winner == "ai" ? 'A' : 'C'));
-        if (options.progress) {
-            std::printf("battle %d/%d: %s after %.1f s\n", b + 1, options.battles, outcome.c_str(), elapsed);
-            std::fflush(stdout);
-        }
-        if (b + 1 >= options.battles) {
-            // The run's last frame is the last battle's end: its level-end card popped in
-            // whole and the reward counted, not the first frame of the card's fade.
-            if (gm && gm->isGameOver) {
-                run(2.5);
-                report.perBattle.back().soldiers = soldiersSoFar() - soldiersBefore;
-            }
+    // From the first throw to a fallen shield, or to the limit.
+    double started = -1, elapsed = 0, sinceLoad = 0;
+    bool stuck = false;
+    while (!engine.QuitRequested()) {
+        frame();
+        if (left()) break;  // reloaded under us
+        gm = GameManager::Instance();
+        sinceLoad += dt;
+        if (gm->gameStarted && started < 0) started = eng::Time::Now();
+        if (started >= 0) elapsed = eng::Time::Now() - started;
+        if (gm->isGameOver) break;
+        if (o.traceEvery > 0 && started >= 0 && std::fmod(elapsed, o.traceEvery) < dt) Trace(*gm, elapsed);
+        if (elapsed > o.maxBattleSeconds || (started < 0 && sinceLoad > o.maxBattleSeconds)) {
+            stuck = true;
             break;
         }
+    }
+    gm = GameManager::Instance();
+    bool won = false;
+    if (stuck) {
+        row.winner = "stuck";
+    } else if (gm && gm->isGameOver) {
+        won = gm->LoserTeam() == Team::Enemy;
+        row.winner = won ? "player" : "ai";
+    } else {
+        // The run ended (--seconds, --frames) before a shield fell: no length to count.
+        row.winner = "cut short";
+    }
+    row.seconds = elapsed;
+    // Look at the result: going on, for a moment; else (the battle's own engine, or the
+    // run's end) until the level-end card has popped in whole and the reward is counted.
+    if (!stuck && gm && gm->isGameOver) run(after == AfterBattle::NextBattle ? 1.5 : 2.5);
+    if (o.atEndCard && !engine.QuitRequested()) o.atEndCard(row);
+    if (after == AfterBattle::Stop || engine.QuitRequested()) {
+        finish();
+        return true;
+    }
 
-        // Look at the result for a moment, then press Continue (a win) or Retry.
-        run(1.5);
-        LevelManager* lm = LevelManager::Instance();
-        if (lm && !stuck) {
-            // A screen's button takes presses once its card has popped in (and the
-            // next-unlock bar has filled); a bonus screen leads to the level-complete one.
-            double lastTap = -1;
-            for (double t = 0; t < 14.0 && !engine.QuitRequested(); t += dt) {
-                if (!GameManager::Instance() || GameManager::Instance()->Id() != battleId) break;
-                if (lastTap < 0 || t - lastTap > 0.6)
-                    if (LevelManager* now = LevelManager::Instance())
-                        if (eng::SceneObject* button = EndButton(won, options.stayOnLevel, *now)) {
-                            TapUiObject(engine, *button);
-                            lastTap = t;
-                        }
-                frame();
-            }
+    // Then press the level-end screen's button.
+    // Left for the next battle: its scene loaded, or on the way (a fade, a pending load).
+    auto taken = [&] {
+        if (after == AfterBattle::NextBattle) return left();
+        const GameFlow* flow = GameFlow::Instance();
+        return left() || engine.HasPendingLoad() || (flow && flow->Leaving());
+    };
+    LevelManager* lm = LevelManager::Instance();
+    if (lm && !stuck) {
+        // A screen's button takes presses once its card has popped in (and the
+        // next-unlock bar has filled); a bonus screen leads to the level-complete one.
+        double lastTap = -1;
+        for (double t = 0; t < 14.0 && !engine.QuitRequested() && !taken(); t += dt) {
+            if (lastTap < 0 || t - lastTap > 0.6)
+                if (LevelManager* now = LevelManager::Instance())
+                    if (eng::SceneObject* button = EndButton(won, o.level >= 0, *now)) {
+                        TapUiObject(engine, *button);
+                        lastTap = t;
+                    }
+            frame();
         }
-        gm = GameManager::Instance();
-        if (gm && gm->Id() == battleId) {
-            // The button did not take the tap (or the battle hung): reload as Retry would.
-            ++report.fallbackClicks;
+    }
+    if (!taken()) {
+        // The button did not take the tap (or the battle hung): reload as Retry would.
+        row.endButtonMissed = true;
+        if (after == AfterBattle::NextBattle) {
             if ((lm = LevelManager::Instance())) won && !stuck ? lm->ContinueGame() : lm->RetryGame();
             else eng::Scenes::Load(0);
             frame();
         }
-        // Capsules still opening while the level-end screen shows belong to this battle.
-        report.perBattle.back().soldiers = soldiersSoFar() - soldiersBefore;
-        eng::Input::Script().Clear();
     }
+    // Capsules still opening while the level-end screen shows belong to this battle.
+    finish();
+    eng::Input::Script().Clear();
+    return true;
+}
 
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    report.medianSeconds = Median(finished);
-    report.speedup = wall > 0 ? (eng::Time::Now() - simStart) / wall : 0;
-    report.coinsEarned = LevelEndStats::coinsEarned - earnedBefore;
-    if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) report.coinsBalance = shop->Coins();
-    for (int i = 0; i < 6; ++i)
-        if (ThrowingStats::soldiersByGun[i] || i != 5) report.soldiersByGun[kGunNames[i]] = ThrowingStats::soldiersByGun[i];
-    for (int i = 0; i < 5; ++i) report.weaponsTaken[kWeaponNames[i]] = ThrowingStats::weaponsTaken[i];
+void PrintBattle(const AutoplayOptions& o, const AutoplayReport::Battle& row) {
+    if (!o.progress) return;
+    std::printf("%s\n", row.Line(o.firstBattle + o.battles).c_str());
+    std::fflush(stdout);
+}
 
-    if (options.progress) std::printf("%s", report.Table().c_str());
-    int rc = 0;
-    if (!options.reportFile.empty()) {
-        std::ofstream f(options.reportFile, std::ios::trunc);
-        f << report.Json() << "\n";
-        f.close();
-        if (!f) {
-            eng::Log::Error("autoplay: could not write " + options.reportFile);
-            rc = 1;
-        }
-    }
+// The closing table on stdout and the report file; 1 when the file could not be written.
+int Close(AutoplayReport& report, const AutoplayOptions& o, double wallSeconds, AutoplayReport* out) {
+    report.seed = o.seed;
+    report.device = o.device;
+    report.levelOption = o.level;
+    report.ads = o.ads;
+    report.frameTime = o.frameTime;
+    report.wallSeconds = wallSeconds;
+    report.Tally();
+    if (o.progress) std::printf("%s", report.Table().c_str());
+    const int rc = o.reportFile.empty() || report.Write(o.reportFile) ? 0 : 1;
     if (out) *out = std::move(report);
+    return rc;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+AutoplaySeeds SeedsOfBattle(std::uint32_t runSeed, int index) {
+    // splitmix64 of the pair: neighbouring seeds and battles give unrelated streams.
+    auto mix = [](std::uint64_t z) {
+        z += 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const std::uint64_t a = mix((std::uint64_t(runSeed) << 32) | std::uint32_t(index));
+    const std::uint64_t b = mix(a);
+    return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(b)};
+}
+
+int RunAutoplay(eng::Engine& engine, const AutoplayOptions& o, AutoplayReport* out) {
+    AutoplayReport report;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (int b = 0; b < o.battles && !engine.QuitRequested(); ++b) {
+        const bool last = b + 1 >= o.battles;
+        AutoplayReport::Battle row;
+        // The first battle starts at once; later ones may visit the shop first.
+        if (!PlayBattle(engine, o, o.firstBattle + b, b > 0, last ? AfterBattle::Stop : AfterBattle::NextBattle, row)) return 1;
+        PrintBattle(o, row);
+        report.perBattle.push_back(row);
+        if (o.afterBattle) o.afterBattle(row);
+    }
+    return Close(report, o, SecondsSince(wallStart), out);
+}
+
+namespace {
+
+// The player data a run starts from, held in memory, and a scratch folder that every
+// battle's engine gets a fresh copy of it in. The run's own folder is only read.
+class PlayerDataCopies {
+public:
+    explicit PlayerDataCopies(const std::filesystem::path& from) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+            const std::filesystem::path& p = entry.path();
+            // Saves and preferences; not the analytics log, pictures or half-written files.
+            const std::string ext = p.extension().string();
+            if (!entry.is_regular_file(ec) || p.filename() == "analytics.jsonl" || ext == ".png" || ext == ".tmp") continue;
+            if (auto bytes = eng::fs::ReadBytes(p)) files_.emplace_back(p.filename(), std::move(*bytes));
+        }
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "shieldfall-autoplay-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) scratch_ = pattern;
+        else eng::Log::Error("autoplay: cannot make a scratch folder for the battles' player data: " + std::string(std::strerror(errno)));
+    }
+    ~PlayerDataCopies() {
+        std::error_code ec;
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+    }
+    PlayerDataCopies(const PlayerDataCopies&) = delete;
+    PlayerDataCopies& operator=(const PlayerDataCopies&) = delete;
+
+    // The scratch folder holding the starting files and nothing else; empty when it
+    // could not be written (said once).
+    std::filesystem::path Fresh() {
+        if (scratch_.empty()) return {};
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_, ec)) std::filesystem::remove_all(entry.path(), ec);
+        for (const auto& [name, bytes] : files_) {
+            std::ofstream f(scratch_ / name, std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!f) {
+                eng::Log::Error("autoplay: cannot write " + (scratch_ / name).string());
+                return {};
+            }
+        }
+        return scratch_;
+    }
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>> files_;
+    std::filesystem::path scratch_;
+};
+
+}  // namespace
+
+int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::path& playerData, const AutoplayOptions& o,
+                       AutoplayReport* out, std::unique_ptr<eng::Engine>* last) {
+    AutoplayReport report;
+    PlayerDataCopies data(playerData);
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::unique_ptr<eng::Engine> engine;
+    for (int b = 0; b < o.battles; ++b) {
+        const int index = o.firstBattle + b;
+        engine.reset();  // one engine at a time
+        ResetGameSession();
+        AutoplayEngineSpec spec;
+        spec.index = index;
+        spec.engineSeed = SeedsOfBattle(o.seed, index).engine;
+        spec.dataDir = data.Fresh();
+        if (spec.dataDir.empty() || !(engine = make(spec))) return 1;
+        AutoplayReport::Battle row;
+        if (!PlayBattle(*engine, o, index, true, AfterBattle::Leave, row)) return 1;
+        PrintBattle(o, row);
+        report.perBattle.push_back(row);
+        if (o.afterBattle) o.afterBattle(row);
+        if (engine->QuitRequested()) break;
+    }
+    const int rc = Close(report, o, SecondsSince(wallStart), out);
+    if (last) *last = std::move(engine);
     return rc;
 }

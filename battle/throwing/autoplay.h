@@ -1,75 +1,78 @@
 #pragma once
-// A scripted player for headless runs: it plays battles back to back through the input
-// layer as a person would (touch down, drag, release), throwing at a weapon when one
-// lies in the arena and otherwise at the AI's side, then taps Continue or Retry. Now and
+// A scripted player for headless runs: it plays battles through the input layer as a
+// person would (touch down, drag, release), throwing at a weapon when one lies in the
+// arena and otherwise at the AI's side, then taps the level-end screen's button. Now and
 // then, before a battle, it visits the shop and buys an item it can afford.
+//
+// A run is a sequence of battles; battle i takes its seeds from the run's seed and i
+// (AutoplaySeeds). Two ways to play them:
+//  - RunAutoplayBattles: every battle on a fresh engine from the player data the run
+//    started with, so battle i is the same whichever battles run before it, in this
+//    process or another one; shards of a run merge into the run's report. The app plays
+//    this way.
+//  - RunAutoplay: back to back on one booted engine, as a person plays on: the level,
+//    coins and items of one battle carry into the next. Tests look at the engine after.
 //
 //     InstallGame(engine, runtime);   // battle/runtime.h: before Boot
 //     engine.Boot();                  // loads scene 0, the battle
 //     RunAutoplay(engine, options);   // prints progress and the closing table
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "battle/throwing/autoplay_report.h"
 #include "platform/core/engine.h"
 
 struct AutoplayOptions {
     int battles = 20;
-    std::uint32_t seed = 1;             // the player's own choices (the engine has its own seed)
+    int firstBattle = 0;                // the run's battles firstBattle .. firstBattle + battles - 1
+    std::uint32_t seed = 1;             // the run's seed (--seed): each battle's seeds come from it
     std::string reportFile;             // JSON report; empty: none
     bool progress = true;               // one line per battle on stdout
     double traceEvery = 0;              // > 0: a state line (shields, rosters) every that many seconds
     double maxBattleSeconds = 600;      // a battle running longer is reported stuck
     float frameTime = 1.0f / 60.0f;
     std::function<void()> afterFrame;   // runs after every frame (frame capture, time limits)
-    bool stayOnLevel = false;           // restart after a win too: every battle plays the same level
-    std::uint32_t engineSeed = 1;       // the run's --seed, for the report
+    // Runs once a battle's level-end card shows whole (after a fallen shield, before its
+    // button is pressed), with its row so far: the run's last picture is taken there.
+    std::function<void(const AutoplayReport::Battle&)> atEndCard;
+    // Runs after each battle with its row, before the next battle's engine is made.
+    std::function<void(const AutoplayReport::Battle&)> afterBattle;
+    int level = -1;                     // >= 0: every battle plays this level (restart after a win too)
     std::string device;                 // the device profile, for the report
+    std::string ads;                    // the ad network's options, for the report
 };
 
-struct AutoplayReport {
-    // One battle: who won ("player", "ai"), or "stuck", or "cut short" when the run
-    // ended first; its length from the first throw; the capsules each side launched and
-    // the soldiers both sides' capsules let out.
-    struct Battle {
-        std::string winner;
-        double seconds = 0;
-        int playerThrows = 0, aiThrows = 0;
-        int soldiers = 0;
-        int level = 0;  // "LEVEL n" it was played at (from 1)
-        int itemsBought = 0;  // on the shop visit before it
-    };
-    int battles = 0;
-    int playerWins = 0;
-    int aiWins = 0;
-    int stuck = 0;
-    int cutShort = 0;                           // ended by --seconds or --frames, not by a fallen shield
-    double medianSeconds = 0;                   // of the battles a shield ended (0 when none did)
-    std::uint32_t seed = 1;
-    std::string device;
-    std::vector<Battle> perBattle;
-    std::map<std::string, int> soldiersByGun;   // by GunType name
-    std::map<std::string, int> weaponsTaken;    // by Weapon.WeaponType name
-    double speedup = 0;                         // simulated time / wall time
-    std::vector<double> battleSeconds;          // each battle, in order (stuck ones at the limit)
-    std::string results;                        // each battle: 'P' player won, 'A' AI won, 'S' stuck, 'C' cut short
-    int throws = 0;                             // releases made by the scripted player
-    int fallbackClicks = 0;                     // end buttons the UI did not take
-    std::int64_t coinsEarned = 0;               // level rewards credited during the run
-    std::int64_t coinsBalance = 0;              // the shop's balance at the end
-    int levelsReached = 0;                      // the highest level played ("LEVEL n", from 1)
-    int itemsBought = 0;                        // shop items bought on visits between battles
-
-    std::string Table() const;
-    std::string Json() const;  // the keys of the report file
+// The seeds of battle `index` of a run seeded `runSeed`: its engine's random source, the
+// scripted player's choices, and the shopper's.
+struct AutoplaySeeds {
+    std::uint32_t engine = 0, player = 0, shopper = 0;
 };
+AutoplaySeeds SeedsOfBattle(std::uint32_t runSeed, int index);
 
 // A scripted tap of a finger (down at the next frame, up two frames later) at the middle of
 // a UI object's rectangle, as a person presses a button. Nothing when it has no rectangle.
 void TapUiObject(eng::Engine& engine, const eng::SceneObject& object);
 
-// Plays `options.battles` battles on a booted engine. Returns 0, or 1 when the scene never
-// became a battle or the report file could not be written.
+// Plays `options.battles` battles back to back on a booted engine. Returns 0, or 1 when
+// the scene never became a battle or the report file could not be written.
 int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayReport* report = nullptr);
+
+// Battle `index`'s engine: not yet booted, its random source seeded `engineSeed`, its
+// player data folder `dataDir`, which holds a copy of the run's starting player data.
+struct AutoplayEngineSpec {
+    int index = 0;
+    std::uint32_t engineSeed = 0;
+    std::filesystem::path dataDir;
+};
+// Makes that engine (the game installed); null when it could not (it said why).
+using AutoplayEngineMaker = std::function<std::unique_ptr<eng::Engine>(const AutoplayEngineSpec&)>;
+
+// Plays the run's battles options.firstBattle ... each on its own engine from `make`,
+// booted on a copy of the player data in `playerData` (which the run leaves as it was:
+// what the battles win or buy is reported, not kept). The last battle's engine is handed
+// to `last` when given (its renderer holds the last frame). Returns as RunAutoplay does.
+int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::path& playerData, const AutoplayOptions& options,
+                       AutoplayReport* report = nullptr, std::unique_ptr<eng::Engine>* last = nullptr);

@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/render/renderer.h"
 #include "tests/support/test_engine.h"
@@ -20,10 +24,7 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-// Runs the game with `args` (after `env`, e.g. "env -u ALSOFT_DRIVERS") on a fresh data folder.
-Outcome Shieldfall(const std::string& args, const std::string& env = "") {
-    const std::string data = sftest::TempDir("cli").string();
-    const std::string command = env + " " + SF_SHIELDFALL + " --data-dir " + data + " " + args + " 2>&1";
+Outcome RunCommand(const std::string& command) {
     Outcome r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -33,6 +34,14 @@ Outcome Shieldfall(const std::string& args, const std::string& env = "") {
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+
+// The game's command line with `args` on a fresh data folder.
+std::string Command(const std::string& args) {
+    return std::string(SF_SHIELDFALL) + " --data-dir " + sftest::TempDir("cli").string() + " " + args;
+}
+
+// Runs the game with `args` (after `env`, e.g. "env -u ALSOFT_DRIVERS") on a fresh data folder.
+Outcome Shieldfall(const std::string& args, const std::string& env = "") { return RunCommand(env + " " + Command(args) + " 2>&1"); }
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -66,6 +75,18 @@ TEST(CommandLine, EveryBadFlagExitsNonZeroWithOneMessageNamingIt) {
         {"--headless --autoplay --report /no/such/folder/r.json", "--report: cannot write /no/such/folder/r.json: there is no folder /no/such/folder"},
         {"--offscreen --frames-out /proc/fr", "--frames-out: cannot make the folder /proc/fr"},
         {"--offscreen --screenshot /proc/shot.png", "--screenshot: cannot write /proc/shot.png"},
+        {"--headless --autoplay --jobs 0", "--jobs: must be a whole number from 1 to 1024, not 0"},
+        {"--headless --jobs 2", "--jobs runs autoplay battles in worker processes: it needs --autoplay"},
+        {"--offscreen --autoplay --jobs 2", "--jobs 2: worker processes play headless, not with --offscreen (use --jobs 1)"},
+        {"--headless --autoplay --jobs 2 --seconds 5", "--jobs 2: --seconds and --frames stop the run as one process plays it (use --jobs 1)"},
+        {"--headless --autoplay --seed-range 3:3", "--seed-range: must be A:B, two whole numbers with A < B, not 3:3"},
+        {"--headless --autoplay --seed-range 7", "--seed-range: must be A:B, two whole numbers with A < B, not 7"},
+        {"--headless --autoplay --seed-range -1:2", "--seed-range: must be A:B, two whole numbers with A < B, not -1:2"},
+        {"--headless --seed-range 0:2", "--seed-range picks autoplay battles: it needs --autoplay"},
+        {"--headless --autoplay --seed-range 0:2 --battles 2", "--seed-range and --battles both say which battles to play: give one"},
+        {"--merge-reports /no/such.json", "--merge-reports: cannot read /no/such.json: there is no such file"},
+        {"--merge-reports /no/such.json --autoplay", "--merge-reports only merges reports: not with --autoplay"},
+        {"--merge-reports /no/such.json --report /no/such/folder/r.json", "--report: cannot write /no/such/folder/r.json"},
     };
     for (const Case& c : cases) {
         const Outcome r = Shieldfall(c.args);
@@ -120,6 +141,81 @@ TEST(CommandLine, ShowingTheLevelCompleteCardDoesNotMoveOnToTheNextLevel) {
     std::ifstream prefs(data + "/prefs.json");
     const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("\"Level_No\": 1"), std::string::npos) << text;
+}
+
+// The report's figures, apart from how long the run took.
+nlohmann::json Figures(const std::filesystem::path& report) {
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(report), nullptr, false);
+    if (j.is_object()) {
+        j.erase("wall_seconds");
+        j.erase("speedup");
+    }
+    return j;
+}
+
+TEST(CommandLine, WorkerProcessesAndMergedShardsGiveTheReportOfOneProcess) {
+    const auto dir = sftest::TempDir("cli-shards");
+    auto report = [&](const char* name) { return (dir / name).string(); };
+    const std::string run = "--headless --autoplay --seed 6 ";
+    ASSERT_EQ(Shieldfall(run + "--battles 3 --jobs 1 --report " + report("one.json")).exitCode, 0);
+    const Outcome two = Shieldfall(run + "--battles 3 --jobs 2 --report " + report("two.json"));
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    EXPECT_EQ(Count(two.output, "autoplay\n"), 1) << "one closing table, the workers' merged\n" << two.output;
+    EXPECT_EQ(Count(two.output, "battle 3/3: "), 1) << two.output;
+    ASSERT_EQ(Shieldfall(run + "--seed-range 0:1 --report " + report("a.json")).exitCode, 0);
+    ASSERT_EQ(Shieldfall(run + "--seed-range 1:3 --report " + report("b.json")).exitCode, 0);
+    const Outcome merge = Shieldfall("--merge-reports " + report("b.json") + " " + report("a.json") + " --report " + report("merged.json"));
+    ASSERT_EQ(merge.exitCode, 0) << merge.output;
+
+    const nlohmann::json one = Figures(report("one.json"));
+    ASSERT_TRUE(one.is_object());
+    EXPECT_EQ(one["per_battle"].size(), 3u);
+    EXPECT_EQ(Figures(report("two.json")), one);
+    EXPECT_EQ(Figures(report("merged.json")), one);
+    EXPECT_EQ(Figures(report("a.json"))["per_battle"][0], one["per_battle"][0]);
+}
+
+TEST(CommandLine, ReportsThatAreNotShardsOfOneRunAreNotMerged) {
+    const auto dir = sftest::TempDir("cli-merge");
+    auto report = [&](const char* name) { return (dir / name).string(); };
+    ASSERT_EQ(Shieldfall("--headless --autoplay --seed 6 --seed-range 0:1 --report " + report("a.json")).exitCode, 0);
+    ASSERT_EQ(Shieldfall("--headless --autoplay --seed 7 --seed-range 2:3 --report " + report("c.json")).exitCode, 0);
+    std::ofstream(dir / "notes.txt") << "battle notes\n";
+    const Case cases[] = {
+        {"c.json a.json", "a.json was run with --seed 6, "},
+        {"a.json a.json", "battle 0 is in both "},
+        {"notes.txt", "notes.txt: not JSON"},
+    };
+    for (const Case& c : cases) {
+        std::string files;
+        for (std::size_t at = 0, end; at < std::strlen(c.args); at = end + 1) {
+            end = std::string(c.args).find(' ', at);
+            if (end == std::string::npos) end = std::strlen(c.args);
+            files += " " + (dir / std::string(c.args + at, c.args + end)).string();
+        }
+        const Outcome r = Shieldfall("--merge-reports" + files + " --report " + report("merged.json"));
+        EXPECT_NE(r.exitCode, 0) << c.args << "\n" << r.output;
+        EXPECT_EQ(Count(r.output, c.message), 1) << c.args << "\n" << r.output;
+        EXPECT_EQ(Count(r.output, "\n"), 1) << "one line\n" << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "merged.json"));
+}
+
+// Battles done, per second and time left: on a terminal, redrawn in place; nothing of it
+// in a log.
+TEST(CommandLine, TheProgressLineShowsOnATerminalOnly) {
+    const std::string args = "--headless --autoplay --battles 2 --jobs 1 --seed 3";
+    const Outcome piped = Shieldfall(args);
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(Count(piped.output, "per second"), 0) << piped.output;
+    EXPECT_EQ(Count(piped.output, "\r"), 0) << piped.output;
+
+    const Outcome terminal = RunCommand("script -qec '" + Command(args) + "' /dev/null 2>&1");
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.output;
+    EXPECT_EQ(Count(terminal.output, "1/2 battles, "), 1) << terminal.output;
+    EXPECT_EQ(Count(terminal.output, "2/2 battles, "), 1) << terminal.output;
+    EXPECT_NE(terminal.output.find(" per second, "), std::string::npos) << terminal.output;
+    EXPECT_NE(terminal.output.find(" s left"), std::string::npos) << terminal.output;
 }
 
 // Offscreen, with the sound library free to look for a device as a player's run does.

@@ -1,4 +1,4 @@
-// A stand-alone autoplay run (the app's --autoplay flags call the same RunAutoplay):
+// A stand-alone autoplay run, every battle on a fresh engine as the app plays them:
 //   throwing_autoplay [battles] [seed] [report.json]
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +16,21 @@ int main(int argc, char** argv) {
     if (argc > 3) o.reportFile = argv[3];
     if (const char* t = std::getenv("AUTOPLAY_TRACE")) o.traceEvery = std::atof(t);
     eng::Log::SetQuiet(true);
-    sftest::TestEngine e(o.seed, {}, sftest::SourceAssets());
-    eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
-    GameRuntime runtime;
-    runtime.mode = RunMode::Headless;
-    InstallGame(*e, runtime);
-    if (!e->Boot()) {
-        std::fprintf(stderr, "the first scene could not be loaded\n");
-        return 1;
-    }
-    return RunAutoplay(*e, o);
+    auto make = [](const AutoplayEngineSpec& spec) -> std::unique_ptr<eng::Engine> {
+        eng::EngineConfig c;
+        c.seed = spec.engineSeed;
+        c.dataDir = spec.dataDir;
+        c.assetsDir = sftest::SourceAssets();
+        auto e = std::make_unique<eng::Engine>(c);
+        eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
+        GameRuntime runtime;
+        runtime.mode = RunMode::Headless;
+        InstallGame(*e, runtime);
+        if (!e->Boot()) {
+            std::fprintf(stderr, "the first scene could not be loaded\n");
+            return nullptr;
+        }
+        return e;
+    };
+    return RunAutoplayBattles(make, sftest::TempDir("autoplay-data"), o);
 }

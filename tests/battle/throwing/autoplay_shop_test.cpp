@@ -33,7 +33,7 @@ TEST(AutoplayShop, BetweenBattlesThePlayerBuysWhatItCanAffordAndTheReportCountsI
 
     AutoplayOptions o;
     o.battles = 3;
-    o.seed = 7;  // its shopper visits before the third battle
+    o.seed = 2;  // its shopper visits before the third battle
     o.progress = false;
     o.reportFile = (data / "report.json").string();
     AutoplayReport report;

@@ -32,7 +32,7 @@ protected:
         o.battles = battles;
         o.maxBattleSeconds = maxBattleSeconds;
         o.progress = false;
-        o.engineSeed = 42;
+        o.seed = 42;
         o.device = "phone-small";
         o.afterFrame = std::move(afterFrame);
         AutoplayReport report;

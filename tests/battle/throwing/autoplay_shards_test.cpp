@@ -1,0 +1,70 @@
+// Autoplay battles each on an engine of their own: battle i is the same whichever battles
+// ran before it in the process, and the player data the run started from stays as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/game_flow.h"
+#include "battle/runtime.h"
+#include "battle/throwing/autoplay.h"
+#include "framework/shop/shop_save_data.h"
+#include "platform/core/fs.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+std::unique_ptr<eng::Engine> MakeBattleEngine(const AutoplayEngineSpec& spec) {
+    eng::EngineConfig c;
+    c.seed = spec.engineSeed;
+    c.dataDir = spec.dataDir;
+    c.assetsDir = sftest::SourceAssets();
+    c.headless = true;
+    auto e = std::make_unique<eng::Engine>(c);
+    eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
+    GameRuntime runtime;
+    runtime.mode = RunMode::Headless;
+    if (!InstallGame(*e, runtime) || !e->Boot()) return nullptr;
+    return e;
+}
+
+// The report's rows, apart from how long the run took.
+nlohmann::json Rows(const AutoplayReport& r) { return nlohmann::json::parse(r.Json())["per_battle"]; }
+
+TEST(AutoplayShards, ABattleIsTheSameAfterOtherBattlesInTheProcessAsOnItsOwn) {
+    // Coins to spend, so that the shop visits before a battle are part of what must repeat.
+    const auto data = sftest::TempDir("autoplay-shards");
+    HalyardNamespace::ShopSaveData saved;
+    saved.coins = 5000;
+    ASSERT_TRUE(saved.Save(data / "configuration.dat"));
+    const auto savedBytes = eng::fs::ReadBytes(data / "configuration.dat");
+
+    AutoplayOptions o;
+    o.seed = 11;
+    o.progress = false;
+    GameFlow::SetMainMenuOnNextLoad(true);  // as a fresh process starts
+    o.firstBattle = 2;
+    o.battles = 1;
+    AutoplayReport all, last;
+    ASSERT_EQ(RunAutoplayBattles(MakeBattleEngine, data, o, &last), 0);
+    o.firstBattle = 0;
+    o.battles = 3;
+    ASSERT_EQ(RunAutoplayBattles(MakeBattleEngine, data, o, &all), 0);
+
+    ASSERT_EQ(all.perBattle.size(), 3u);
+    ASSERT_EQ(last.perBattle.size(), 1u);
+    EXPECT_EQ(Rows(last)[0], Rows(all)[2]);
+    EXPECT_NE(Rows(all)[0], Rows(all)[1]) << "each battle has seeds of its own";
+    EXPECT_GT(all.itemsBought, 0) << "the shop was visited: seed 11 buys before some battle";
+    for (const AutoplayReport::Battle& b : all.perBattle) {
+        // Every battle starts from the run's 5000 coins.
+        if (b.itemsBought) EXPECT_LT(b.coinsBalance, 5000 + b.coinsEarned) << b.index;
+        else EXPECT_EQ(b.coinsBalance, 5000 + b.coinsEarned) << b.index;
+    }
+
+    // What the battles won and bought is reported, not kept.
+    EXPECT_EQ(eng::fs::ReadBytes(data / "configuration.dat"), savedBytes);
+    std::error_code ec;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data, ec), {}), 1) << "nothing written beside it";
+}
+
+}  // namespace
