@@ -28,6 +28,7 @@
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
@@ -440,12 +441,14 @@ public:
     PlayerDataCopies(const PlayerDataCopies&) = delete;
     PlayerDataCopies& operator=(const PlayerDataCopies&) = delete;
 
-    // The scratch folder holding the starting files and nothing else; empty when it
-    // could not be written (said once).
+    // The scratch folder holding the starting files and nothing else (but the navigation
+    // bake caches an earlier battle left: each loads as the mesh its bake gives, and saves
+    // a battle's bake); empty when it could not be written (said once).
     std::filesystem::path Fresh() {
         if (scratch_.empty()) return {};
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(scratch_, ec)) std::filesystem::remove_all(entry.path(), ec);
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_, ec))
+            if (!eng::NavigationSystem::IsBakeCache(entry.path())) std::filesystem::remove_all(entry.path(), ec);
         for (const auto& [name, bytes] : files_) {
             std::ofstream f(scratch_ / name, std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

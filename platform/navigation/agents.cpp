@@ -41,9 +41,12 @@ std::uint64_t BakeHash(const NavMeshSettings& s, const std::vector<float>& v, co
     return h;
 }
 
+constexpr char kCachePrefix[] = "navmesh-";
+constexpr char kCacheSuffix[] = ".bin";
+
 std::filesystem::path CachePath(std::uint64_t hash) {
     char name[40];
-    std::snprintf(name, sizeof name, "navmesh-%016llx.bin", static_cast<unsigned long long>(hash));
+    std::snprintf(name, sizeof name, "%s%016llx%s", kCachePrefix, static_cast<unsigned long long>(hash), kCacheSuffix);
     return Application::DataPath() / name;
 }
 
@@ -133,6 +136,11 @@ void NavigationSystem::OnFixedStep(float) { EnsureMesh(); }
 void NavigationSystem::OnFrame() {
     EnsureMesh();
     UpdateAgents(Time::Delta());
+}
+
+bool NavigationSystem::IsBakeCache(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    return name.size() == sizeof kCachePrefix - 1 + 16 + sizeof kCacheSuffix - 1 && name.starts_with(kCachePrefix) && name.ends_with(kCacheSuffix);
 }
 
 void NavigationSystem::EnsureMesh() {

@@ -117,6 +117,9 @@ public:
 
     // Bakes (or loads from the cache) now, from the current static geometry.
     bool Bake();
+    // Whether `file` (in a data folder) is a bake cache: named by the hash of what was
+    // baked, so loading it gives the mesh baking gives.
+    [[nodiscard]] static bool IsBakeCache(const std::filesystem::path& file);
     void SetSettings(const NavMeshSettings& s) { settings_ = s; }
     const NavMeshSettings& Settings() const { return settings_; }
     [[nodiscard]] bool HasMesh() const { return mesh_ != nullptr; }
