@@ -141,7 +141,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     headless->excludes(offscreen)->excludes(window);
     offscreen->excludes(window);
     app.add_flag("--autoplay", o.autoplay, "a scripted player plays the battles");
-    app.add_option("--battles", o.battles, "autoplay: battles to play back to back")->check(Whole(1, kIntMax));
+    app.add_option("--battles", o.battles, "autoplay: battles to play, each from the player data as the run found it")->check(Whole(1, kIntMax));
     app.add_option("--jobs", o.jobs, "autoplay: play the battles in N worker processes (default: one per core)")->check(Whole(1, kMaxJobs));
     std::string range;
     app.add_option("--seed-range", range, "autoplay: play only battles A to B-1 of the run (a shard; merge shards with --merge-reports)")
@@ -150,10 +150,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 long long a = 0, b = 0;
                 return ParseRange(text, a, b) ? std::string() : "must be A:B, two whole numbers with A < B, not " + text;
             },
-            "A:B"));
+            ""))
+        ->type_name("A:B");
     app.add_option("--merge-reports", o.mergeReports, "merge the --report files of shards of one run into one report (with --report)")
         ->expected(1, -1)
-        ->type_name("FILE ...");
+        ->type_name("FILE");
     app.add_option("--level", o.level, "start at level N (0 is the first); autoplay plays every battle on it")->check(Whole(0, kIntMax));
     app.add_option("--report", o.report, "autoplay: write the closing table as JSON to this file");
     app.add_option("--frames", o.frames, "stop after N frames")->check(Whole(0, kIntMax));
