@@ -120,10 +120,10 @@ int RunHere(const Options& o, const DeviceProfile& device, const std::string& ve
         r->RenderFrame();
         shot = r->SavePng(o.screenshot);
     };
-    auto make = [&](const AutoplayEngineSpec& spec) -> std::unique_ptr<eng::Engine> {
+    auto make = [&](const BattleEngineSetup& setup) -> std::unique_ptr<eng::Engine> {
         Options eo = o;
-        eo.seed = spec.engineSeed;
-        eo.dataDir = spec.dataDir.string();
+        eo.seed = setup.engineSeed;
+        eo.dataDir = setup.dataDir.string();
         auto engine = MakeEngine(eo, device, version);
         if (!engine) return nullptr;  // the renderer said why
         if (!BootGame(*engine, o)) return nullptr;

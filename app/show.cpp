@@ -21,16 +21,16 @@ bool ParseVariant(const std::string& text, E& out) {
 }
 
 // "Name" or "Name=Variant"; the variant is applied to `ui` when it is given and fits.
-bool Parse(const std::string& spec, UIElementType& type, UIModule* ui) {
-    const std::size_t eq = spec.find('=');
-    if (!HalyardNamespace::TryParseUIElementType(spec.substr(0, eq), type)) return false;
+bool Parse(const std::string& arg, UIElementType& type, UIModule* ui) {
+    const std::size_t eq = arg.find('=');
+    if (!HalyardNamespace::TryParseUIElementType(arg.substr(0, eq), type)) return false;
     if (eq == std::string::npos) {
         // Without a variant the level-complete card shows as a won battle shows it, with its
         // buttons; the module's own default would go straight on to the next level.
         if (ui && type == UIElementType::LevelCompletedMenu) ui->SetLevelCompleteMenuType(UIModule::LevelCompleteMenu::ShowButtons);
         return true;
     }
-    const std::string variant = spec.substr(eq + 1);
+    const std::string variant = arg.substr(eq + 1);
     switch (type) {
         case UIElementType::LevelCompletedMenu: {
             UIModule::LevelCompleteMenu v;

@@ -477,11 +477,11 @@ int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::p
         const int index = o.firstBattle + b;
         engine.reset();  // one engine at a time
         ResetGameSession();
-        AutoplayEngineSpec spec;
-        spec.index = index;
-        spec.engineSeed = SeedsOfBattle(o.seed, index).engine;
-        spec.dataDir = data.Fresh();
-        if (spec.dataDir.empty() || !(engine = make(spec))) return 1;
+        BattleEngineSetup setup;
+        setup.index = index;
+        setup.engineSeed = SeedsOfBattle(o.seed, index).engine;
+        setup.dataDir = data.Fresh();
+        if (setup.dataDir.empty() || !(engine = make(setup))) return 1;
         AutoplayReport::Battle row;
         if (!PlayBattle(*engine, o, index, true, AfterBattle::Leave, row)) return 1;
         PrintBattle(o, row);

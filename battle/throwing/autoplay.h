@@ -62,13 +62,13 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& options, AutoplayRep
 
 // Battle `index`'s engine: not yet booted, its random source seeded `engineSeed`, its
 // player data folder `dataDir`, which holds a copy of the run's starting player data.
-struct AutoplayEngineSpec {
+struct BattleEngineSetup {
     int index = 0;
     std::uint32_t engineSeed = 0;
     std::filesystem::path dataDir;
 };
 // Makes that engine (the game installed); null when it could not (it said why).
-using AutoplayEngineMaker = std::function<std::unique_ptr<eng::Engine>(const AutoplayEngineSpec&)>;
+using AutoplayEngineMaker = std::function<std::unique_ptr<eng::Engine>(const BattleEngineSetup&)>;
 
 // Plays the run's battles options.firstBattle ... each on its own engine from `make`,
 // booted on a copy of the player data in `playerData` (which the run leaves as it was:

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     if (argc > 3) o.reportFile = argv[3];
     if (const char* t = std::getenv("AUTOPLAY_TRACE")) o.traceEvery = std::atof(t);
     eng::Log::SetQuiet(true);
-    auto make = [](const AutoplayEngineSpec& spec) -> std::unique_ptr<eng::Engine> {
+    auto make = [](const BattleEngineSetup& setup) -> std::unique_ptr<eng::Engine> {
         eng::EngineConfig c;
-        c.seed = spec.engineSeed;
-        c.dataDir = spec.dataDir;
+        c.seed = setup.engineSeed;
+        c.dataDir = setup.dataDir;
         c.assetsDir = sftest::SourceAssets();
         auto e = std::make_unique<eng::Engine>(c);
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});

@@ -13,10 +13,10 @@
 
 namespace {
 
-std::unique_ptr<eng::Engine> MakeBattleEngine(const AutoplayEngineSpec& spec) {
+std::unique_ptr<eng::Engine> MakeBattleEngine(const BattleEngineSetup& setup) {
     eng::EngineConfig c;
-    c.seed = spec.engineSeed;
-    c.dataDir = spec.dataDir;
+    c.seed = setup.engineSeed;
+    c.dataDir = setup.dataDir;
     c.assetsDir = sftest::SourceAssets();
     c.headless = true;
     auto e = std::make_unique<eng::Engine>(c);

@@ -28,14 +28,14 @@ namespace {
 using namespace HalyardNamespace;
 namespace fs = std::filesystem;
 
-struct ItemSpec {
+struct ItemData {
     std::string name;  // asset name; the ID is the name in lower case
     std::int64_t price;
 };
-struct TabSpec {
+struct TabData {
     std::string category;
-    ItemSpec defaultItem;
-    std::vector<ItemSpec> items;
+    ItemData defaultItem;
+    std::vector<ItemData> items;
 };
 
 std::string Lower(std::string s) {
@@ -46,15 +46,15 @@ std::string Lower(std::string s) {
 // A temporary assets folder holding a "ShopConfiguration" and its items, and an engine on it.
 class Shop : public ::testing::Test {
 protected:
-    void Build(const std::vector<TabSpec>& tabs, const std::string& extra = "", const fs::path& dataDir = {}) {
+    void Build(const std::vector<TabData>& tabs, const std::string& extra = "", const fs::path& dataDir = {}) {
         RegisterShopTypes();
         assets_ = sftest::TempDir("shop-assets");
         fs::create_directories(assets_ / "data");
         std::string tabsJson;
-        for (const TabSpec& t : tabs) {
+        for (const TabData& t : tabs) {
             WriteItem(t.defaultItem);
             std::string items;
-            for (const ItemSpec& i : t.items) {
+            for (const ItemData& i : t.items) {
                 WriteItem(i);
                 items += (items.empty() ? "" : ", ") + std::string("\"@") + i.name + "\"";
             }
@@ -65,7 +65,7 @@ protected:
             << "{\"type\": \"ShopConfiguration\", \"fields\": {\"m_tabs\": [" << tabsJson << "]" << extra << "}}";
         engine_ = std::make_unique<sftest::TestEngine>(7, dataDir, assets_);
     }
-    void WriteItem(const ItemSpec& i) {
+    void WriteItem(const ItemData& i) {
         std::ofstream(assets_ / "data" / (i.name + ".json"))
             << "{\"type\": \"CustomizationMaterial\", \"fields\": {\"m_ID\": \"" << Lower(i.name) << "\", \"m_Price\": " << i.price << "}}";
     }
@@ -81,7 +81,7 @@ protected:
     void WriteSave(const ShopSaveData& d) { ASSERT_TRUE(d.Save(SaveFile())); }
     ShopSaveData ReadSave() const { return ShopSaveData::Load(SaveFile()); }
 
-    static std::vector<TabSpec> TwoTabs() {
+    static std::vector<TabData> TwoTabs() {
         return {{"Hats", {"HatNone", 0}, {{"HatCap", 100}, {"HatCrown", 300}, {"HatViking", 100}}},
                 {"Skins", {"SkinClassic", 0}, {{"SkinDesert", 50}, {"SkinNight", 500}}}};
     }
@@ -110,9 +110,9 @@ TEST_F(Shop, FreeUnlockProgressSplitsIntoTheCurrentIntervalWithTheLastOneRepeati
 }
 
 TEST_F(Shop, UpdatePricesSetsTheSamePositionInEveryTabAndLeavesTheRest) {
-    std::vector<TabSpec> tabs;
+    std::vector<TabData> tabs;
     for (const char* cat : {"A", "B"}) {
-        TabSpec t{cat, {std::string(cat) + "Default", 0}, {}};
+        TabData t{cat, {std::string(cat) + "Default", 0}, {}};
         for (int i = 0; i < 5; ++i) t.items.push_back({std::string(cat) + "Item" + std::to_string(i), 1000});
         tabs.push_back(t);
     }
@@ -255,7 +255,7 @@ TEST_F(Shop, RanksCountPurchasesThroughTheThresholds) {
         for (int i = 0; i < c.purchases; ++i) d.unlockedItems.push_back(std::string("x").append(std::to_string(i)));
         WriteSave(d);
         // Purchases count tab items only: give the tabs enough items with those IDs.
-        std::vector<TabSpec> tabs = {{"T", {"Def", 0}, {}}};
+        std::vector<TabData> tabs = {{"T", {"Def", 0}, {}}};
         for (int i = 0; i < 20; ++i) tabs[0].items.push_back({std::string("X").append(std::to_string(i)), 10});
         Build(tabs, R"(, "m_ranks": [{"Name": "A", "ProgressToNext": 3}, {"Name": "B", "ProgressToNext": 5}, {"Name": "C", "ProgressToNext": 8}])",
               engine_->dataDir);

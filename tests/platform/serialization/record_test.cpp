@@ -33,7 +33,7 @@ struct Member {
     std::vector<std::string> texts;
     std::vector<std::int32_t> numbers;
 };
-using Spec = std::vector<Member>;
+using Layout = std::vector<Member>;
 
 // Texts drawn from a small pool, so that equal texts meet in lists and members.
 std::string AnyText(std::mt19937& rng) {
@@ -45,9 +45,9 @@ std::string AnyText(std::mt19937& rng) {
     return s;
 }
 
-Spec AnySpec(std::mt19937& rng) {
+Layout AnyLayout(std::mt19937& rng) {
     static const std::size_t sizes[] = {0, 0, 1, 3, 4, 5, 17, 129, 513};
-    Spec spec;
+    Layout layout;
     const int count = 1 + static_cast<int>(rng() % 7);
     for (int i = 0; i < count; ++i) {
         Member m{"member" + std::to_string(i), static_cast<Kind>(rng() % 5)};
@@ -65,14 +65,14 @@ Spec AnySpec(std::mt19937& rng) {
                 for (std::size_t k = 0; k < n; ++k) m.numbers.push_back(static_cast<std::int32_t>(rng()));
                 break;
         }
-        spec.push_back(std::move(m));
+        layout.push_back(std::move(m));
     }
-    return spec;
+    return layout;
 }
 
-Bytes Build(const Spec& spec) {
+Bytes Build(const Layout& layout) {
     nrbf::RecordBuilder b(kClass, kLibrary);
-    for (const Member& m : spec) {
+    for (const Member& m : layout) {
         switch (m.kind) {
             case Kind::Int64: b.Int64(m.name, m.number); break;
             case Kind::Int32: b.Int32(m.name, static_cast<std::int32_t>(m.number)); break;
@@ -86,7 +86,7 @@ Bytes Build(const Spec& spec) {
 
 // The same record as a Document (the root first, its library, lists from ListBuilder with
 // one string object per distinct text), through the Document writer.
-Bytes BuildThroughADocument(const Spec& spec) {
+Bytes BuildThroughADocument(const Layout& layout) {
     nrbf::Document doc;
     const nrbf::ObjectId root = doc.Add(nrbf::StringObject{});  // takes the first id
     auto info = std::make_shared<nrbf::ClassInfo>();
@@ -95,7 +95,7 @@ Bytes BuildThroughADocument(const Spec& spec) {
     info->types.emplace();
     nrbf::ListBuilder lists(doc);
     nrbf::ClassObject object;
-    for (const Member& m : spec) {
+    for (const Member& m : layout) {
         info->memberNames.push_back(m.name);
         switch (m.kind) {
             case Kind::Int64:
@@ -128,16 +128,16 @@ Bytes BuildThroughADocument(const Spec& spec) {
     return bytes ? *bytes : Bytes{};
 }
 
-// Everything a reader answers for the spec's members, in order, and whether it took them.
+// Everything a reader answers for the layout's members, in order, and whether it took them.
 struct Reading {
     bool ok = false;
     std::vector<std::variant<std::int64_t, std::optional<std::string>, std::vector<std::string>, std::vector<std::int32_t>>> values;
     bool operator==(const Reading&) const = default;
 };
 
-Reading ReadAll(nrbf::RecordReader& r, const Spec& spec) {
+Reading ReadAll(nrbf::RecordReader& r, const Layout& layout) {
     Reading out;
-    for (const Member& m : spec) {
+    for (const Member& m : layout) {
         switch (m.kind) {
             case Kind::Int64: out.values.emplace_back(r.Int64(m.name)); break;
             case Kind::Int32: out.values.emplace_back(std::int64_t{r.Int32(m.name)}); break;
@@ -151,19 +151,19 @@ Reading ReadAll(nrbf::RecordReader& r, const Spec& spec) {
 }
 
 // Reads directly; none when the direct path does not take the stream.
-std::optional<Reading> ReadDirectly(const Bytes& bytes, const Spec& spec) {
+std::optional<Reading> ReadDirectly(const Bytes& bytes, const Layout& layout) {
     nrbf::RecordReader r;
     if (!nrbf::RecordReader::ReadDirect(bytes, kClass, r)) return std::nullopt;
-    Reading reading = ReadAll(r, spec);
+    Reading reading = ReadAll(r, layout);
     if (!reading.ok) return std::nullopt;
     return reading;
 }
 
-Reading ReadThroughADocument(const Bytes& bytes, const Spec& spec) {
+Reading ReadThroughADocument(const Bytes& bytes, const Layout& layout) {
     nrbf::ReadResult read = nrbf::Read(bytes);
     if (!read.document) return {};
     nrbf::RecordReader r(*read.document, kClass);
-    return ReadAll(r, spec);
+    return ReadAll(r, layout);
 }
 
 }  // namespace
@@ -171,19 +171,19 @@ Reading ReadThroughADocument(const Bytes& bytes, const Spec& spec) {
 TEST(RecordBuilder, WritesTheBytesTheDocumentWriterWritesForTheSameRecord) {
     std::mt19937 rng(11);
     for (int i = 0; i < 300; ++i) {
-        const Spec spec = AnySpec(rng);
-        ASSERT_EQ(Build(spec), BuildThroughADocument(spec)) << "record " << i;
+        const Layout layout = AnyLayout(rng);
+        ASSERT_EQ(Build(layout), BuildThroughADocument(layout)) << "record " << i;
     }
 }
 
 TEST(RecordReader, TakesOurRecordsAndDotNetsDirectlyWithTheValuesTheDocumentPathReads) {
     std::mt19937 rng(12);
     for (int i = 0; i < 300; ++i) {
-        const Spec spec = AnySpec(rng);
-        const Bytes bytes = Build(spec);
-        const auto direct = ReadDirectly(bytes, spec);
+        const Layout layout = AnyLayout(rng);
+        const Bytes bytes = Build(layout);
+        const auto direct = ReadDirectly(bytes, layout);
         ASSERT_TRUE(direct) << "record " << i << " was not taken directly";
-        EXPECT_TRUE(*direct == ReadThroughADocument(bytes, spec)) << "record " << i;
+        EXPECT_TRUE(*direct == ReadThroughADocument(bytes, layout)) << "record " << i;
     }
     // Both save records, as written here and as .NET writes them.
     nrbf::RecordReader r;
@@ -197,8 +197,8 @@ TEST(RecordReader, AStreamTakenDirectlyIsOneTheDocumentPathTakesWithTheSameValue
     std::mt19937 rng(13);
     int taken = 0, declined = 0;
     for (int i = 0; i < 60; ++i) {
-        const Spec spec = AnySpec(rng);
-        const Bytes good = Build(spec);
+        const Layout layout = AnyLayout(rng);
+        const Bytes good = Build(layout);
         std::vector<Bytes> variants;
         for (int k = 0; k < 40; ++k) variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(rng() % good.size()));
         for (int k = 0; k < 200; ++k) {
@@ -210,10 +210,10 @@ TEST(RecordReader, AStreamTakenDirectlyIsOneTheDocumentPathTakesWithTheSameValue
         trailing.insert(trailing.end(), {1, 2, 3});
         variants.push_back(trailing);
         for (const Bytes& v : variants) {
-            const auto direct = ReadDirectly(v, spec);
+            const auto direct = ReadDirectly(v, layout);
             (direct ? taken : declined)++;
             if (direct) {
-                EXPECT_TRUE(*direct == ReadThroughADocument(v, spec)) << "record " << i;
+                EXPECT_TRUE(*direct == ReadThroughADocument(v, layout)) << "record " << i;
             }
         }
     }
