@@ -17,8 +17,9 @@ void KillEnemy::OnTriggerEnter(eng::Collider& other) {
     Soldier* soldier = o.GetComponent<Soldier>();
     if (!soldier) return;
     soldier->TakeDamage(10);
-    eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy. Location of other sceneobject: " +
-                      eng::ToString(other.GetTransform().Position()));
+    if (eng::Log::DebugWanted())
+        eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy. Location of other sceneobject: " +
+                        eng::ToString(other.GetTransform().Position()));
 }
 
 void ProjectileKiller::OnTriggerEnter(eng::Collider& other) {

@@ -134,7 +134,7 @@ void Soldier::OnUpdate() {
         eng::SceneObject* o = hit.Object();
         if (o && o->CompareTag(TagControl::Water)) {
             TakeDamage(kBleed);
-            eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy.");
+            if (eng::Log::DebugWanted()) eng::Log::Debug("This SceneObject: " + Owner().Name() + " Has Killed the enemy.");
         }
     }
     // 2. End of the battle: losers bleed out, winners celebrate with their gun put away.

@@ -53,6 +53,7 @@ void Log::Exception(const std::exception& e, std::string_view context) {
     Emit(LogLevel::Exception, text);
 }
 void Log::SetVerbose(bool on) { g_verbose = on; }
+bool Log::DebugWanted() { return g_verbose || g_capture; }
 void Log::SetQuiet(bool on) { g_quiet = on; }
 
 LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }

@@ -22,6 +22,9 @@ public:
     static void Error(std::string_view text);      // a failure the caller recovers from
     static void Exception(const std::exception& e, std::string_view context = {});  // a caught exception
     static void SetVerbose(bool on);               // show Debug lines on the console
+    // Whether a Debug line reaches anyone (the console when verbose, or a capture): code on
+    // per-frame paths builds its text only then.
+    [[nodiscard]] static bool DebugWanted();
     static void SetQuiet(bool on);                 // hide everything but errors on the console
 };
 
