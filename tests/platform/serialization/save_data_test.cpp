@@ -27,7 +27,8 @@ namespace nrbf = eng::nrbf;
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
+// Named by the build, so the test finds them whatever path the compiler was given.
+const fs::path kFixtures = SF_SAVE_FIXTURES;
 
 Bytes ReadFile(const fs::path& p) {
     auto b = eng::fs::ReadBytes(p);
