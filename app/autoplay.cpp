@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"

@@ -2,7 +2,7 @@
 // over the arena, play, pause with its dialog, quitting to the menu, and back in the menu.
 #include "battle/game_flow.h"
 #include "battle/level_manager.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "battle/throwing/player_shoot.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"

@@ -6,7 +6,7 @@
 
 #include "battle/battle_sounds.h"
 #include "battle/force_shield.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "framework/host/halyard.h"
 #include "framework/services/audio_module.h"
 #include "platform/audio/audio.h"

@@ -10,7 +10,7 @@
 #include "battle/force_shield.h"
 #include "battle/game_flow.h"
 #include "battle/level_manager.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "framework/gallery/gallery_item.h"
 #include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"

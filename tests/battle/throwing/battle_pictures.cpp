@@ -14,7 +14,7 @@
 #include "battle/force_shield.h"
 #include "battle/game_flow.h"
 #include "battle/game_manager.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_item.h"
 #include "framework/shop/shop_module.h"

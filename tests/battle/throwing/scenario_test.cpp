@@ -7,7 +7,7 @@
 
 #include "battle/force_shield.h"
 #include "battle/level_manager.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "battle/throwing/player_shoot.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"

@@ -1,11 +1,11 @@
 // A stand-alone autoplay run, every battle on a fresh engine as the app plays them:
-//   throwing_autoplay [battles] [seed] [report.json]
+//   autoplay_run [battles] [seed] [report.json]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "battle/runtime.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "platform/core/log.h"
 #include "tests/support/test_engine.h"
 

@@ -1,4 +1,4 @@
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 
 #include <stdlib.h>
 
@@ -18,7 +18,7 @@
 #include "battle/level_end.h"
 #include "battle/level_manager.h"
 #include "battle/runtime.h"
-#include "battle/throwing/autoplay_shop.h"
+#include "battle/autoplay/autoplay_shop.h"
 #include "battle/throwing/player_shoot.h"
 #include "battle/throwing/throwing_stats.h"
 #include "battle/throwing/weapon.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/runtime.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
 #include "framework/shop/shop_save_data.h"

@@ -1,4 +1,4 @@
-#include "battle/throwing/autoplay_report.h"
+#include "battle/autoplay/autoplay_report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "battle/throwing/autoplay_report.h"
+#include "battle/autoplay/autoplay_report.h"
 #include "platform/core/engine.h"
 
 struct AutoplayOptions {

@@ -6,7 +6,7 @@
 
 #include "battle/game_flow.h"
 #include "battle/runtime.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "framework/shop/shop_save_data.h"
 #include "platform/core/fs.h"
 #include "tests/support/test_engine.h"

@@ -1,4 +1,4 @@
-#include "battle/throwing/autoplay_shop.h"
+#include "battle/autoplay/autoplay_shop.h"
 
 #include <vector>
 

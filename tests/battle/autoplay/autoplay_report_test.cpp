@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battle/throwing/autoplay_report.h"
+#include "battle/autoplay/autoplay_report.h"
 
 namespace {
 
