@@ -104,6 +104,7 @@ int RunHere(const Options& o, const DeviceProfile& device, const std::string& ve
         ++frames;
         writer.AfterFrame(frames);
         eng::Engine* e = eng::Engine::Current();
+        PrintStateHash(o, *e);
         if (o.seconds >= 0 && static_cast<double>(frames) * kFrameTime >= o.seconds - 1e-9) e->RequestQuit();
         if (o.frames >= 0 && frames >= o.frames) e->RequestQuit();
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "battle/game_session.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 
@@ -27,6 +28,7 @@ int RunFixed(eng::Engine& engine, const Options& o, long frames) {
     auto start = std::chrono::steady_clock::now();
     for (long f = 1; f <= frames && !engine.QuitRequested(); ++f) {
         engine.Tick(kFrameTime);
+        PrintStateHash(o, engine);
         if (f % 60 == 0) {
             std::printf("t=%lds frames=%lld\n", f / 60, static_cast<long long>(engine.FrameCount()));
             std::fflush(stdout);
@@ -48,6 +50,7 @@ int RunWindow(eng::Engine& engine, const Options& o) {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Tick(dt);
+        PrintStateHash(o, engine);
         int fps = eng::Time::TargetFrameRate();
         if (fps > 0) {
             auto next = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
@@ -82,6 +85,13 @@ bool FrameWriter::Finish() {
     Wait();
     if (written_) std::printf("wrote %d frames to %s\n", written_, folder_.c_str());
     return !failed_;
+}
+
+void PrintStateHash(const Options& o, const eng::Engine& engine) {
+    if (!o.verbose || engine.FrameCount() % 60 != 0) return;
+    std::printf("frame %llu state %016llx\n", static_cast<unsigned long long>(engine.FrameCount()),
+                static_cast<unsigned long long>(GameStateHash()));
+    std::fflush(stdout);
 }
 
 int WriteScreenshot(const Options& o, int rc) {

@@ -28,6 +28,10 @@ private:
     bool failed_ = false;
 };
 
+// With --verbose, after every 60th frame of an engine: "frame N state H", the battle's
+// state hash (two runs part where these lines first differ).
+void PrintStateHash(const Options& options, const eng::Engine& engine);
+
 // Draws and writes the current renderer's last frame to --screenshot. Returns `rc`, or 1
 // when it could not.
 int WriteScreenshot(const Options& options, int rc);

@@ -58,7 +58,7 @@ void GameFlow::StartAtLevel(int levelNumber) {
         const auto* level = (*gallery)[std::min(levelNumber, gallery->NumberOfLevels() - 1)];
         if (level) gallery->SetActiveLevel(level->ID);
     }
-    s_mainMenuOnLoad = false;
+    SetMainMenuOnNextLoad(false);
     eng::Scenes::Load(0);
 }
 
@@ -97,7 +97,7 @@ void GameFlow::OnStart() {
     UIModule* ui = Halyard::UI();
     if (!ui) return;
     Subscribe(true);
-    if (s_mainMenuOnLoad && HasElement(*ui, UIElementType::MainMenu)) ShowMainMenu();
+    if (MainMenuOnNextLoad() && HasElement(*ui, UIElementType::MainMenu)) ShowMainMenu();
     else ShowBattleHud(false);
 }
 
@@ -191,7 +191,7 @@ bool GameFlow::OnSkipLevelClicked() {
 void GameFlow::Leave(bool mainMenu) {
     leaving_ = true;
     Resume();
-    s_mainMenuOnLoad = mainMenu;
+    SetMainMenuOnNextLoad(mainMenu);
     if (UIModule* ui = Halyard::UI()) ui->FadeToScene(0);
     else eng::Scenes::Load(0);
 }

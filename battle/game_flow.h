@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/game_session.h"
 #include "framework/gallery/gallery_configuration.h"
 #include "framework/host/singleton_behaviour.h"
 #include "framework/ui/ui_element.h"
@@ -37,8 +38,8 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> hiddenInMainMenu;
 
     // Whether the next battle scene opens with the main menu (true at start-up).
-    static bool MainMenuOnNextLoad() { return s_mainMenuOnLoad; }
-    static void SetMainMenuOnNextLoad(bool on) { s_mainMenuOnLoad = on; }
+    static bool MainMenuOnNextLoad() { return GameSession::Current().mainMenuOnLoad; }
+    static void SetMainMenuOnNextLoad(bool on) { GameSession::Current().mainMenuOnLoad = on; }
 
     // "LEVEL n" of a stored level number (0 is "LEVEL 1").
     static std::string LevelLabel(int levelNumber);
@@ -87,7 +88,6 @@ private:
     void OnBack();
     void Leave(bool mainMenu);
 
-    static inline bool s_mainMenuOnLoad = true;
     bool subscribed_ = false;
     bool paused_ = false;
     float savedScale_ = 1;

@@ -4,6 +4,7 @@
 
 #include "battle/battle_level.h"
 #include "battle/game_flow.h"
+#include "battle/game_session.h"
 #include "battle/level_manager.h"
 #include "framework/host/halyard.h"
 #include "framework/services/analytics_module.h"
@@ -38,8 +39,9 @@ std::int32_t LevelEndScreen::WinReward() {
 void LevelEndScreen::OnActivated() {
     // Bullets still in flight can bring the second shield down too; the player sees the
     // end of the battle that came first.
-    if (LevelEndScreen* first = shown_.Get(); first && first != this) return;
-    shown_ = eng::Ref<LevelEndScreen>(this);
+    GameSession& session = GameSession::Current();
+    if (LevelEndScreen* first = session.levelEndShown.Get(); first && first != this) return;
+    session.levelEndShown = eng::Ref<LevelEndScreen>(this);
     UIModule* ui = Halyard::UI();
     if (!ui || !ui->FindElement(ScreenOf(won))) {
         if (fallback) fallback->SetActive(true);
@@ -54,7 +56,7 @@ void LevelEndScreen::OnActivated() {
     reward_ = WinReward();
     if (HalyardNamespace::ShopModule* shop = Halyard::Shop()) {
         shop->IncrementCoins(reward_, true);
-        LevelEndStats::coinsEarned += reward_;
+        session.levelEndCoins += reward_;
     }
     LevelManager* level = LevelManager::Instance();
     ui->SetLevelCompleteMenuType(levelCompleteMenuType);

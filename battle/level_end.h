@@ -21,12 +21,6 @@
 #include "framework/ui/ui_module.h"
 #include "platform/core/engine.h"
 
-// Coins the level-end screens credited in this process, for the autoplay report.
-struct LevelEndStats {
-    static inline std::int64_t coinsEarned = 0;
-    static void Reset() { coinsEarned = 0; }
-};
-
 class LevelEndScreen : public eng::Component {
 public:
     static constexpr const char* kRewardKey = "level_reward";
@@ -54,7 +48,6 @@ private:
     void OnCompletedShown();
     eng::Routine FlyReward(std::int32_t reward);
 
-    static inline eng::Ref<LevelEndScreen> shown_;  // this battle's end, once it came
     std::int32_t reward_ = 0;
     bool waitingForCompleted_ = false;  // the bonus screen shows first
 };

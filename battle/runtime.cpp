@@ -2,7 +2,7 @@
 
 #include "battle/battle_assets.h"
 #include "battle/battle_types.h"
-#include "battle/game_flow.h"
+#include "battle/game_session.h"
 #include "battle/item_icons.h"
 #include "battle/throwing/throwing_types.h"
 #include "framework/host/halyard.h"
@@ -55,7 +55,7 @@ void RegisterGameTypes() {
 
 bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
     RegisterGameTypes();
-    if (runtime.mode == RunMode::Test) eng::Input::Reset();
+    engine.Owned<GameSession>();  // the game's session lives and dies with this engine
     eng::ui::Install(engine);
     AddOnce<eng::InputSystem>(engine);
     AddOnce<eng::PhysicsWorld>(engine);
@@ -89,5 +89,3 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
     engine.AddSubsystem(std::move(renderer));
     return true;
 }
-
-void ResetGameSession() { GameFlow::SetMainMenuOnNextLoad(true); }

@@ -13,7 +13,7 @@ enum class RunMode {
     Window,     // an SDL window drawn every frame, the audio device
     Offscreen,  // an EGL surfaceless context drawn on request (RenderFrame), the audio device
     Headless,   // no renderer, the null audio output
-    Test,       // as Headless, and input left over by an earlier engine of the process cleared
+    Test,       // as Headless (tests)
 };
 
 struct GameRuntime {
@@ -26,12 +26,8 @@ struct GameRuntime {
 // Safe to call again.
 void RegisterGameTypes();
 
-// RegisterGameTypes, then the subsystems of the mode (input, UI events, physics, SDK pump,
+// RegisterGameTypes, the engine's game session (battle/game_session.h; input, scene
+// singletons and the framework host's state are the engine's too), then the subsystems of the mode (input, UI events, physics, SDK pump,
 // navigation, animation jobs, tweens, animators, particles, audio, renderer) and the
 // framework host's start-up hook. False when the renderer could not be made (it logged why).
 bool InstallGame(eng::Engine& engine, const GameRuntime& runtime);
-
-// What the game keeps from one engine to the next in a process put back as a fresh process
-// has it: the first load shows the main menu. An engine made after another then starts as
-// the process's first one did (the autoplay's battles, one engine each).
-void ResetGameSession();

@@ -20,7 +20,7 @@
 #include "battle/runtime.h"
 #include "battle/autoplay/autoplay_shop.h"
 #include "battle/throwing/player_shoot.h"
-#include "battle/throwing/throwing_stats.h"
+#include "battle/game_session.h"
 #include "battle/throwing/weapon.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
@@ -211,10 +211,11 @@ struct Counters {
 
     static Counters Now() {
         Counters c;
-        std::copy(std::begin(ThrowingStats::soldiersByGun), std::end(ThrowingStats::soldiersByGun), c.soldiersByGun);
-        std::copy(std::begin(ThrowingStats::weaponsTaken), std::end(ThrowingStats::weaponsTaken), c.weaponsTaken);
-        std::copy(std::begin(ThrowingStats::throws), std::end(ThrowingStats::throws), c.throws);
-        c.coins = LevelEndStats::coinsEarned;
+        const GameSession& session = GameSession::Current();
+        std::copy(std::begin(session.throwing.soldiersByGun), std::end(session.throwing.soldiersByGun), c.soldiersByGun);
+        std::copy(std::begin(session.throwing.weaponsTaken), std::end(session.throwing.weaponsTaken), c.weaponsTaken);
+        std::copy(std::begin(session.throwing.throws), std::end(session.throwing.throws), c.throws);
+        c.coins = session.levelEndCoins;
         return c;
     }
     // Soldiers, weapons, coins and the shop's balance since `before`, into `row`.
@@ -476,7 +477,6 @@ int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::p
     for (int b = 0; b < o.battles; ++b) {
         const int index = o.firstBattle + b;
         engine.reset();  // one engine at a time
-        ResetGameSession();
         BattleEngineSetup setup;
         setup.index = index;
         setup.engineSeed = SeedsOfBattle(o.seed, index).engine;

@@ -6,7 +6,7 @@
 #include "battle/player_outfit.h"
 #include "battle/pool_manager.h"
 #include "battle/soldier.h"
-#include "battle/throwing/throwing_stats.h"
+#include "battle/game_session.h"
 #include "battle/throwing/weapon.h"
 #include "platform/core/log.h"
 
@@ -94,7 +94,7 @@ void SoldierCapsule::SpawnSoldiers() {
         spawnedSoldiers = true;
         const auto& names = eng::EnumNames<Weapon::WeaponType>::Get();
         for (std::size_t k = 0; k < names.size() && k < 5; ++k)
-            if (names[k] == weaponType) ++ThrowingStats::weaponsTaken[k];
+            if (names[k] == weaponType) ++GameSession::Current().throwing.weaponsTaken[k];
         if (WeaponTrigger* t = weaponTrigger.Get()) t->DestroyWeapon();
     } else {
         for (int slot = 0; slot < amountOfSoldiers; ++slot) StartRoutine(InstantiateSoldiers(slot, kDefaultConfig));
@@ -133,7 +133,7 @@ eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig)
     if (eng::BoxCollider* box = bc.Get()) box->SetEnabled(false);
     soldier->Owner().SetActive(true);
     soldier->Owner().SetTag(SquadTag());
-    ++ThrowingStats::soldiersByGun[static_cast<int>(config->GunType) % 6];
+    ++GameSession::Current().throwing.soldiersByGun[static_cast<int>(config->GunType) % 6];
     eng::Ref<Soldier> ref(soldier);
 
     co_await eng::WaitForSeconds(0.2f);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "battle/team.h"
-#include "battle/throwing/throwing_stats.h"
+#include "battle/game_session.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -213,7 +213,7 @@ eng::SceneObject* ProjectileThrow::ShootObject(eng::SceneObject* shootObj, const
     }
     CheckVector(target);
     eng::SceneObject* capsule = Launch(shootObj, /*makeDynamic*/ true);
-    if (capsule) ++ThrowingStats::throws[static_cast<int>(Team::Alliance)];
+    if (capsule) ++GameSession::Current().throwing.throws[static_cast<int>(Team::Alliance)];
     return capsule;
 }
 
@@ -235,7 +235,7 @@ void AIProjectileThrow::BuiltInLook(float& startWidth, float& endWidth, eng::Col
 eng::SceneObject* AIProjectileThrow::ShootObject(eng::SceneObject* shootObj, const Vector3& hitPos) {
     CheckVector(hitPos);
     eng::SceneObject* capsule = Launch(shootObj, /*makeDynamic*/ false);
-    if (capsule) ++ThrowingStats::throws[static_cast<int>(Team::Enemy)];
+    if (capsule) ++GameSession::Current().throwing.throws[static_cast<int>(Team::Enemy)];
     return capsule;
 }
 

@@ -1,5 +1,6 @@
 #include "battle/throwing/touch_control.h"
 
+#include "battle/game_session.h"
 #include "platform/input/input.h"
 
 TouchState TouchControl::GetTouchState() { return ReadState(eng::Input::IsEditor()); }
@@ -7,7 +8,7 @@ eng::Vector3 TouchControl::GetTouchPosition() { return ReadPosition(eng::Input::
 
 TouchState TouchControl::ReadState(bool editorPath) {
     using eng::Input;
-    bool& uiGesture = uiGesture_[editorPath ? 1 : 0];
+    bool& uiGesture = GameSession::Current().touchUiGesture[editorPath ? 1 : 0];
     if (editorPath) {
         const bool over = Input::IsPointerOverUi(eng::kMouseLeftPointerId);
         if (Input::GetMouseButtonDown(0)) uiGesture = over;  // each gesture decides anew
@@ -37,6 +38,7 @@ eng::Vector3 TouchControl::ReadPosition(bool editorPath) {
     }
     if (Input::TouchCount() == 0) return eng::Vector3(0);
     eng::Touch t = Input::GetTouch(0);
+    eng::Vector3& touchPos = GameSession::Current().touchPos;
     touchPos.x = t.position.x;
     touchPos.y = t.position.y;
     return touchPos;

@@ -20,8 +20,6 @@ enum class TouchState : std::int32_t {
 
 class TouchControl : public eng::Component {
 public:
-    static inline eng::Vector3 touchPos{0};  // last position read from a touch (x, y)
-
     static TouchState GetTouchState();
     static eng::Vector3 GetTouchPosition();
 
@@ -29,7 +27,4 @@ public:
     // Reading a path again in the same frame gives the same answer.
     static TouchState ReadState(bool editorPath);
     static eng::Vector3 ReadPosition(bool editorPath);
-
-private:
-    static inline bool uiGesture_[2] = {false, false};  // by path: device, editor
 };

@@ -1,6 +1,7 @@
 #include "battle/throwing/weapon.h"
 
 #include "battle/throwing/battle_state.h"
+#include "battle/game_session.h"
 #include "battle/team.h"
 
 using eng::Vector3;
@@ -12,6 +13,8 @@ void OverlapPickUpSphere(const Vector3& at, std::vector<eng::Ref<eng::Collider>>
 bool BodyAtRest(const eng::Rigidbody& rb) { return eng::math::Equal(rb.Velocity(), Vector3(0)); }
 
 // ---- Weapon ----
+
+bool WeaponTrigger::AnyPickedUpThisFrame() { return GameSession::Current().weaponPickedFrame == eng::Time::Frame() + 1; }
 
 std::string_view Weapon::TypeName(WeaponType t) {
     const auto& names = eng::EnumNames<WeaponType>::Get();
@@ -71,7 +74,7 @@ void WeaponTrigger::OnUpdate() {
         hasBeenPickedUp = true;
         DestroyWeapon();
     }
-    if (hasBeenPickedUp) s_pickedFrame = eng::Time::Frame() + 1;
+    if (hasBeenPickedUp) GameSession::Current().weaponPickedFrame = eng::Time::Frame() + 1;
     SphereAroundWeapon();
 }
 

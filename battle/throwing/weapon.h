@@ -64,7 +64,7 @@ public:
     // True when some weapon stood picked up during its step this frame. Weapons step
     // before capsules, so a capsule that sees false can skip its pick-up test: no
     // collider could match it.
-    [[nodiscard]] static bool AnyPickedUpThisFrame() { return s_pickedFrame == eng::Time::Frame() + 1; }
+    [[nodiscard]] static bool AnyPickedUpThisFrame();
     Weapon* ParentWeapon() const { return parent.Get(); }
 
     void Fields(eng::Archive& ar) override;
@@ -78,7 +78,6 @@ private:
     eng::Ref<RocketLauncherDisabler> rlDisabler;
     eng::TweenHandle _tween;
     float stayInWeaponTimer = 0.5f;
-    static inline std::uint64_t s_pickedFrame = 0;  // frame number + 1
 };
 
 class DeployWeapons : public SingletonBehaviour<DeployWeapons> {

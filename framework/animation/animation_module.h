@@ -73,7 +73,7 @@ public:
 
     static void Initialize(int initialCapacity, float animationSpeed = 1) {
         initialCapacity = initialCapacity < 0 ? 0 : initialCapacity;
-        if (instance) {
+        if (auto& instance = Instance()) {
             instance->PopulatePool(static_cast<std::size_t>(initialCapacity));
             instance->animationSpeed = animationSpeed;
         } else {
@@ -82,6 +82,7 @@ public:
     }
 
     static T& NewAnimation() {
+        auto& instance = Instance();
         if (!instance) Create(DEFAULT_INITIAL_CAPACITY, 1);
         AnimationSystem& s = *instance;
         if (!s.registered_) s.Register();
@@ -97,6 +98,7 @@ public:
     }
 
     static void StopAnimation(const void* animatedObject, bool completeAnimations = true) {
+        auto& instance = Instance();
         if (!instance) return;
         AnimationSystem& s = *instance;
         for (std::size_t i = s.animations.size(); i-- > 0;)
@@ -104,16 +106,17 @@ public:
     }
 
     static void StopAllAnimations(bool completeAnimations = true) {
-        if (instance) instance->Clear(false, completeAnimations);
+        if (auto& instance = Instance()) instance->Clear(false, completeAnimations);
     }
 
     static void Kill() {
+        auto& instance = Instance();
         if (!instance) return;
         if (AnimationModule* m = CurrentAnimationModule()) m->UnregisterAnimationSystem(instance.get());
         instance.reset();
     }
 
-    static AnimationSystem* Get() { return instance.get(); }
+    static AnimationSystem* Get() { return Instance().get(); }
     std::size_t RunningCount() const { return animations.size(); }
     std::size_t PoolCount() const { return animationsPool.size(); }
     float animationSpeed = 1;
@@ -145,6 +148,7 @@ public:
 
 private:
     static void Create(int capacity, float speed) {
+        auto& instance = Instance();
         instance.reset(new AnimationSystem());
         auto& s = *instance;
         s.animations.reserve(static_cast<std::size_t>(capacity));
@@ -180,7 +184,9 @@ private:
         animations.pop_back();
     }
 
-    static inline std::unique_ptr<AnimationSystem> instance;
+    // The running engine's system of T, once made.
+    struct Slot { std::unique_ptr<AnimationSystem> system; };
+    static std::unique_ptr<AnimationSystem>& Instance() { return eng::PerEngine<Slot>().system; }
     std::vector<T*> animations, animationsPool;
     std::vector<std::unique_ptr<T>> storage;  // owns every job ever made
     bool registered_ = false;

@@ -16,14 +16,14 @@
 
 using namespace HalyardNamespace;
 
-HalyardNamespace::AdsModule* Halyard::Ads() { return s_ads.Get(); }
-HalyardNamespace::AnalyticsModule* Halyard::Analytics() { return s_analytics.Get(); }
-HalyardNamespace::AnimationModule* Halyard::Animation() { return s_animation.Get(); }
-HalyardNamespace::AudioModule* Halyard::Audio() { return s_audio.Get(); }
-HalyardNamespace::GalleryModule* Halyard::Gallery() { return s_gallery.Get(); }
-HalyardNamespace::ShopModule* Halyard::Shop() { return s_shop.Get(); }
-HalyardNamespace::UIModule* Halyard::UI() { return s_ui.Get(); }
-const Halyard::SessionVersion& Halyard::Session() { return s_session; }
+HalyardNamespace::AdsModule* Halyard::Ads() { return Current().ads.Get(); }
+HalyardNamespace::AnalyticsModule* Halyard::Analytics() { return Current().analytics.Get(); }
+HalyardNamespace::AnimationModule* Halyard::Animation() { return Current().animation.Get(); }
+HalyardNamespace::AudioModule* Halyard::Audio() { return Current().audio.Get(); }
+HalyardNamespace::GalleryModule* Halyard::Gallery() { return Current().gallery.Get(); }
+HalyardNamespace::ShopModule* Halyard::Shop() { return Current().shop.Get(); }
+HalyardNamespace::UIModule* Halyard::UI() { return Current().ui.Get(); }
+const Halyard::SessionVersion& Halyard::Session() { return Current().session; }
 
 void Halyard::Fields(eng::Archive& ar) {
     eng::Field(ar, "adsModule", adsModule);
@@ -72,14 +72,15 @@ void Halyard::OnCreated() {
     CreateModule(animationModule, "Animation", uiParent);
     CreateModule(audioModule, "Audio", uiParent);
 
-    // Written once; never cleared or rewritten.
-    s_ads = adsModule;
-    s_analytics = analyticsModule;
-    s_animation = animationModule;
-    s_audio = audioModule;
-    s_gallery = galleryModule;
-    s_shop = shopModule;
-    s_ui = uiModule;
+    // Written once per engine; never cleared or rewritten.
+    Published& published = Current();
+    published.ads = adsModule;
+    published.analytics = analyticsModule;
+    published.animation = animationModule;
+    published.audio = audioModule;
+    published.gallery = galleryModule;
+    published.shop = shopModule;
+    published.ui = uiModule;
 
     eng::Screen::SetSleepTimeout(eng::Screen::kNeverSleep);
     // The haptic engine starts, and reads its stored vibration flag once.
@@ -92,7 +93,7 @@ void Halyard::OnCreated() {
         eng::Prefs::SetString(PREFS_GAME_VERSION, current);
         eng::Prefs::Save();
     }
-    s_session = SessionVersion(previous, current);
+    published.session = SessionVersion(previous, current);
 
     // Every direct child becomes a root of its own that survives scene loads.
     eng::Transform& self = GetTransform();

@@ -62,12 +62,16 @@ protected:
     void OnLevelClosed() override;
 
 private:
-    static inline eng::Ref<HalyardNamespace::AdsModule> s_ads;
-    static inline eng::Ref<HalyardNamespace::AnalyticsModule> s_analytics;
-    static inline eng::Ref<HalyardNamespace::AnimationModule> s_animation;
-    static inline eng::Ref<HalyardNamespace::AudioModule> s_audio;
-    static inline eng::Ref<HalyardNamespace::GalleryModule> s_gallery;
-    static inline eng::Ref<HalyardNamespace::ShopModule> s_shop;
-    static inline eng::Ref<HalyardNamespace::UIModule> s_ui;
-    static inline SessionVersion s_session;
+    // What the accessors answer, written once per engine when its host is made.
+    struct Published {
+        eng::Ref<HalyardNamespace::AdsModule> ads;
+        eng::Ref<HalyardNamespace::AnalyticsModule> analytics;
+        eng::Ref<HalyardNamespace::AnimationModule> animation;
+        eng::Ref<HalyardNamespace::AudioModule> audio;
+        eng::Ref<HalyardNamespace::GalleryModule> gallery;
+        eng::Ref<HalyardNamespace::ShopModule> shop;
+        eng::Ref<HalyardNamespace::UIModule> ui;
+        SessionVersion session;
+    };
+    static Published& Current() { return eng::PerEngine<Published>(); }
 };

@@ -1,13 +1,13 @@
 #include "framework/host/singleton_behaviour.h"
 
-std::vector<eng::Ref<SingletonBehaviour<>>>& SingletonBehaviour<void>::singletons() {
-    static std::vector<eng::Ref<SingletonBehaviour<>>> list = [] {
-        std::vector<eng::Ref<SingletonBehaviour<>>> l;
-        l.reserve(8);
-        return l;
-    }();
-    return list;
-}
+namespace {
+struct Registry {
+    std::vector<eng::Ref<SingletonBehaviour<>>> list;
+    Registry() { list.reserve(8); }
+};
+}  // namespace
+
+std::vector<eng::Ref<SingletonBehaviour<>>>& SingletonBehaviour<void>::singletons() { return eng::PerEngine<Registry>().list; }
 
 // The count is re-read at every step: singletons registered during the walk are reached.
 void SingletonBehaviour<void>::TriggerLevelInitialized() {

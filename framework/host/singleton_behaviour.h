@@ -2,7 +2,8 @@
 // Base of every scene singleton.
 //   SingletonBehaviour<>   keeps the registry of live singletons and broadcasts the four
 //                          level hooks to them (the non-generic base);
-//   SingletonBehaviour<T>  gives one Instance per concrete type T. A destroyed instance
+//   SingletonBehaviour<T>  gives one Instance per concrete type T (per engine: the registry
+//                          and the instances are the running engine's). A destroyed instance
 //                          counts as absent, so the next one created takes over; a
 //                          duplicate destroys its own component (deferred) and is never
 //                          registered.
@@ -37,9 +38,10 @@ protected:
 template <class T>
 class SingletonBehaviour : public SingletonBehaviour<void> {
 public:
-    static T* Instance() { return instance_.Get(); }
+    static T* Instance() { return Slot().Get(); }
 
     void OnCreated() override {
+        eng::Ref<T>& instance_ = Slot();
         if (instance_ == nullptr) {
             instance_ = eng::Ref<T>(static_cast<T*>(this));
             singletons().push_back(eng::Ref<SingletonBehaviour<>>(this));
@@ -58,5 +60,6 @@ public:
     }
 
 private:
-    static inline eng::Ref<T> instance_;
+    struct Instance_ { eng::Ref<T> ref; };
+    static eng::Ref<T>& Slot() { return eng::PerEngine<Instance_>().ref; }
 };

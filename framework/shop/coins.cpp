@@ -16,22 +16,23 @@ namespace HalyardNamespace {
 // ---- CurrencyIconHolder ----
 
 void CurrencyIconHolder::SetIcon(eng::ui::Sprite* icon) {
-    if (m_icon.Get() == icon) return;
-    m_icon = eng::Ref<eng::ui::Sprite>(icon);
-    for (const auto& holder : instances)
+    Shared& shared = Holders();
+    if (shared.icon.Get() == icon) return;
+    shared.icon = eng::Ref<eng::ui::Sprite>(icon);
+    for (const auto& holder : shared.instances)
         if (holder && holder->image) holder->image->SetSprite(icon);
 }
 
 void CurrencyIconHolder::OnCreated() {
     image = eng::Ref<eng::ui::Image>(GetComponent<eng::ui::Image>());
-    if (instances.capacity() < kInitialCapacity) instances.reserve(kInitialCapacity);
-    // Holders of an engine that is gone read as none: drop them on the way.
-    std::erase_if(instances, [](const eng::Ref<CurrencyIconHolder>& h) { return h == nullptr; });
-    instances.emplace_back(this);
-    if (m_icon && image) image->SetSprite(m_icon.Get());
+    Shared& shared = Holders();
+    if (shared.instances.capacity() < kInitialCapacity) shared.instances.reserve(kInitialCapacity);
+    shared.instances.emplace_back(this);
+    if (shared.icon && image) image->SetSprite(shared.icon.Get());
 }
 
 void CurrencyIconHolder::OnDestroyed() {
+    auto& instances = Holders().instances;
     for (std::size_t i = instances.size(); i-- > 0;)
         if (instances[i].Raw() == this || instances[i] == nullptr) instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(i));
 }

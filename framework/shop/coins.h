@@ -19,18 +19,22 @@ class CurrencyIconHolder : public eng::Component {
 public:
     static constexpr std::size_t kInitialCapacity = 64;
 
-    static eng::ui::Sprite* Icon() { return m_icon.Get(); }
+    static eng::ui::Sprite* Icon() { return Holders().icon.Get(); }
     // A different sprite repaints every holder that exists.
     static void SetIcon(eng::ui::Sprite* icon);
-    static std::size_t InstanceCount() { return instances.size(); }
+    static std::size_t InstanceCount() { return Holders().instances.size(); }
 
 public:
     void OnCreated() override;
     void OnDestroyed() override;
 
 private:
-    static inline std::vector<eng::Ref<CurrencyIconHolder>> instances;
-    static inline eng::Ref<eng::ui::Sprite> m_icon;
+    // The running engine's holders and sprite.
+    struct Shared {
+        std::vector<eng::Ref<CurrencyIconHolder>> instances;
+        eng::Ref<eng::ui::Sprite> icon;
+    };
+    static Shared& Holders() { return eng::PerEngine<Shared>(); }
     eng::Ref<eng::ui::Image> image;
 };
 

@@ -23,13 +23,10 @@ struct Stack {
         return w;
     }
 };
-Stack<BetterWaitForSeconds::WaitForSeconds>& GameStack() {
-    static Stack<BetterWaitForSeconds::WaitForSeconds> s;
-    return s;
-}
+// The running engine's: its routines hold the waits they took.
+Stack<BetterWaitForSeconds::WaitForSeconds>& GameStack() { return eng::PerEngine<Stack<BetterWaitForSeconds::WaitForSeconds>>(); }
 Stack<BetterWaitForSeconds::WaitForSecondsRealtime>& RealStack() {
-    static Stack<BetterWaitForSeconds::WaitForSecondsRealtime> s;
-    return s;
+    return eng::PerEngine<Stack<BetterWaitForSeconds::WaitForSecondsRealtime>>();
 }
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/callback.h"
@@ -120,6 +121,12 @@ public:
     // Runs once before the first scene loads (the framework host starts here).
     void AddStartupHook(std::function<void()> hook) { startupHooks_.push_back(std::move(hook)); }
 
+    // ---- state of the running game ----
+    // This engine's one T (input state, a game's counters, the scene singletons): made on
+    // first use, destroyed with the engine after its objects and subsystems, so an engine
+    // made after another in one process starts from nothing, as a fresh process does.
+    template <class T> T& Owned();
+
     // ---- objects ----
     // A new empty object, root of the active scene.
     SceneObject* CreateObject(std::string name);
@@ -192,7 +199,13 @@ private:
     void UnloadObjects(Scene& scene);
     bool ReadBuildList();
 
+    struct OwnedBase { virtual ~OwnedBase() = default; };
+    template <class T> struct OwnedBox final : OwnedBase { T value{}; };
+    template <class T> static inline const char ownedKey_ = 0;  // its address names T
+
     EngineConfig config_;
+    // Before the subsystems: destroyed after them, whose teardown may still reach it.
+    std::vector<std::pair<const void*, std::unique_ptr<OwnedBase>>> owned_;
     Clock clock_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
@@ -209,6 +222,25 @@ private:
     bool quit_ = false;
     bool shutDown_ = false;
 };
+
+template <class T>
+T& Engine::Owned() {
+    for (auto& [key, box] : owned_)
+        if (key == &ownedKey_<T>) return static_cast<OwnedBox<T>&>(*box).value;
+    auto box = std::make_unique<OwnedBox<T>>();
+    T& value = box->value;
+    owned_.emplace_back(&ownedKey_<T>, std::move(box));
+    return value;
+}
+
+// The running engine's T. Code run with no engine at all (one layer's unit tests) shares
+// one T of its own, which no engine ever sees.
+template <class T>
+T& PerEngine() {
+    if (Engine* e = Engine::Current()) return e->Owned<T>();
+    static T outside{};
+    return outside;
+}
 
 template <class T>
 T* Engine::FindCounterpart(const T& comp, SceneObject& clone) {
@@ -243,6 +275,8 @@ public:
     static Vector3 InsideUnitSphere();
     static Quaternion Rotation();              // uniform over all rotations
     static std::uint32_t NextU32();
+    // The generator's whole state, for state hashes (it moves with every draw).
+    static std::uint64_t StateDigest();
 };
 
 struct Rect {

@@ -35,6 +35,9 @@ Xoshiro g_rng;
 
 void Random::Seed(std::uint32_t seed) { g_rng.Seed(seed); }
 std::uint32_t Random::NextU32() { return g_rng.Next(); }
+std::uint64_t Random::StateDigest() {
+    return ((std::uint64_t(g_rng.s[0]) << 32) | g_rng.s[1]) ^ (((std::uint64_t(g_rng.s[2]) << 32) | g_rng.s[3]) * 0x9E3779B97F4A7C15ull);
+}
 
 int Random::Range(int a, int b) {
     if (b <= a) return a;

@@ -53,10 +53,8 @@ struct State {
     }
 };
 
-State& S() {
-    static State s;
-    return s;
-}
+// The running engine's: a later engine of the process starts with no fingers down.
+State& S() { return PerEngine<State>(); }
 
 int FindFinger(int id) {
     State& s = S();

@@ -15,10 +15,7 @@ struct WindowMap {
     Rect viewport{};  // window coordinates, y down
 };
 
-WindowMap& Map() {
-    static WindowMap m;
-    return m;
-}
+WindowMap& Map() { return PerEngine<WindowMap>(); }
 
 // Window point (y down) to screen pixels (origin bottom-left).
 Vector2 ToScreen(float wx, float wy) {
@@ -34,10 +31,11 @@ struct FingerSlot {
     SDL_FingerID sdl = 0;
     bool used = false;
 };
-std::array<FingerSlot, Input::kMaxTouches>& Slots() {
-    static std::array<FingerSlot, Input::kMaxTouches> s{};
-    return s;
-}
+struct FingerSlots {
+    std::array<FingerSlot, Input::kMaxTouches> slots{};
+};
+// The running engine's: its window's fingers.
+std::array<FingerSlot, Input::kMaxTouches>& Slots() { return PerEngine<FingerSlots>().slots; }
 
 int FingerFor(SDL_FingerID id, bool allocate) {
     auto& slots = Slots();

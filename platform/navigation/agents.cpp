@@ -13,6 +13,7 @@
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/state_hash.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics_world.h"
 
@@ -231,6 +232,10 @@ void NavigationSystem::ResetCrowd() {
     base.adaptiveRings = 2;
     base.adaptiveDepth = 3;
     crowd_->setObstacleAvoidanceParams(2, &base);
+}
+
+void NavigationSystem::HashAgents(StateHasher& h) const {
+    for (const NavMeshAgent* a : agents_) h.Add(a->NextPosition());
 }
 
 bool NavigationSystem::AgentValid(const NavMeshAgent& a) const {

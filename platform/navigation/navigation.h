@@ -40,6 +40,8 @@ class dtCrowd;
 
 namespace eng {
 
+class StateHasher;
+
 struct NavMeshSettings {
     float agentRadius = 0.5f;
     float agentHeight = 2.0f;
@@ -128,6 +130,8 @@ public:
     int BakeCount() const { return bakes_; }          // real bakes (not cache loads) so far
     [[nodiscard]] bool LoadedFromCache() const { return fromCache_; }
     int AgentCount() const { return static_cast<int>(agents_.size()); }
+    // Folds every active agent's simulated position into `h`, in activation order.
+    void HashAgents(StateHasher& h) const;
 
     [[nodiscard]] bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/state_hash.h"
 #include "platform/physics/bt_convert.h"
 #include "platform/physics/bt_geometry.h"
 
@@ -891,6 +892,17 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings) {
     impl_ = std::make_unique<WorldImpl>(*this);
     impl_->world.setGravity(bt::V(settings_.gravity));
     g_world = this;
+}
+
+void PhysicsWorld::HashBodies(StateHasher& h) const {
+    for (const Rigidbody* b : impl_->bodies) {
+        const btRigidBody& body = *b->body_;
+        const btTransform& pose = body.getWorldTransform();
+        h.Add(bt::V(pose.getOrigin()));
+        h.Add(bt::Q(pose.getRotation()));
+        h.Add(bt::V(body.getLinearVelocity()));
+        h.Add(bt::V(body.getAngularVelocity()));
+    }
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -19,6 +19,8 @@
 
 namespace eng {
 
+class StateHasher;
+
 struct PhysicsSettings {
     Vector3 gravity{0, -9.81f, 0};
     float sleepLinear = 0.12f;      // m/s below which a body may sleep
@@ -44,6 +46,9 @@ public:
     const PhysicsSettings& Settings() const { return settings_; }
     std::uint64_t StepCount() const { return steps_; }
     int ColliderCount() const;
+    // Folds every body in the world into `h`, in the world's order: pose, then linear and
+    // angular velocity.
+    void HashBodies(StateHasher& h) const;
 
     // Queries (see Physics in physics.h).
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t mask);

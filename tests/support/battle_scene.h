@@ -35,7 +35,6 @@ protected:
     }
     ~BattleScene() override {
         eng::Input::Reset();
-        GameFlow::SetMainMenuOnNextLoad(true);
     }
 
     static std::filesystem::path DataWithLevel(int level) {

@@ -9,23 +9,10 @@
 #include "battle/autoplay/autoplay.h"
 #include "framework/shop/shop_save_data.h"
 #include "platform/core/fs.h"
+#include "tests/support/battle_engines.h"
 #include "tests/support/test_engine.h"
 
 namespace {
-
-std::unique_ptr<eng::Engine> MakeBattleEngine(const BattleEngineSetup& setup) {
-    eng::EngineConfig c;
-    c.seed = setup.engineSeed;
-    c.dataDir = setup.dataDir;
-    c.assetsDir = sftest::SourceAssets();
-    c.headless = true;
-    auto e = std::make_unique<eng::Engine>(c);
-    eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
-    GameRuntime runtime;
-    runtime.mode = RunMode::Headless;
-    if (!InstallGame(*e, runtime) || !e->Boot()) return nullptr;
-    return e;
-}
 
 // The report's rows, apart from how long the run took.
 nlohmann::json Rows(const AutoplayReport& r) { return nlohmann::json::parse(r.Json())["per_battle"]; }
@@ -41,14 +28,13 @@ TEST(AutoplayShards, ABattleIsTheSameAfterOtherBattlesInTheProcessAsOnItsOwn) {
     AutoplayOptions o;
     o.seed = 11;
     o.progress = false;
-    GameFlow::SetMainMenuOnNextLoad(true);  // as a fresh process starts
     o.firstBattle = 2;
     o.battles = 1;
     AutoplayReport all, last;
-    ASSERT_EQ(RunAutoplayBattles(MakeBattleEngine, data, o, &last), 0);
+    ASSERT_EQ(RunAutoplayBattles(sftest::MakeHeadlessBattleEngine, data, o, &last), 0);
     o.firstBattle = 0;
     o.battles = 3;
-    ASSERT_EQ(RunAutoplayBattles(MakeBattleEngine, data, o, &all), 0);
+    ASSERT_EQ(RunAutoplayBattles(sftest::MakeHeadlessBattleEngine, data, o, &all), 0);
 
     ASSERT_EQ(all.perBattle.size(), 3u);
     ASSERT_EQ(last.perBattle.size(), 1u);

@@ -274,7 +274,6 @@ protected:
     void TearDown() override {
         engine.reset();
         eng::Input::Reset();
-        GameFlow::SetMainMenuOnNextLoad(true);
         eng::Screen::Set(1080, 2400, 420, eng::Rect{0, 0, 1080, 2400});
     }
 

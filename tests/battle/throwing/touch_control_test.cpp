@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "battle/game_session.h"
 #include "battle/throwing/touch_control.h"
 #include "platform/input/input.h"
 
@@ -22,7 +23,7 @@ protected:
         Input::SetSimulateMouseWithTouches(true);
         g_overUi = false;
         Input::SetPointerOverUiTest(&OverUi);
-        TouchControl::touchPos = eng::Vector3(0);
+        GameSession::Current().touchPos = eng::Vector3(0);
     }
     void TearDown() override {
         Input::SetPointerOverUiTest(nullptr);
@@ -114,14 +115,14 @@ TEST_F(TouchControlTest, PositionsAreThePixelsOfTheFirstTouchAndZeroWithoutOne) 
     Input::FeedTouchDown(5, {123, 456});
     Poll();
     EXPECT_EQ(TouchControl::ReadPosition(false), eng::Vector3(123, 456, 0));
-    EXPECT_EQ(TouchControl::touchPos, eng::Vector3(123, 456, 0));
+    EXPECT_EQ(GameSession::Current().touchPos, eng::Vector3(123, 456, 0));
     EXPECT_EQ(TouchControl::ReadPosition(true), eng::Vector3(123, 456, 0));
     Input::FeedTouchUp(5, {123, 456});
     Poll();
     Poll();
     // The last touch position stays in touchPos; the device path answers zero without a touch.
     EXPECT_EQ(TouchControl::ReadPosition(false), eng::Vector3(0));
-    EXPECT_EQ(TouchControl::touchPos, eng::Vector3(123, 456, 0));
+    EXPECT_EQ(GameSession::Current().touchPos, eng::Vector3(123, 456, 0));
 }
 
 TEST_F(TouchControlTest, StateNumbersAreFixed) {

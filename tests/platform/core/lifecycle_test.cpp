@@ -150,3 +150,25 @@ TEST_F(Lifecycle, SceneLoadIsDeferredAndPersistentObjectsSurviveIt) {
     EXPECT_EQ(changed->Name(), "Next");
     EXPECT_EQ(keep->GetScene(), e->PersistentScene());
 }
+
+namespace {
+struct Counted {
+    static inline int alive = 0;
+    int value = 0;
+    Counted() { ++alive; }
+    ~Counted() { --alive; }
+};
+}  // namespace
+
+TEST(EngineOwnedState, EachEngineHasItsOwnMadeOnFirstUseAndGoneWithIt) {
+    {
+        sftest::TestEngine first;
+        eng::PerEngine<Counted>().value = 7;
+        EXPECT_EQ(&eng::PerEngine<Counted>(), &first->Owned<Counted>());
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0) << "destroyed with its engine";
+    sftest::TestEngine second;
+    EXPECT_EQ(eng::PerEngine<Counted>().value, 0) << "a later engine starts from nothing";
+    EXPECT_EQ(Counted::alive, 1);
+}

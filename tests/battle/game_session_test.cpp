@@ -1,0 +1,87 @@
+// One game's state belongs to its engine: a battle played after others in the process
+// plays exactly as it did the first time, frame by frame, and a new engine starts from
+// nothing that an earlier one left.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/game_flow.h"
+#include "battle/game_manager.h"
+#include "battle/game_session.h"
+#include "battle/runtime.h"
+#include "battle/autoplay/autoplay.h"
+#include "framework/host/halyard.h"
+#include "framework/shop/coins.h"
+#include "platform/input/input.h"
+#include "tests/support/battle_engines.h"
+#include "tests/support/test_engine.h"
+
+namespace {
+
+// The state hash after every frame of battle `index` of the seed-1 run, up to `frames`.
+std::vector<std::uint64_t> Hashes(int index, int frames) {
+    AutoplayOptions o;
+    o.seed = 1;
+    o.firstBattle = index;
+    o.battles = 1;
+    o.progress = false;
+    o.maxBattleSeconds = frames / 60.0;  // cut short: the frames asked for are enough
+    std::vector<std::uint64_t> hashes;
+    o.afterFrame = [&] {
+        if (hashes.size() < static_cast<std::size_t>(frames)) hashes.push_back(GameStateHash());
+    };
+    const auto data = sftest::TempDir("game-session");
+    EXPECT_EQ(RunAutoplayBattles(sftest::MakeHeadlessBattleEngine, data, o), 0);
+    return hashes;
+}
+
+}  // namespace
+
+TEST(GameSession, ABattlePlayedAgainAfterAnotherHashesTheSameEveryFrame) {
+    const std::vector<std::uint64_t> first = Hashes(2, 900);
+    const std::vector<std::uint64_t> other = Hashes(5, 900);
+    const std::vector<std::uint64_t> again = Hashes(2, 900);
+    ASSERT_EQ(first.size(), 900u);
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t f = 0; f < first.size(); ++f) ASSERT_EQ(again[f], first[f]) << "frames part at " << f + 1;
+    EXPECT_NE(other, first) << "the hash tells battles apart";
+    EXPECT_NE(first[100], first[600]) << "and moves as a battle plays";
+}
+
+// Changes that move same-seed battles on purpose update this value, and say so.
+TEST(GameSession, BattleZeroOfSeedOneHashesToItsKnownValueAtFrameSixHundred) {
+    const std::vector<std::uint64_t> hashes = Hashes(0, 600);
+    ASSERT_EQ(hashes.size(), 600u);
+    EXPECT_EQ(hashes[599], 0xe4501f7a3e9420a0ull) << std::hex << "now 0x" << hashes[599];
+}
+
+TEST(GameSession, AnEngineMadeAfterAnotherStartsFromNothingTheFirstLeft) {
+    const auto data = sftest::TempDir("game-session-fresh");
+    {
+        auto e = sftest::MakeHeadlessBattleEngine({0, 3, data});
+        ASSERT_TRUE(e);
+        e->RunFrames(30, 1.0f / 60.0f);
+        ASSERT_TRUE(GameManager::Instance());
+        ASSERT_TRUE(Halyard::Shop());
+        GameSession& s = GameSession::Current();
+        s.throwing.throws[0] = 4;
+        s.levelEndCoins = 50;
+        s.weaponPickedFrame = 9;
+        GameFlow::SetMainMenuOnNextLoad(false);
+        eng::Input::FeedTouchDown(0, {10, 10});
+        e->RunFrames(1, 1.0f / 60.0f);
+        ASSERT_EQ(eng::Input::TouchCount(), 1);
+    }
+    eng::Engine fresh(eng::EngineConfig{});
+    const GameSession& s = GameSession::Current();
+    EXPECT_EQ(s.throwing.throws[0], 0);
+    EXPECT_EQ(s.levelEndCoins, 0);
+    EXPECT_EQ(s.weaponPickedFrame, 0u);
+    EXPECT_TRUE(GameFlow::MainMenuOnNextLoad()) << "the first load shows the main menu, as in a fresh process";
+    EXPECT_EQ(eng::Input::TouchCount(), 0);
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_EQ(Halyard::Shop(), nullptr);
+    EXPECT_EQ(Halyard::UI(), nullptr);
+    EXPECT_EQ(HalyardNamespace::CurrencyIconHolder::InstanceCount(), 0u);
+}
