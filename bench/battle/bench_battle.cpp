@@ -1,14 +1,26 @@
 // A whole battle frame: N soldiers a side fighting in one area with bullets in flight,
 // one engine frame per iteration; now and then a soldier a side is demolished and
 // respawned so the pools churn. Reports heap allocations per frame once the pools are warm.
+// WholeAutoplay: whole scripted battles of the shipped game, each on an engine of its own
+// (the main menu, a shop visit, throws, capsules, arena weapons, the end card, coins).
+// SF_ALLOC_TRACE=1 prints where the frames after an engine's first allocate.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <vector>
 
+#include "battle/runtime.h"
+#include "battle/throwing/autoplay.h"
 #include "platform/core/log.h"
-#include "tests/support/battle_world.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/battle_world.h"
+#include "tests/support/test_engine.h"
 
 namespace {
 
@@ -71,7 +83,96 @@ void Battle(benchmark::State& state) {
     eng::Log::SetQuiet(false);
 }
 
+// Call stacks of allocations, as offsets into their binaries (for addr2line).
+class AllocationTrace {
+public:
+    static void Hook(std::size_t) {
+        void* frames[20];
+        const int n = ::backtrace(frames, 20);
+        Stacks()[std::vector<void*>(frames + 2, frames + std::max(n, 2))]++;
+    }
+    static void Print() {
+        std::vector<std::pair<std::uint64_t, const std::vector<void*>*>> byCount;
+        for (const auto& [stack, count] : Stacks()) byCount.push_back({count, &stack});
+        std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [count, stack] : byCount) {
+            std::fprintf(stderr, "allocs %llu:", static_cast<unsigned long long>(count));
+            for (void* f : *stack) {
+                Dl_info info{};
+                if (::dladdr(f, &info) && info.dli_fname)
+                    std::fprintf(stderr, " %s+%#lx", info.dli_fname,
+                                 static_cast<unsigned long>(static_cast<char*>(f) - static_cast<char*>(info.dli_fbase) - 1));
+            }
+            std::fprintf(stderr, "\n");
+        }
+        Stacks().clear();
+    }
+
+private:
+    static std::map<std::vector<void*>, std::uint64_t>& Stacks() {
+        static std::map<std::vector<void*>, std::uint64_t> stacks;
+        return stacks;
+    }
+};
+
+std::unique_ptr<eng::Engine> AutoplayEngine(const BattleEngineSetup& setup) {
+    eng::EngineConfig config;
+    config.seed = setup.engineSeed;
+    config.dataDir = setup.dataDir;
+    config.assetsDir = sftest::SourceAssets();
+    config.headless = true;
+    auto engine = std::make_unique<eng::Engine>(config);
+    eng::Screen::Set(config.screenWidth, config.screenHeight, config.dpi, eng::Rect{0, 0, 1080, 2400});
+    GameRuntime runtime;
+    runtime.mode = RunMode::Headless;
+    if (!InstallGame(*engine, runtime) || !engine->Boot()) return nullptr;
+    return engine;
+}
+
+// One battle a run, run seed 1, 2, 3 ...; frames are counted from one scripted frame's
+// end to the next, the engine's first frame (its boot's last steps) left out.
+void WholeAutoplay(benchmark::State& state) {
+    eng::Log::SetQuiet(true);
+    const bool trace = std::getenv("SF_ALLOC_TRACE") != nullptr;
+    const std::filesystem::path data = sftest::TempDir("whole-autoplay");
+    std::uint64_t worst = 0, total = 0, frames = 0, allocating = 0;
+    std::uint32_t seed = 0;
+    for (auto _ : state) {
+        AutoplayOptions o;
+        o.battles = 1;
+        o.seed = ++seed;
+        o.progress = false;
+        o.device = "phone";
+        const eng::Engine* engine = nullptr;
+        std::uint64_t mark = 0;
+        o.afterFrame = [&] {
+            const std::uint64_t now = sftest::AllocationCount();
+            if (engine == eng::Engine::Current()) {
+                const std::uint64_t n = now - mark;
+                worst = std::max(worst, n);
+                total += n;
+                allocating += n > 0;
+                ++frames;
+            }
+            engine = eng::Engine::Current();
+            if (trace) sftest::SetAllocationHook(&AllocationTrace::Hook);
+            mark = sftest::AllocationCount();
+        };
+        o.afterBattle = [&](const AutoplayReport::Battle&) { sftest::SetAllocationHook(nullptr); };
+        if (RunAutoplayBattles(&AutoplayEngine, data, o) != 0) state.SkipWithError("the battle did not play");
+        sftest::SetAllocationHook(nullptr);
+    }
+    if (trace) AllocationTrace::Print();
+    const double f = frames ? static_cast<double>(frames) : 1.0;
+    state.counters["allocs_worst_frame"] = static_cast<double>(worst);
+    state.counters["allocs_per_frame"] = static_cast<double>(total) / f;
+    state.counters["frames_allocating"] = static_cast<double>(allocating);
+    state.counters["frames"] = static_cast<double>(frames);
+    eng::Log::SetQuiet(false);
+}
+
 }  // namespace
 
+BENCHMARK(WholeAutoplay)->Name("Battle/WholeAutoplay")->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Battle)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

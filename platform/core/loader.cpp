@@ -1,6 +1,9 @@
 #include "platform/core/loader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -508,18 +511,211 @@ private:
 namespace eng {
 namespace detail {
 
+// One component's serialized fields in the order its Fields() visits them: recorded from
+// the original, played back into its copy. A clone goes field by field through this, with
+// no text or JSON between; the tape keeps its capacity from one clone to the next.
+class FieldTape {
+public:
+    enum class Kind : std::uint8_t { Bool, I32, I64, U32, F32, F64, Str, V2, V3, V4, Quat, Col, Enum, Ref, Struct, EndStruct, List, EndList };
+    struct Item {
+        Kind kind;
+        const char* name;
+        union {
+            bool b;
+            std::int32_t i32;
+            std::int64_t i64;
+            std::uint32_t u32;
+            float f;
+            double d;
+            float v[4];
+            ObjectId id;
+            std::size_t n;
+        };
+    };
+    void Clear() { items.clear(), strings = 0; }
+    Item& Add(Kind kind, const char* name) { return items.emplace_back(Item{kind, name, {}}); }
+    void AddString(const char* name, const std::string& v) {
+        Add(Kind::Str, name).n = strings;
+        if (strings == text.size()) text.emplace_back();
+        text[strings++] = v;  // keeps the slot's capacity
+    }
+
+    std::vector<Item> items;
+    std::vector<std::string> text;
+    std::size_t strings = 0;
+};
+
+class TapeWriter final : public Archive {
+public:
+    explicit TapeWriter(FieldTape& tape) : t_(tape) {}
+    bool Reading() const override { return false; }
+    void Value(const char* name, bool& v) override { t_.Add(K::Bool, name).b = v; }
+    void Value(const char* name, std::int32_t& v) override { t_.Add(K::I32, name).i32 = v; }
+    void Value(const char* name, std::int64_t& v) override { t_.Add(K::I64, name).i64 = v; }
+    void Value(const char* name, std::uint32_t& v) override { t_.Add(K::U32, name).u32 = v; }
+    void Value(const char* name, float& v) override { t_.Add(K::F32, name).f = v; }
+    void Value(const char* name, double& v) override { t_.Add(K::F64, name).d = v; }
+    void Value(const char* name, std::string& v) override { t_.AddString(name, v); }
+    void Value(const char* name, Vector2& v) override { Floats(K::V2, name, &v.x, 2); }
+    void Value(const char* name, Vector3& v) override { Floats(K::V3, name, &v.x, 3); }
+    void Value(const char* name, Vector4& v) override { Floats(K::V4, name, &v.x, 4); }
+    void Value(const char* name, Quaternion& q) override {
+        const float f[4] = {q.x, q.y, q.z, q.w};
+        Floats(K::Quat, name, f, 4);
+    }
+    void Value(const char* name, Color& c) override {
+        const float f[4] = {c.r, c.g, c.b, c.a};
+        Floats(K::Col, name, f, 4);
+    }
+    void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>&) override { t_.Add(K::Enum, name).i32 = v; }
+    void Reference(const char* name, const RefBinding& ref) override {
+        // What is gone by now copies as none.
+        t_.Add(K::Ref, name).id = ObjectDB::Get(*ref.id) ? *ref.id : ObjectId{};
+    }
+    bool BeginStruct(const char* name) override {
+        t_.Add(K::Struct, name);
+        return true;
+    }
+    void EndStruct() override { t_.Add(K::EndStruct, nullptr); }
+    std::size_t BeginList(const char* name, std::size_t currentSize) override {
+        t_.Add(K::List, name).n = currentSize;
+        return currentSize;
+    }
+    void EndList() override { t_.Add(K::EndList, nullptr); }
+
+private:
+    using K = FieldTape::Kind;
+    void Floats(K kind, const char* name, const float* f, int n) {
+        FieldTape::Item& item = t_.Add(kind, name);
+        for (int i = 0; i < n; ++i) item.v[i] = f[i];
+    }
+    FieldTape& t_;
+};
+
+// Plays a tape back into the copy. References to objects of the cloned hierarchy go to
+// their copies (`remap`, sorted by original id). A copy whose Fields() asks for other
+// fields than the original's gave stops taking values (Matched() says so).
+class TapeReader final : public Archive {
+public:
+    using Remap = std::vector<std::pair<std::uint64_t, Object*>>;
+    TapeReader(const FieldTape& tape, const Remap& remap, Context& ctx) : t_(tape), remap_(remap), ctx_(ctx) {}
+    bool Reading() const override { return true; }
+    [[nodiscard]] bool Matched() const { return ok_ && at_ == t_.items.size(); }
+
+    void Value(const char* name, bool& v) override {
+        if (const auto* i = Next(K::Bool, name)) v = i->b;
+    }
+    void Value(const char* name, std::int32_t& v) override {
+        if (const auto* i = Next(K::I32, name)) v = i->i32;
+    }
+    void Value(const char* name, std::int64_t& v) override {
+        if (const auto* i = Next(K::I64, name)) v = i->i64;
+    }
+    void Value(const char* name, std::uint32_t& v) override {
+        if (const auto* i = Next(K::U32, name)) v = i->u32;
+    }
+    void Value(const char* name, float& v) override {
+        if (const auto* i = Next(K::F32, name)) v = i->f;
+    }
+    void Value(const char* name, double& v) override {
+        if (const auto* i = Next(K::F64, name)) v = i->d;
+    }
+    void Value(const char* name, std::string& v) override {
+        if (const auto* i = Next(K::Str, name)) v = t_.text[i->n];
+    }
+    void Value(const char* name, Vector2& v) override {
+        if (const auto* i = Next(K::V2, name)) v = {i->v[0], i->v[1]};
+    }
+    void Value(const char* name, Vector3& v) override {
+        if (const auto* i = Next(K::V3, name)) v = {i->v[0], i->v[1], i->v[2]};
+    }
+    void Value(const char* name, Vector4& v) override {
+        if (const auto* i = Next(K::V4, name)) v = {i->v[0], i->v[1], i->v[2], i->v[3]};
+    }
+    void Value(const char* name, Quaternion& q) override {
+        // Normalised as a file's quaternion is.
+        if (const auto* i = Next(K::Quat, name)) q = glm::normalize(Quaternion(i->v[3], i->v[0], i->v[1], i->v[2]));
+    }
+    void Value(const char* name, Color& c) override {
+        if (const auto* i = Next(K::Col, name)) c = {i->v[0], i->v[1], i->v[2], i->v[3]};
+    }
+    void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>&) override {
+        if (const auto* i = Next(K::Enum, name)) v = i->i32;
+    }
+    void Reference(const char* name, const RefBinding& ref) override {
+        const auto* i = Next(K::Ref, name);
+        if (!i) return;
+        const std::uint64_t key = Key(i->id);
+        auto it = std::lower_bound(remap_.begin(), remap_.end(), key, [](const auto& e, std::uint64_t k) { return e.first < k; });
+        Object* target = it != remap_.end() && it->first == key ? it->second : ObjectDB::Get(i->id);
+        ObjectId carrier{};
+        void* p = target ? ref.resolve(target, &carrier) : nullptr;
+        if (target && !p) ctx_.Fail(name ? name : "", "\"(object)\" does not hold the referenced type");
+        *ref.id = p ? carrier : ObjectId{};
+        *ref.ptr = p;
+    }
+    bool BeginStruct(const char* name) override { return Next(K::Struct, name) != nullptr; }
+    void EndStruct() override { Next(K::EndStruct, nullptr); }
+    std::size_t BeginList(const char* name, std::size_t currentSize) override {
+        const auto* i = Next(K::List, name);
+        return i ? i->n : currentSize;
+    }
+    void EndList() override { Next(K::EndList, nullptr); }
+
+private:
+    using K = FieldTape::Kind;
+    const FieldTape::Item* Next(K kind, const char* name) {
+        if (!ok_) return nullptr;
+        if (at_ < t_.items.size()) {
+            const FieldTape::Item& i = t_.items[at_];
+            if (i.kind == kind && (i.name == name || (i.name && name && std::strcmp(i.name, name) == 0))) {
+                ++at_;
+                return &i;
+            }
+        }
+        ok_ = false;
+        return nullptr;
+    }
+    const FieldTape& t_;
+    const Remap& remap_;
+    Context& ctx_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
 class Cloner {
 public:
     std::unique_ptr<SceneObject> Copy(const SceneObject& src) {
         auto root = Structure(src, nullptr);
+        std::sort(remap_.begin(), remap_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [from, to] : pairs_) {
-            JsonWriter w(/*forClone*/ true);
+            tape_.Clear();
+            TapeWriter w(tape_);
             from->Fields(w);
-            json data = w.Take();
-            JsonReader r(data, ctx_);
+            TapeReader r(tape_, remap_, ctx_);
             to->Fields(r);
+            if (!r.Matched()) CopyThroughJson(*from, *to);
         }
         return root;
+    }
+    // A cloner keeps its lists' capacity for the next clone.
+    void Reset() {
+        remap_.clear();
+        pairs_.clear();
+        ctx_.remap.clear();
+    }
+
+private:
+    // A type whose Fields() visits other fields when reading than when writing (or in
+    // another order) is copied by name instead.
+    void CopyThroughJson(Component& from, Component& to) {
+        if (ctx_.remap.empty())
+            for (const auto& [key, object] : remap_) ctx_.remap[key] = object;
+        JsonWriter w(/*forClone*/ true);
+        from.Fields(w);
+        json data = w.Take();
+        JsonReader r(data, ctx_);
+        to.Fields(r);
     }
 
 private:
@@ -533,8 +729,8 @@ private:
         t.SetLocalPosition(src.GetTransform().LocalPosition());
         t.SetLocalRotation(src.GetTransform().LocalRotation());
         t.SetLocalScale(src.GetTransform().LocalScale());
-        ctx_.remap[Key(src.Id())] = o.get();
-        ctx_.remap[Key(src.GetTransform().Id())] = &t;
+        remap_.push_back({Key(src.Id()), o.get()});
+        remap_.push_back({Key(src.GetTransform().Id()), &t});
         for (std::size_t i = 1; i < src.components_.size(); ++i) {
             Component* from = src.components_[i].get();
             if (from->destroying_) continue;
@@ -547,7 +743,7 @@ private:
             made->owner_ = o.get();
             made->SetType(&info);
             made->enabled_ = from->enabled_;
-            ctx_.remap[Key(from->Id())] = made.get();
+            remap_.push_back({Key(from->Id()), made.get()});
             pairs_.push_back({from, made.get()});
             o->components_.push_back(std::move(made));
         }
@@ -559,7 +755,9 @@ private:
     }
 
     Context ctx_{"(clone)", "", "", {}, {}, /*strict*/ false};
+    TapeReader::Remap remap_;
     std::vector<std::pair<Component*, Component*>> pairs_;
+    FieldTape tape_;
 };
 
 }  // namespace detail
@@ -673,12 +871,22 @@ bool Loader::LoadScene(const std::filesystem::path& file, std::vector<std::uniqu
 }
 
 std::unique_ptr<SceneObject> Loader::CloneTree(const SceneObject& original) {
+    // One cloner kept warm for the process's clones (a clone within a clone gets its own).
+    thread_local detail::Cloner warm;
+    thread_local bool busy = false;
+    std::optional<detail::Cloner> own;
+    detail::Cloner& cloner = busy ? own.emplace() : warm;
+    const bool outer = !busy;
+    busy = true;
+    std::unique_ptr<SceneObject> copy;
     try {
-        return detail::Cloner().Copy(original);
+        copy = cloner.Copy(original);
     } catch (const LoadError& e) {
         Log::Error(e.what());
     }
-    return nullptr;
+    cloner.Reset();
+    if (outer) busy = false;
+    return copy;
 }
 
 json Loader::DumpFields(Object& o) {

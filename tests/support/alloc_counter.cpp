@@ -4,18 +4,30 @@
 #include <cstdlib>
 #include <new>
 
+using sftest::AllocationHook;
+
 namespace {
 std::atomic<std::uint64_t> g_allocs{0};
+std::atomic<sftest::AllocationHook> g_hook{nullptr};
+thread_local bool t_inHook = false;
 }
 
 namespace sftest {
 std::uint64_t AllocationCount() { return g_allocs.load(std::memory_order_relaxed); }
+void SetAllocationHook(AllocationHook hook) { g_hook.store(hook); }
 }  // namespace sftest
 
 // Sanitizer runtimes replace operator new themselves; count only in plain builds.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (!t_inHook) {
+        g_allocs.fetch_add(1, std::memory_order_relaxed);
+        if (AllocationHook hook = g_hook.load(std::memory_order_relaxed)) {
+            t_inHook = true;  // what the hook allocates is neither counted nor hooked
+            hook(n);
+            t_inHook = false;
+        }
+    }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
