@@ -15,10 +15,10 @@
 #include <map>
 #include <vector>
 
-#include "battle/runtime.h"
-#include "battle/throwing/autoplay.h"
+#include "battle/autoplay/autoplay.h"
 #include "platform/core/log.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/battle_engines.h"
 #include "tests/support/battle_world.h"
 #include "tests/support/test_engine.h"
 
@@ -115,20 +115,6 @@ private:
     }
 };
 
-std::unique_ptr<eng::Engine> AutoplayEngine(const BattleEngineSetup& setup) {
-    eng::EngineConfig config;
-    config.seed = setup.engineSeed;
-    config.dataDir = setup.dataDir;
-    config.assetsDir = sftest::SourceAssets();
-    config.headless = true;
-    auto engine = std::make_unique<eng::Engine>(config);
-    eng::Screen::Set(config.screenWidth, config.screenHeight, config.dpi, eng::Rect{0, 0, 1080, 2400});
-    GameRuntime runtime;
-    runtime.mode = RunMode::Headless;
-    if (!InstallGame(*engine, runtime) || !engine->Boot()) return nullptr;
-    return engine;
-}
-
 // One battle a run, run seed 1, 2, 3 ...; frames are counted from one scripted frame's
 // end to the next, the engine's first frame (its boot's last steps) left out.
 void WholeAutoplay(benchmark::State& state) {
@@ -159,7 +145,7 @@ void WholeAutoplay(benchmark::State& state) {
             mark = sftest::AllocationCount();
         };
         o.afterBattle = [&](const AutoplayReport::Battle&) { sftest::SetAllocationHook(nullptr); };
-        if (RunAutoplayBattles(&AutoplayEngine, data, o) != 0) state.SkipWithError("the battle did not play");
+        if (RunAutoplayBattles(&sftest::MakeHeadlessBattleEngine, data, o) != 0) state.SkipWithError("the battle did not play");
         sftest::SetAllocationHook(nullptr);
     }
     if (trace) AllocationTrace::Print();
