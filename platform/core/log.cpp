@@ -22,7 +22,19 @@ spdlog::logger& Logger() {
     return *logger;
 }
 
-void Emit(LogLevel level, std::string_view text) {
+bool NeedsEscape(const std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    // C1 controls in UTF-8 (U+0080..U+009F): some terminals act on them as on ESC.
+    return c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f &&
+           static_cast<unsigned char>(text[i + 1]) >= 0x80;
+}
+
+void Emit(LogLevel level, std::string_view raw) {
+    // Every line passes here: names and texts read from files cannot start a line of their own
+    // or drive the terminal.
+    std::string escaped;
+    const std::string_view text = Log::NeedsEscaping(raw) ? std::string_view(escaped = Log::Printable(raw)) : raw;
     if (g_capture) g_capture->Append({level, std::string(text)});
     auto& l = Logger();
     switch (level) {
@@ -43,6 +55,39 @@ void Emit(LogLevel level, std::string_view text) {
 }
 
 }  // namespace
+
+bool Log::NeedsEscaping(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (NeedsEscape(text, i)) return true;
+    return false;
+}
+
+std::string Log::Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!NeedsEscape(text, i)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                for (std::size_t k = 0; k < (c == 0xc2 ? 2u : 1u); ++k) {
+                    const auto b = static_cast<unsigned char>(text[i + k]);
+                    out += "\\x";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 15];
+                }
+                if (c == 0xc2) ++i;
+        }
+    }
+    return out;
+}
 
 void Log::Debug(std::string_view text) { Emit(LogLevel::Debug, text); }
 void Log::Message(std::string_view text) { Emit(LogLevel::Message, text); }

@@ -26,6 +26,10 @@ public:
     // per-frame paths builds its text only then.
     [[nodiscard]] static bool DebugWanted();
     static void SetQuiet(bool on);                 // hide everything but errors on the console
+    // Every line is logged printable: control characters (newline, ESC, the C1 controls)
+    // become visible escapes ("\n", "\x1b"), so text read from a file cannot forge a line.
+    [[nodiscard]] static std::string Printable(std::string_view text);
+    [[nodiscard]] static bool NeedsEscaping(std::string_view text);
 };
 
 // Collects every line logged while it lives (tests assert exact texts with it).
