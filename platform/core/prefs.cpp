@@ -1,5 +1,8 @@
 #include "platform/core/prefs.h"
 
+#include <cstdint>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/fs.h"
@@ -27,17 +30,28 @@ void Prefs::Open(const std::filesystem::path& dataDir) {
     s.file = dataDir / "prefs.json";
     fs::RemoveStaleTemporary(s.file);
     if (!fs::Exists(s.file)) return;
-    auto text = fs::ReadText(s.file);
-    try {
-        auto j = nlohmann::json::parse(text.value_or(""));
-        if (!j.is_object()) throw std::runtime_error("not a JSON object");
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it->is_number_integer() || it->is_string()) s.values[it.key()] = *it;
-    } catch (const std::exception& e) {
-        // Left on disk as it is until the next save.
-        Log::Error("Preferences file " + s.file.string() + " is corrupt and was ignored: " + e.what());
-        s.values = nlohmann::json::object();
+    // A real store is a handful of keys; anything near this is no store of ours.
+    constexpr std::uintmax_t kMaxPrefsBytes = 1u << 20;
+    std::string problem;
+    if (auto text = fs::ReadText(s.file, &problem, kMaxPrefsBytes)) {
+        try {
+            auto j = nlohmann::json::parse(*text);
+            if (!j.is_object()) throw std::runtime_error("not a JSON object");
+            for (auto it = j.begin(); it != j.end(); ++it)
+                if (it->is_number_integer() || it->is_string()) s.values[it.key()] = *it;
+            return;
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+    } else {
+        problem = "cannot read it: " + problem;
     }
+    s.values = nlohmann::json::object();
+    // Moved aside, so the next save does not erase what may still be recovered by hand.
+    std::string why;
+    const auto aside = fs::KeepAside(s.file, &why);
+    Log::Error("Preferences file " + s.file.string() + " is corrupt and was ignored: " + problem +
+               (aside ? "; kept as " + aside->string() : "; " + why));
 }
 
 void Prefs::Close() {
@@ -49,7 +63,11 @@ int Prefs::GetInt(std::string_view key, int def) {
     auto& v = S().values;
     auto it = v.find(std::string(key));
     if (it == v.end() || !it->is_number_integer()) return def;
-    return it->get<int>();
+    // Stored values are 32-bit: a wider number in a hand-edited file is none of ours.
+    const std::int64_t wide = it->get<std::int64_t>();
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return def;
+    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return def;
+    return static_cast<int>(wide);
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
@@ -88,7 +106,7 @@ bool Prefs::Save() {
     std::string error;
     if (!fs::WriteAtomic(s.file, s.values.dump(2) + "\n", &error)) {
         // A folder that cannot be written fails every save the same way: said once.
-        if (error != s.failure) Log::Error("Preferences not saved: " + error);
+        if (error != s.failure && fs::FailureIsNews(s.file)) Log::Error("Preferences not saved: " + error);
         s.failure = error;
         return false;
     }

@@ -3,8 +3,8 @@
 // one JSON object ({"Level": 3, "GameVersion": "1.0.0"}).
 // Save writes atomically; the engine also saves at shutdown, so set-but-unsaved values
 // reach the disk when the app quits. A key stored under the other type reads as the
-// default. A corrupt file is logged once and read as empty; it is not overwritten until
-// the next save.
+// default. A corrupt or unreadable file is logged once, moved aside to "prefs.json.corrupt"
+// and read as empty.
 #include <filesystem>
 #include <string>
 #include <string_view>

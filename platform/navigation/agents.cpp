@@ -54,8 +54,11 @@ std::filesystem::path CachePath(std::uint64_t hash) {
 // A cache that is there but does not load is said once; the caller bakes again.
 std::unique_ptr<NavMesh> LoadCache(const std::filesystem::path& path, std::uint64_t hash) {
     if (!fs::Exists(path)) return nullptr;
-    auto bytes = fs::ReadBytes(path);
-    std::string error = "cannot read the file";
+    // A bake of the largest walkable area the builder allows is a few MiB.
+    constexpr std::uintmax_t kMaxCacheBytes = 32u << 20;
+    std::string why;
+    auto bytes = fs::ReadBytes(path, &why, kMaxCacheBytes);
+    std::string error = "cannot read the file: " + why;
     std::unique_ptr<NavMesh> mesh;
     if (bytes) mesh = NavMesh::FromCache(*bytes, hash, &error);
     if (!mesh) Log::Warning("Navigation mesh cache " + path.string() + " is not usable (" + error + "); baking again");
@@ -64,7 +67,8 @@ std::unique_ptr<NavMesh> LoadCache(const std::filesystem::path& path, std::uint6
 
 void SaveCache(const std::filesystem::path& path, std::uint64_t hash, const NavMesh& mesh) {
     std::string error;
-    if (!fs::WriteAtomic(path, mesh.CacheBytes(hash), &error)) Log::Warning("Navigation mesh cache not written: " + error);
+    if (!fs::WriteAtomic(path, mesh.CacheBytes(hash), &error) && fs::FailureIsNews(path))
+        Log::Warning("Navigation mesh cache not written: " + error);
 }
 
 dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {

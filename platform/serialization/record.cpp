@@ -721,24 +721,29 @@ std::optional<std::string> RootClassName(std::span<const std::uint8_t> bytes, st
 std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error) {
     // Far above any real save (a few thousand items), far below what hurts to read.
     constexpr std::uintmax_t kMaxSaveBytes = 16u << 20;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxSaveBytes) {
-        *error = "the file is " + std::to_string(size) + " bytes, more than any save";
-        return std::nullopt;
-    }
-    auto bytes = fs::ReadBytes(path);
-    if (!bytes) *error = "cannot read the file";
+    std::string why;
+    auto bytes = fs::ReadBytes(path, &why, kMaxSaveBytes);
+    if (!bytes) *error = "cannot read the file: " + why;
     return bytes;
 }
 
-void LogLoadFailure(const fs::Path& path, const std::string& error) {
-    Log::Exception(std::runtime_error(error), "Cannot load " + path.string());
+void LogLoadFailure(const fs::Path& path, const std::string& error, const std::optional<fs::Path>& keptAs) {
+    std::string text = error;
+    if (keptAs) text += "; the damaged file is kept as " + keptAs->string();
+    Log::Exception(std::runtime_error(text), "Cannot load " + path.string());
+}
+
+std::optional<fs::Path> KeepDamagedFile(const fs::Path& path, std::string& error) {
+    std::string why;
+    if (auto aside = fs::KeepAside(path, &why)) return aside;
+    error += "; " + why;
+    return std::nullopt;
 }
 
 bool SaveRecordFile(const fs::Path& path, std::span<const std::uint8_t> bytes) {
     std::string error;
     if (fs::WriteAtomic(path, bytes, &error)) return true;
+    if (!fs::FailureIsNews(path)) return false;  // the folder's trouble is said already
     Log::Exception(std::runtime_error(error.empty() ? "write failed" : error), "Cannot save " + path.string());
     return false;
 }

@@ -142,15 +142,20 @@ std::optional<Record> DecodeRecord(std::span<const std::uint8_t> bytes, std::str
 std::optional<std::string> RootClassName(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 // Loads a save file with decode. A missing file answers none quietly; an unreadable or bad
-// one logs one exception line naming the file and answers none. A temporary file left by a
-// killed save is removed first.
+// one is moved aside to "<path>.corrupt" (so the defaults written next do not erase it), logs
+// one exception line naming the file and where it went, and answers none. Temporary files
+// left by killed saves are removed first.
 template <class Record>
 std::optional<Record> LoadRecordFile(const fs::Path& path,
                                      std::optional<Record> (*decode)(std::span<const std::uint8_t>, std::string*));
-// Writes bytes atomically; logs one exception line and answers false on failure.
+// Writes bytes atomically; answers false on failure, with one exception line unless the
+// folder's cause was said already (fs::FailureIsNews).
 bool SaveRecordFile(const fs::Path& path, std::span<const std::uint8_t> bytes);
 
-void LogLoadFailure(const fs::Path& path, const std::string& error);
+// "Cannot load <path>: <error>", with where the damaged file is kept.
+void LogLoadFailure(const fs::Path& path, const std::string& error, const std::optional<fs::Path>& keptAs = std::nullopt);
+// Moves a damaged save aside; none (and the reason appended to error) when it could not.
+std::optional<fs::Path> KeepDamagedFile(const fs::Path& path, std::string& error);
 // The bytes of a save file; none (and *error) when unreadable or larger than any save.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadSaveBytes(const fs::Path& path, std::string* error);
 
@@ -166,9 +171,11 @@ std::optional<Record> LoadRecordFile(const fs::Path& path,
             if (auto record = decode(*bytes, &error)) return record;
         }
     } catch (const std::bad_alloc&) {
-        error = "out of memory";
+        LogLoadFailure(path, "out of memory");  // nothing wrong with the file
+        return std::nullopt;
     }
-    LogLoadFailure(path, error);
+    const std::optional<fs::Path> keptAs = KeepDamagedFile(path, error);
+    LogLoadFailure(path, error, keptAs);
     return std::nullopt;
 }
 

@@ -29,9 +29,10 @@ int Fail(const std::string& what, int status = kBadInput) {
 
 // The record a save file holds, as JSON; none (and *error) when it is neither record.
 std::optional<nlohmann::ordered_json> Load(const std::string& path, std::string* error) {
-    auto bytes = eng::fs::ReadBytes(path);
+    std::string why;
+    auto bytes = eng::nrbf::ReadSaveBytes(path, &why);
     if (!bytes) {
-        *error = path + ": cannot read the file";
+        *error = path + ": " + why;
         return std::nullopt;
     }
     auto root = eng::nrbf::RootClassName(*bytes, error);
@@ -66,8 +67,9 @@ int Check(const std::string& path) {
 }
 
 int Write(const std::string& kind, const std::string& in, const std::string& out) {
-    auto text = eng::fs::ReadText(in);
-    if (!text) return Fail(in + ": cannot read the file");
+    std::string why;
+    auto text = eng::fs::ReadText(in, &why);
+    if (!text) return Fail(in + ": cannot read the file: " + why);
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(*text);

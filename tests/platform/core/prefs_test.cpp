@@ -10,6 +10,7 @@
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_engine.h"
 
 using namespace eng;
@@ -45,17 +46,45 @@ TEST(Prefs, UnsavedValuesReachTheDiskWhenTheEngineShutsDown) {
     Prefs::Close();
 }
 
-TEST(Prefs, ACorruptFileIsLoggedOnceReadAsEmptyAndLeftUntilTheNextSave) {
+TEST(Prefs, ACorruptFileIsLoggedOnceReadAsEmptyAndKeptAsideBeforeTheNextSave) {
     auto dir = sftest::TempDir("prefs-bad");
+    { std::ofstream(dir / "prefs.json.corrupt") << "older"; }
     { std::ofstream(dir / "prefs.json") << "{\"Level_No\": 3,,,"; }
     LogCapture log;
     Prefs::Open(dir);
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.ContainsSubstring("kept as " + (dir / "prefs.json.corrupt").string())) << log.Lines()[0].text;
     EXPECT_EQ(Prefs::GetInt("Level_No", 0), 0);
-    EXPECT_EQ(*fs::ReadText(dir / "prefs.json"), "{\"Level_No\": 3,,,");
+    EXPECT_EQ(*fs::ReadText(dir / "prefs.json.corrupt"), "{\"Level_No\": 3,,,");
     Prefs::SetInt("Level_No", 1);
     ASSERT_TRUE(Prefs::Save());
     EXPECT_EQ(nlohmann::json::parse(*fs::ReadText(dir / "prefs.json"))["Level_No"], 1);
+    EXPECT_EQ(*fs::ReadText(dir / "prefs.json.corrupt"), "{\"Level_No\": 3,,,") << "the save leaves the damaged one be";
+    Prefs::Close();
+}
+
+TEST(Prefs, AStoreThatIsNoRegularFileOrTooLargeIsRefusedWithOneLineAndDoesNotBlock) {
+    for (const auto& c : sftest::SpecialFiles(1u << 20)) {
+        auto dir = sftest::TempDir("prefs-special");
+        c.make(dir / "prefs.json");
+        LogCapture log;
+        Prefs::Open(dir);
+        ASSERT_EQ(log.Count(LogLevel::Error), 1) << c.name;
+        EXPECT_TRUE(log.ContainsSubstring(c.said)) << c.name << ": " << log.Lines()[0].text;
+        Prefs::SetInt("Level_No", 2);
+        EXPECT_TRUE(Prefs::Save()) << c.name;
+        Prefs::Close();
+        EXPECT_EQ(nlohmann::json::parse(*fs::ReadText(dir / "prefs.json"))["Level_No"], 2) << c.name;
+    }
+}
+
+TEST(Prefs, IntegersBeyondThirtyTwoBitsReadAsTheDefault) {
+    auto dir = sftest::TempDir("prefs-wide");
+    { std::ofstream(dir / "prefs.json") << R"({"a": 2147483647, "b": -2147483648, "c": 2147483648, "d": -2147483649, "e": 18446744073709551615})"; }
+    Prefs::Open(dir);
+    EXPECT_EQ(Prefs::GetInt("a", 7), 2147483647);
+    EXPECT_EQ(Prefs::GetInt("b", 7), -2147483647 - 1);
+    for (const char* key : {"c", "d", "e"}) EXPECT_EQ(Prefs::GetInt(key, 7), 7) << key;
     Prefs::Close();
 }
 
@@ -88,18 +117,31 @@ TEST(Prefs, ATemporaryLeftByAKilledSaveGoesWhenTheStoreOpensAndAFailedSaveNamesI
     Prefs::Open(dir);
     EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
     Prefs::SetInt("Level_No", 4);
-    std::filesystem::create_directories(dir / "prefs.json.tmp" / "x");  // a folder squats the temporary name
+    LogCapture log;
+    fs::SimulateWriteFailure(ENOSPC);
+    EXPECT_FALSE(Prefs::Save());
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.ContainsSubstring("cannot write " + (dir / "prefs.json.").string())) << log.Lines()[0].text;
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "the same failure again is not said twice";
+    fs::SimulateWriteFailure(0);
+    EXPECT_TRUE(Prefs::Save());
+    fs::SimulateWriteFailure(ENOSPC);
+    EXPECT_FALSE(Prefs::Save());
+    fs::SimulateWriteFailure(0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2) << "a failure after a save that worked is said again";
+    Prefs::Close();
+}
+
+TEST(Prefs, ADataFolderThatCannotBeMadeIsSaidAsSuch) {
+    auto dir = sftest::TempDir("prefs-nofolder");
+    { std::ofstream(dir / "file") << "x"; }
+    Prefs::Open(dir / "file" / "data");
+    Prefs::SetInt("Level_No", 1);
     LogCapture log;
     EXPECT_FALSE(Prefs::Save());
     ASSERT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.ContainsSubstring("cannot create " + (dir / "prefs.json.tmp").string())) << log.Lines()[0].text;
-    EXPECT_FALSE(Prefs::Save());
-    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "the same failure again is not said twice";
-    std::filesystem::remove_all(dir / "prefs.json.tmp");
-    EXPECT_TRUE(Prefs::Save());
-    std::filesystem::create_directories(dir / "prefs.json.tmp" / "x");
-    EXPECT_FALSE(Prefs::Save());
-    EXPECT_EQ(log.Count(LogLevel::Error), 2) << "a failure after a save that worked is said again";
-    std::filesystem::remove_all(dir / "prefs.json.tmp");
+    EXPECT_TRUE(log.ContainsSubstring("cannot create the folder " + (dir / "file" / "data").string())) << log.Lines()[0].text;
+    EXPECT_FALSE(log.ContainsSubstring(".tmp"));
     Prefs::Close();
 }

@@ -13,6 +13,7 @@
 #include "platform/navigation/navigation.h"
 #include "tests/platform/physics/physics_fixture.h"
 #include "tests/support/navmesh_workout.h"
+#include "tests/support/special_files.h"
 
 using namespace eng;
 
@@ -506,6 +507,24 @@ TEST(NavigationCache, ADamagedCacheFileIsSaidOnceAndBakedAgain) {
         EXPECT_TRUE(log.Contains("Navigation mesh cache " + file.string() + " is not usable (the checksum does not match); baking again"));
     }
     EXPECT_TRUE(StartOnFloor(dir).cached) << "the new bake replaced the damaged file";
+}
+
+TEST(NavigationCache, ACacheThatIsNoRegularFileOrTooLargeIsSaidOnceAndBakedAgainWithoutBlocking) {
+    for (const auto& c : sftest::SpecialFiles(32u << 20)) {
+        const auto dir = sftest::TempDir("navspecial");
+        StartOnFloor(dir);
+        const auto file = CacheFile(dir);
+        ASSERT_FALSE(file.empty());
+        std::filesystem::remove(file);
+        c.make(file);
+        LogCapture log;
+        const Start s = StartOnFloor(dir);
+        EXPECT_FALSE(s.cached) << c.name;
+        EXPECT_EQ(s.bakes, 1) << c.name;
+        ASSERT_EQ(log.Count(LogLevel::Warning), 1) << c.name;
+        EXPECT_TRUE(log.ContainsSubstring(c.said)) << c.name << ": " << log.Lines()[0].text;
+        EXPECT_TRUE(StartOnFloor(dir).cached) << c.name << ": the new bake took its place";
+    }
 }
 
 TEST(NavigationSettings, SceneSettingsNameTheBakeParameters) {

@@ -3,11 +3,17 @@
 // and (when Mono is installed) round trips through a real BinaryFormatter both ways.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "framework/gallery/gallery_save_data.h"
 #include "framework/shop/shop_save_data.h"
@@ -18,6 +24,7 @@
 #include "platform/serialization/record.h"
 #include "tests/platform/serialization/amplified_save.h"
 #include "tests/platform/serialization/save_text.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -311,20 +318,70 @@ TEST_F(SaveFiles, RunningOutOfMemoryWhileLoadingGivesTheDefaultRecordAndOneLineN
     EXPECT_NE(log.Lines()[0].text.find("out of memory"), std::string::npos) << log.Lines()[0].text;
 }
 
-TEST_F(SaveFiles, ATemporaryLeftByAKilledSaveGoesAtTheNextStartOrSave) {
+// The process id of a child that has come and gone.
+long DeadProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+TEST_F(SaveFiles, TemporariesOfKilledSavesGoAtTheNextStartAndThoseOfLiveWritersStay) {
     ASSERT_TRUE(MonoShop().Save(Path("configuration.dat")));
-    WriteFile(Path("configuration.dat.tmp"), Bytes{1, 2, 3});
-    WriteFile(Path("levels.dat.tmp"), Bytes{4});  // the very first save was killed
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"configuration.dat.tmp", true},                                          // an older build's one name for all
+        {"configuration.dat." + std::to_string(DeadProcess()) + "-0.tmp", true},  // its writer is gone
+        {"configuration.dat." + self + "-7.tmp", false},                          // a live writer's, mid-save
+        {"configuration.dat." + self + "-8.tmp", true},                           // a live pid, but hours old: reused
+        {"configuration.dat.backup.tmp", false},                                  // not of our pattern
+        {"configuration.dat.12x-1.tmp", false},
+        {"levels.dat.tmp", false},                                                // another file's
+    };
+    for (const Case& c : cases) WriteFile(Path(c.name), Bytes{1, 2, 3});
+    fs::last_write_time(Path("configuration.dat." + self + "-8.tmp"), fs::file_time_type::clock::now() - std::chrono::hours(2));
     eng::LogCapture log;
     EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), MonoShop());
-    EXPECT_EQ(GallerySaveData::Load(Path("levels.dat")), GallerySaveData{});
-    EXPECT_FALSE(fs::exists(Path("configuration.dat.tmp")));
-    EXPECT_FALSE(fs::exists(Path("levels.dat.tmp")));
-    WriteFile(Path("configuration.dat.tmp"), Bytes(100000, 7));
-    ASSERT_TRUE(ShopSaveData{}.Save(Path("configuration.dat")));
-    EXPECT_FALSE(fs::exists(Path("configuration.dat.tmp")));
-    EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), ShopSaveData{});
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.name)), !c.stale) << c.name;
     EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(SaveFiles, TwoWritersOfOneFileNeverBreakEachOthersSaves) {
+    // Each writer has temporaries of its own, so neither unlinks the other's before its rename.
+    constexpr int kWrites = 300;
+    std::atomic<int> failed{0};
+    auto writer = [&](ShopSaveData record) {
+        for (int i = 0; i < kWrites; ++i) {
+            record.coins = i;
+            if (!record.Save(Path("configuration.dat"))) ++failed;
+        }
+    };
+    ShopSaveData a = MonoShop(), b;
+    b.coins = 1;
+    eng::LogCapture log;
+    std::thread first(writer, a), second(writer, b);
+    // And a third party, a process of its own, writing the same file meanwhile.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int i = 0; i < kWrites; ++i)
+            if (!ShopSaveData{}.Save(Path("configuration.dat"))) ::_exit(1);
+        ::_exit(0);
+    }
+    first.join();
+    second.join();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process saw a failed save";
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
+    EXPECT_TRUE(nrbf::LoadRecordFile<ShopSaveData>(Path("configuration.dat"), &ShopSaveData::FromNrbf));
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
 }
 
 TEST_F(SaveFiles, SaveThenLoadGivesTheRecordAndLeavesNoTemporaryFile) {
@@ -378,15 +435,72 @@ TEST_F(SaveFiles, AFailedSaveLogsOnceAnswersFalseAndKeepsTheOldFile) {
     eng::LogCapture log;
     WriteFile(Path("a_file"), Bytes{1});
     EXPECT_FALSE(ShopSaveData{}.Save(Path("a_file") / "configuration.dat"));
-    EXPECT_EQ(log.Count(eng::LogLevel::Exception), 1);
-    // A folder squatting on the temporary name makes the write fail before the rename.
-    fs::create_directories(Path("configuration.dat.tmp") / "x");
+    ASSERT_EQ(log.Count(eng::LogLevel::Exception), 1);
+    EXPECT_NE(log.Lines()[0].text.find("cannot create the folder " + Path("a_file").string()), std::string::npos)
+        << "says the folder cannot be made, not that a temporary is missing: " << log.Lines()[0].text;
+    // A write that fails before the rename.
     log.Clear();
+    eng::fs::SimulateWriteFailure(EIO);
     EXPECT_FALSE(ShopSaveData{}.Save(Path("configuration.dat")));
+    eng::fs::SimulateWriteFailure(0);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].text.find("cannot create " + Path("configuration.dat.tmp").string()), std::string::npos)
+    EXPECT_NE(log.Lines()[0].text.find("cannot write " + Path("configuration.dat.").string()), std::string::npos)
         << "names the file that failed: " << log.Lines()[0].text;
     EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), MonoShop()) << "the old file is whole";
+}
+
+TEST_F(SaveFiles, AFullDiskIsSaidOnceForEverySaveInTheFolderUntilOneWorks) {
+    eng::LogCapture log;
+    eng::fs::SimulateWriteFailure(ENOSPC);
+    EXPECT_FALSE(MonoShop().Save(Path("configuration.dat")));
+    EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
+    EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
+    EXPECT_FALSE(MonoShop().Save(Path("configuration.dat")));
+    EXPECT_EQ(log.Lines().size(), 1u) << "one cause, one line";
+    eng::fs::SimulateWriteFailure(0);
+    ASSERT_TRUE(MonoShop().Save(Path("configuration.dat")));
+    eng::fs::SimulateWriteFailure(ENOSPC);
+    EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
+    eng::fs::SimulateWriteFailure(0);
+    EXPECT_EQ(log.Lines().size(), 2u) << "full again after a save that worked is news";
+}
+
+TEST_F(SaveFiles, ADamagedSaveIsKeptBesideItAndTheLineSaysWhere) {
+    const Bytes good = MonoShop().ToNrbf();
+    WriteFile(Path("configuration.dat.corrupt"), Bytes{9});  // an older one goes
+    struct Case {
+        const char* file;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"configuration.dat", Bytes(good.begin(), good.end() - 1)},
+        {"levels.dat", Bytes{'{', '}'}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path(c.file), c.bytes);
+        eng::LogCapture log;
+        if (std::string(c.file) == "levels.dat") EXPECT_EQ(GallerySaveData::Load(Path(c.file)), GallerySaveData{});
+        else EXPECT_EQ(ShopSaveData::Load(Path(c.file)), ShopSaveData{});
+        ASSERT_EQ(log.Lines().size(), 1u) << c.file;
+        const std::string aside = Path(c.file).string() + ".corrupt";
+        EXPECT_NE(log.Lines()[0].text.find("kept as " + aside), std::string::npos) << log.Lines()[0].text;
+        EXPECT_FALSE(fs::exists(Path(c.file))) << "the defaults written next cannot erase it";
+        EXPECT_EQ(ReadFile(aside), c.bytes) << c.file;
+    }
+}
+
+TEST_F(SaveFiles, ASaveThatIsNoRegularFileOrTooLargeIsRefusedWithoutWaitingOrReadingItAll) {
+    for (const auto& c : sftest::SpecialFiles(16u << 20)) {
+        for (const char* file : {"configuration.dat", "levels.dat"}) {
+            fs::remove(Path(file));
+            c.make(Path(file));
+            eng::LogCapture log;
+            if (std::string(file) == "levels.dat") EXPECT_EQ(GallerySaveData::Load(Path(file)), GallerySaveData{});
+            else EXPECT_EQ(ShopSaveData::Load(Path(file)), ShopSaveData{});
+            ASSERT_EQ(log.Lines().size(), 1u) << c.name << " as " << file;
+            EXPECT_NE(log.Lines()[0].text.find(c.said), std::string::npos) << log.Lines()[0].text;
+        }
+    }
 }
 
 // halyard-save, run as a program.
