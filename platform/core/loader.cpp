@@ -780,9 +780,49 @@ auto Guarded(const std::string& file, F&& f) -> decltype(f()) {
     return {};
 }
 
+// Deeper than this is no file of ours (the deepest shipped one nests 20 levels, an object
+// and its children list being two); everything that walks a tree recurses, so a deeper
+// file is refused before anything is built from it.
+constexpr int kMaxNesting = 128;
+
+// The object whose value passes kMaxNesting ("" at the top), or none when the document
+// stays within it. Walked with a stack of its own: the document may be far deeper.
+std::optional<std::string> PassesNestingLimit(const json& root) {
+    struct Step {
+        const json* value;
+        int depth;
+        const std::string* object;
+    };
+    static const std::string kTop;
+    std::vector<Step> todo{{&root, 1, &kTop}};
+    if (!root.is_structured()) return std::nullopt;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        const std::string* object = step.object;
+        if (step.value->is_object()) {
+            for (const char* key : {"name", "blueprint"})
+                if (auto it = step.value->find(key); it != step.value->end() && it->is_string()) {
+                    object = it->get_ptr<const std::string*>();
+                    break;
+                }
+        }
+        if (step.depth > kMaxNesting) return *object;
+        for (const json& child : *step.value)
+            if (child.is_structured()) todo.push_back({&child, step.depth + 1, object});
+    }
+    return std::nullopt;
+}
+
 std::optional<json> Parse(const std::string& text, const std::string& file) {
     try {
-        return json::parse(text);
+        json j = json::parse(text);
+        if (auto object = PassesNestingLimit(j)) {
+            Log::Error(file + (object->empty() ? std::string() : ": object '" + *object + "'") + ": nested deeper than " +
+                       std::to_string(kMaxNesting) + " levels");
+            return std::nullopt;
+        }
+        return j;
     } catch (const json::exception& e) {  // a syntax error, or a number that overflows (1e999)
         Log::Error(file + ": not valid JSON: " + e.what());
         return std::nullopt;
@@ -790,8 +830,11 @@ std::optional<json> Parse(const std::string& text, const std::string& file) {
 }
 
 std::optional<std::string> Read(const std::filesystem::path& file) {
-    auto text = fs::ReadText(file);
-    if (!text) Log::Error(file.string() + ": cannot read the file");
+    // The largest shipped data file is under 64 KiB.
+    constexpr std::uintmax_t kMaxDataFileBytes = 16u << 20;
+    std::string why;
+    auto text = fs::ReadText(file, &why, kMaxDataFileBytes);
+    if (!text) Log::Error(file.string() + ": cannot read the file: " + why);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/loader.h"
@@ -118,6 +119,51 @@ TEST_F(LoaderTest, BadDataFailsWithOneErrorNamingFileObjectAndField) {
         EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
         EXPECT_EQ(ObjectDB::LiveCount(), before) << c.what << ": nothing partial stays";
     }
+}
+
+// An object named L0 holding L1 ... down to L<depth - 1>.
+std::string NestedObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"name": "L)" + std::to_string(i) + R"(", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+}
+
+TEST_F(LoaderTest, FilesNestedPastTheLimitAreRefusedWithOneLineNamingFileAndObject) {
+    // An object and its children list are two levels: a blueprint holds 64 objects deep,
+    // a scene (its objects list adds two) 63.
+    const std::string deepList = std::string(20000, '[') + std::string(20000, ']');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool scene;
+        std::string expect;  // empty: loads
+    } cases[] = {
+        {"a blueprint 64 objects deep", NestedObjects(64), false, ""},
+        {"a blueprint 65 objects deep", NestedObjects(65), false, "deep.json: object 'L64': nested deeper than 128 levels"},
+        {"a blueprint 20000 objects deep", NestedObjects(20000), false, "deep.json: object 'L64': nested deeper than 128 levels"},
+        {"a scene 63 objects deep", R"({"objects": [)" + NestedObjects(63) + "]}", true, ""},
+        {"a scene 20000 objects deep", R"({"objects": [)" + NestedObjects(20000) + "]}", true,
+         "deep.json: object 'L63': nested deeper than 128 levels"},
+        {"deep settings", R"({"settings": {"physics": )" + deepList + "}}", true, "deep.json: nested deeper than 128 levels"},
+        {"a deep field", R"({"name": "A", "components": [{"type": "Trooper", "slots": )" + deepList + "}]}", false,
+         "deep.json: object 'A': nested deeper than 128 levels"},
+    };
+    for (auto& c : cases) {
+        LogCapture log;
+        std::vector<std::unique_ptr<SceneObject>> roots;
+        std::string settings;
+        const bool loaded = c.scene ? Loader::SceneFromJson(c.text, "deep.json", roots, settings)
+                                    : Loader::ObjectFromJson(c.text, "deep.json") != nullptr;
+        EXPECT_EQ(loaded, c.expect.empty()) << c.what;
+        if (c.expect.empty()) continue;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
+        EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    }
+    // And through the asset folder, as a data asset.
+    LogCapture log;
+    EXPECT_FALSE(Loader::AssetFromJson(R"({"type": "X", "fields": {"a": )" + deepList + "}}", "deep.json"));
+    EXPECT_TRUE(log.Contains("deep.json: nested deeper than 128 levels"));
 }
 
 TEST_F(LoaderTest, AMissingSceneFileKeepsTheCurrentScene) {
