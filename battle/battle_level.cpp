@@ -67,7 +67,7 @@ void BattleLevelLoader::OnCreated() {
     SingletonBehaviour<BattleLevelLoader>::OnCreated();
     // The same stored number LevelManager reads; it may not have read it yet.
     const LevelManager* lm = LevelManager::Instance();
-    const int number = lm ? lm->CurrentLevel() : eng::Prefs::GetInt(LevelManager::levelPrefsName, 0);
+    const int number = lm ? lm->CurrentLevel() : LevelManager::ClampLevelNumber(eng::Prefs::GetInt(LevelManager::levelPrefsName, 0));
     levelIndex_ = Choose(number, GalleryLevelId());
     if (levelIndex_ < 0) return;
     level_ = levels[static_cast<std::size_t>(levelIndex_)];

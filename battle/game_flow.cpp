@@ -45,7 +45,7 @@ void SetHudAlpha(eng::ui::CanvasGroup& group, float alpha, float delay) {
 
 void GameFlow::Fields(eng::Archive& ar) { eng::Field(ar, "hiddenInMainMenu", hiddenInMainMenu); }
 
-std::string GameFlow::LevelLabel(int levelNumber) { return "LEVEL " + std::to_string(levelNumber + 1); }
+std::string GameFlow::LevelLabel(int levelNumber) { return "LEVEL " + std::to_string(LevelManager::ClampLevelNumber(levelNumber) + 1); }
 
 int GameFlow::WinScore(float shieldLeft, float shieldAtStart) {
     if (!(shieldAtStart > 0)) return 0;
@@ -53,6 +53,7 @@ int GameFlow::WinScore(float shieldLeft, float shieldAtStart) {
 }
 
 void GameFlow::StartAtLevel(int levelNumber) {
+    levelNumber = LevelManager::ClampLevelNumber(levelNumber);
     eng::Prefs::SetInt(LevelManager::levelPrefsName, levelNumber);
     if (HalyardNamespace::GalleryModule* gallery = Halyard::Gallery(); gallery && gallery->NumberOfLevels() > 0) {
         const auto* level = (*gallery)[std::min(levelNumber, gallery->NumberOfLevels() - 1)];

@@ -1,5 +1,7 @@
 #include "battle/level_manager.h"
 
+#include <algorithm>
+
 #include "battle/game_manager.h"
 #include "framework/host/halyard.h"
 #include "framework/services/analytics_module.h"
@@ -16,8 +18,10 @@ void LevelManager::Fields(eng::Archive& ar) {
 void LevelManager::OnCreated() {
     SingletonBehaviour<LevelManager>::OnCreated();
     eng::Time::SetTargetFrameRate(_targetFrameRate);
-    _currentLevel = eng::Prefs::GetInt(levelPrefsName, _currentLevel);
+    _currentLevel = ClampLevelNumber(eng::Prefs::GetInt(levelPrefsName, _currentLevel));
 }
+
+int LevelManager::ClampLevelNumber(int levelNumber) { return std::clamp(levelNumber, 0, kMaxLevelNumber); }
 
 void LevelManager::StartGame() {
     if (auto* analytics = Halyard::Analytics()) analytics->LevelStartedEvent(HalyardNamespace::AnalyticsModule::Progression(_currentLevel));
@@ -50,6 +54,6 @@ void LevelManager::ContinueGame() {
 }
 
 void LevelManager::RaiseLevel() {
-    ++_currentLevel;
+    _currentLevel = ClampLevelNumber(_currentLevel + 1);
     eng::Prefs::SetInt(levelPrefsName, _currentLevel);
 }

@@ -6,6 +6,11 @@
 class LevelManager : public SingletonBehaviour<LevelManager> {
 public:
     static constexpr const char* levelPrefsName = "Level_No";
+    // The highest level number kept: a hundred thousand wins is far past any player, and the
+    // label ("LEVEL 100000") and every sum over the number stay in range.
+    static constexpr int kMaxLevelNumber = 99999;
+    // A stored or requested number within [0, kMaxLevelNumber].
+    static int ClampLevelNumber(int levelNumber);
 
     eng::Ref<eng::SceneObject> continueGame;  // shown after a win; its button calls ContinueGame
     eng::Ref<eng::SceneObject> retryButton;   // shown after a loss; its button calls RetryGame

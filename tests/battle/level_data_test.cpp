@@ -3,9 +3,11 @@
 // test of the app, in two processes: see CMakeLists.txt.)
 #include "battle/battle_level.h"
 #include "battle/force_shield.h"
+#include "battle/game_flow.h"
 #include "battle/level_manager.h"
 #include "battle/throwing/ai_shoot.h"
 #include "battle/throwing/weapon.h"
+#include "platform/core/prefs.h"
 #include "platform/core/resources.h"
 #include "tests/support/battle_scene.h"
 
@@ -26,6 +28,9 @@ struct FirstLevel : LevelScene {
 };
 struct NinthLevel : LevelScene {
     NinthLevel() : LevelScene(8) {}
+};
+struct LargestStoredLevel : LevelScene {
+    LargestStoredLevel() : LevelScene(2147483647) {}
 };
 
 }  // namespace
@@ -95,4 +100,42 @@ TEST_F(NinthLevel, TheStoredNumberPicksItsLevel) {
     EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 8);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 8);
     EXPECT_FLOAT_EQ(Find<AIShoot>("AICatapult")->timer, BattleLevelLoader::Instance()->Level()->aiThrowInterval);
+}
+
+TEST(LevelNumbers, AStoredOrRequestedNumberIsKeptWithinWhatTheLabelShows) {
+    struct Case {
+        int number;
+        int kept;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, 0, "LEVEL 1"},
+        {41, 41, "LEVEL 42"},
+        {LevelManager::kMaxLevelNumber, LevelManager::kMaxLevelNumber, "LEVEL 100000"},
+        {LevelManager::kMaxLevelNumber + 1, LevelManager::kMaxLevelNumber, "LEVEL 100000"},
+        {2147483647, LevelManager::kMaxLevelNumber, "LEVEL 100000"},
+        {-1, 0, "LEVEL 1"},
+        {-2147483647 - 1, 0, "LEVEL 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LevelManager::ClampLevelNumber(c.number), c.kept) << c.number;
+        EXPECT_EQ(GameFlow::LevelLabel(c.number), c.label) << c.number;
+    }
+}
+
+TEST_F(LargestStoredLevel, IsReadAsTheHighestLevelKeptAndAWinDoesNotRaiseItFurther) {
+    ASSERT_TRUE(booted);
+    LevelManager* lm = LevelManager::Instance();
+    ASSERT_NE(lm, nullptr);
+    EXPECT_EQ(lm->CurrentLevel(), LevelManager::kMaxLevelNumber);
+    EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 9) << "the last, hardest level";
+    lm->RaiseLevel();
+    EXPECT_EQ(lm->CurrentLevel(), LevelManager::kMaxLevelNumber);
+    EXPECT_EQ(eng::Prefs::GetInt(LevelManager::levelPrefsName, 0), LevelManager::kMaxLevelNumber);
+    // A negative number, stored by hand, plays the first level.
+    eng::Prefs::SetInt(LevelManager::levelPrefsName, -2147483647 - 1);
+    ASSERT_TRUE(e->LoadSceneNow("Battle"));
+    e.Frames(2);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);
+    EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 0);
 }
