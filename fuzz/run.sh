@@ -40,7 +40,7 @@ case "$target" in
            -DSHIELDFALL_DEFAULT_ASSETS=\"\" -DSHIELDFALL_VERSION=\"fuzz\")
     libs+=($(pkg-config --libs bullet) -lDetourCrowd -lDetour -lRecast)
     if [ "$target" = scene_loader ]; then
-      max_len=16384
+      max_len=327680  # room for the seeds 20,001 objects deep (15 bytes a level)
       dict=(-dict="$root/fuzz/json.dict")
       # Seeds: the target's own small scenes, and the game's real data files.
       cp -n "$root"/assets/blueprints/*.json "$root"/assets/data/*.json "$out/corpus/" 2>/dev/null || true

@@ -3,8 +3,8 @@
 // alive in a physics world and on a navigation mesh, and run a few frames), as a
 // blueprint (loaded, cloned, the copy dropped), and as a data asset. Besides "never crash":
 // a refused file says why in an error line, and a blueprint that loads clones.
-// With FUZZ_SEED_DIR set and that folder empty, the target first writes small scenes and
-// blueprints of its own there as seeds.
+// With FUZZ_SEED_DIR set, the target first writes seeds of its own there: small scenes and
+// blueprints, and trees 20,001 objects deep.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -49,12 +49,30 @@ const char* kSeedScene = R"({"settings": {"navigation": {"agentRadius": 0.4, "ce
   {"name": "Ramp", "components": [{"type": "MeshCollider", "vertices": [[0, 0, 0], [4, 0, 0], [0, 1, 4]], "indices": [0, 1, 2]}]}
  ]})";
 
+// Objects nested this deep, as a scene and as a blueprint: past the loader's limit by far, so
+// the inputs grown from them probe the limit and the walks it guards.
+constexpr int kSeedDepth = 20001;
+
+std::string DeepObjects(int depth) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(depth) * 15);
+    for (int i = 0; i < depth; ++i) text += R"({"children":[)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+}
+
+// Each seed is written when the folder lacks it (the run script adds the game's files first).
 void WriteSeeds(const std::filesystem::path& dir) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec)) return;
-    Write(dir / "scene.json", kSeedScene);
-    Write(dir / "crate.json", kCrate);
-    Write(dir / "asset.json", R"({"type": "PhysicMaterial", "fields": {}})");
+    if (!std::filesystem::is_directory(dir, ec)) return;
+    auto seed = [&](const char* name, const std::string& text) {
+        if (!std::filesystem::exists(dir / name, ec)) Write(dir / name, text);
+    };
+    seed("scene.json", kSeedScene);
+    seed("crate.json", kCrate);
+    seed("asset.json", R"({"type": "PhysicMaterial", "fields": {}})");
+    seed("deep-blueprint.json", DeepObjects(kSeedDepth));
+    seed("deep-scene.json", R"({"objects":[)" + DeepObjects(kSeedDepth) + "]}");
 }
 
 struct World {
