@@ -44,11 +44,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<ArenaFraming>("ArenaFraming");
     eng::RegisterComponent<ImpactControl>("ImpactControl");
     eng::RegisterComponent<ProjectileMove>("ProjectileMove");
-    eng::RegisterComponent<MiniGunController>("MiniGunController");
-    eng::RegisterComponent<BazookaController>("BazookaController");
-    eng::RegisterComponent<FlameThrowController>("FlameThrowController");
-    eng::RegisterComponent<ShurikenThrowController>("ShurikenThrowController");
-    eng::RegisterComponent<PistolController>("PistolController");
+    RegisterGunTypes();
     eng::RegisterComponent<KillEnemy>("KillEnemy");
     eng::RegisterComponent<ProjectileKiller>("ProjectileKiller");
     eng::RegisterComponent<RandomGenerator>("RandomGenerator");

@@ -4,6 +4,7 @@
 #include "battle/projectile_move.h"
 #include "battle/soldier.h"
 #include "battle/soldier_config.h"
+#include "platform/core/registry.h"
 
 namespace {
 void Replay(const eng::Ref<eng::ParticleSystem>& ps) {
@@ -103,4 +104,12 @@ void BazookaController::PerformAttack() {
     const float dt = eng::Time::Delta();
     _attackTimeCounter -= dt;
     _rocketShowTime -= dt;
+}
+
+void RegisterGunTypes() {
+    eng::RegisterComponent<MiniGunController>("MiniGunController");
+    eng::RegisterComponent<BazookaController>("BazookaController");
+    eng::RegisterComponent<FlameThrowController>("FlameThrowController");
+    eng::RegisterComponent<ShurikenThrowController>("ShurikenThrowController");
+    eng::RegisterComponent<PistolController>("PistolController");
 }

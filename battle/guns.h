@@ -1,7 +1,8 @@
 #pragma once
-// A soldier's guns. Every soldier blueprint carries one gun object per GunType; the
-// soldier's type switches exactly one on. The active gun fires while its soldier stands
-// in range: every AttackTimeSc seconds it pops a bullet and launches it from the muzzle.
+// A soldier's guns. Every soldier blueprint carries one gun object per gun a squad can
+// carry, the weapon table's classes in GunType order (battle/arsenal.h); the soldier's
+// type switches exactly one on. The active gun fires while its soldier stands in range:
+// every AttackTimeSc seconds it pops a bullet and launches it from the muzzle.
 #include "battle/battle_sounds.h"
 #include "battle/generic_pool.h"
 #include "battle/team.h"
@@ -26,7 +27,7 @@ public:
     virtual void Setup(const SoldierTypeConfig& config) = 0;
 };
 
-// What the five guns share: the countdown, the muzzle and its flash, the pools they use.
+// What the guns share: the countdown, the muzzle and its flash, the pools they use.
 class GunControllerBase : public eng::Component, public IGunController {
 public:
     float AttackTimeSc() const override { return _attackTimeSc; }
@@ -116,3 +117,6 @@ private:
     eng::Ref<eng::SceneObject> _rocket;  // the rocket shown loaded in the launcher
     float _rocketShowTime = 0;
 };
+
+// Registers every gun class by the name the weapon table and the soldier blueprint use.
+void RegisterGunTypes();

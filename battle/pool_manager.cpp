@@ -1,5 +1,6 @@
 #include "battle/pool_manager.h"
 
+#include "battle/arsenal.h"
 #include "battle/soldier.h"
 
 namespace {
@@ -32,6 +33,7 @@ void PoolManager::Fields(eng::Archive& ar) {
 
 void PoolManager::OnStart() {
     eng::Ref<Soldier> soldier = _soldierBlueprints;
+    if (soldier) CheckSoldierArms(soldier->Owner());
     _soldiers = GenericPool<Soldier>(
         1,
         [soldier]() -> Soldier* {

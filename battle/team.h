@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/arsenal.h"
 #include "platform/core/archive.h"
 #include "platform/core/callback.h"
 #include "platform/core/math.h"
@@ -61,15 +62,4 @@ struct TagControl {
     static constexpr const char* AIProjectile = "AIProjectile";
     static constexpr const char* PlayerProjectile = "Projectile";
     static constexpr const char* Water = "Water";
-};
-
-// A soldier's gun kind; also the index into its gun list and the "AttackType" value.
-enum class GunType : std::int32_t { Minigun = 0, RocketLauncher = 1, FlameThrower = 2, Shuriken = 3, Pistol = 4, Spear = 5 };
-
-template <>
-struct eng::EnumNames<GunType> {
-    static const std::vector<std::string_view>& Get() {
-        static const std::vector<std::string_view> n{"Minigun", "RocketLauncher", "FlameThrower", "Shuriken", "Pistol", "Spear"};
-        return n;
-    }
 };

@@ -204,8 +204,8 @@ void Trace(const GameManager& gm, double elapsed) {
 
 // The balance counters at one moment; a battle's figures are the difference.
 struct Counters {
-    int soldiersByGun[6] = {};
-    int weaponsTaken[5] = {};
+    int soldiersByGun[arsenal::kGuns] = {};
+    int weaponsTaken[arsenal::kWeapons] = {};
     int throws[2] = {};
     std::int64_t coins = 0;
 
@@ -224,10 +224,13 @@ struct Counters {
         row.soldiers = 0;
         row.soldiersByGun.clear();
         row.weaponsTaken.clear();
-        for (int i = 0; i < 6; ++i)
-            if (int n = now.soldiersByGun[i] - before.soldiersByGun[i]) row.soldiersByGun[kAutoplayGunNames[i]] = n, row.soldiers += n;
-        for (int i = 0; i < 5; ++i)
-            if (int n = now.weaponsTaken[i] - before.weaponsTaken[i]) row.weaponsTaken[kAutoplayWeaponNames[i]] = n;
+        for (const ArmsRow& arms : kArsenal) {
+            const auto g = static_cast<std::size_t>(arms.gun);
+            if (int n = now.soldiersByGun[g] - before.soldiersByGun[g]) row.soldiersByGun[std::string(arms.gunName)] = n, row.soldiers += n;
+            if (!arms.weapon) continue;
+            const auto w = static_cast<std::size_t>(*arms.weapon);
+            if (int n = now.weaponsTaken[w] - before.weaponsTaken[w]) row.weaponsTaken[std::string(arms.weaponName)] = n;
+        }
         row.playerThrows = now.throws[0] - before.throws[0];
         row.aiThrows = now.throws[1] - before.throws[1];
         row.coinsEarned = now.coins - before.coins;

@@ -6,11 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/arsenal.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
-
-const char* const kAutoplayGunNames[6] = {"Minigun", "RocketLauncher", "FlameThrower", "Shuriken", "Pistol", "Spear"};
-const char* const kAutoplayWeaponNames[5] = {"Gun", "RocketLauncher", "Spear", "FlameThrower", "NinjaStar"};
 
 namespace {
 
@@ -55,8 +53,12 @@ void AutoplayReport::Tally() {
     coinsBalance = perBattle.empty() ? 0 : perBattle.back().coinsBalance;
     soldiersByGun.clear();
     weaponsTaken.clear();
-    for (int i = 0; i < 5; ++i) soldiersByGun[kAutoplayGunNames[i]] = 0;  // the spear only once one came out
-    for (const char* w : kAutoplayWeaponNames) weaponsTaken[w] = 0;
+    // Every gun a squad can carry and every weapon, from zero; a gun no squad carries (the
+    // spear) only once one came out.
+    for (const ArmsRow& arms : kArsenal) {
+        if (arms.configIndex >= 0) soldiersByGun[std::string(arms.gunName)] = 0;
+        if (arms.weapon) weaponsTaken[std::string(arms.weaponName)] = 0;
+    }
     battleSeconds.clear();
     results.clear();
     long frames = 0;

@@ -73,10 +73,6 @@ struct AutoplayReport {
     static std::optional<AutoplayReport> FromJson(const std::string& text, std::string* error);
 };
 
-// The guns and weapon kinds the report names, by their enum values.
-extern const char* const kAutoplayGunNames[6];
-extern const char* const kAutoplayWeaponNames[5];
-
 // One report of the battles of several, as one run of all of them writes it: the rows
 // side by side in sequence order, every total worked out again, the wall times added up.
 // None, and *error says why, when the reports come from runs with other settings, share

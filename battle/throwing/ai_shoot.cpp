@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/area_placer.h"
+#include "battle/arsenal.h"
 #include "battle/battle_sounds.h"
 #include "battle/team.h"
 #include "battle/throwing/battle_state.h"
@@ -36,6 +37,7 @@ void AIShoot::OnStart() {
     coolddown = 3;
     tagged_.reserve(16);
     AvailableWeapons.reserve(16);
+    if (eng::SceneObject* capsule = projectile.Get()) CheckCapsuleArms(*capsule);
 }
 
 void AIShoot::OnUpdate() {

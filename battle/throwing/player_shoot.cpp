@@ -1,5 +1,6 @@
 #include "battle/throwing/player_shoot.h"
 
+#include "battle/arsenal.h"
 #include "battle/player_outfit.h"
 #include "battle/battle_sounds.h"
 #include "battle/throwing/battle_state.h"
@@ -27,6 +28,7 @@ void PlayerShoot::Fields(eng::Archive& ar) {
 void PlayerShoot::OnStart() {
     projectileThrow = eng::Ref<ProjectileThrow>(shootMgr ? shootMgr->GetComponent<ProjectileThrow>() : nullptr);
     timer = 0;
+    if (eng::SceneObject* capsule = projectile.Get()) CheckCapsuleArms(*capsule);
 }
 
 void PlayerShoot::OnUpdate() {

@@ -13,11 +13,8 @@
 using eng::Vector3;
 
 int SoldierCapsule::ConfigIndex(std::string_view name) {
-    if (name == "Gun") return 0;
-    if (name == "RocketLauncher") return 1;
-    if (name == "FlameThrower") return 2;
-    if (name == "NinjaStar") return 3;
-    return -1;
+    const ArmsRow* arms = arsenal::OfWeaponName(name);
+    return arms ? arms->configIndex : -1;
 }
 
 void SoldierCapsule::ArenaFinder(AreaPlacer* AreaPlace) { areaPlacer = eng::Ref<AreaPlacer>(AreaPlace); }
@@ -92,9 +89,7 @@ void SoldierCapsule::SpawnSoldiers() {
         for (int slot = 0; slot < amountOfSoldiers; ++slot)
             if (index >= 0) StartRoutine(InstantiateSoldiers(slot, index));
         spawnedSoldiers = true;
-        const auto& names = eng::EnumNames<Weapon::WeaponType>::Get();
-        for (std::size_t k = 0; k < names.size() && k < 5; ++k)
-            if (names[k] == weaponType) ++GameSession::Current().throwing.weaponsTaken[k];
+        if (const ArmsRow* arms = arsenal::OfWeaponName(weaponType)) ++GameSession::Current().throwing.weaponsTaken[static_cast<std::size_t>(*arms->weapon)];
         if (WeaponTrigger* t = weaponTrigger.Get()) t->DestroyWeapon();
     } else {
         for (int slot = 0; slot < amountOfSoldiers; ++slot) StartRoutine(InstantiateSoldiers(slot, kDefaultConfig));
@@ -133,7 +128,7 @@ eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig)
     if (eng::BoxCollider* box = bc.Get()) box->SetEnabled(false);
     soldier->Owner().SetActive(true);
     soldier->Owner().SetTag(SquadTag());
-    ++GameSession::Current().throwing.soldiersByGun[static_cast<int>(config->GunType) % 6];
+    if (const auto gun = static_cast<std::size_t>(config->GunType); gun < arsenal::kGuns) ++GameSession::Current().throwing.soldiersByGun[gun];
     eng::Ref<Soldier> ref(soldier);
 
     co_await eng::WaitForSeconds(0.2f);

@@ -5,8 +5,8 @@
 // armed with the weapon it took (configuration by weapon, below) or the default gun.
 // The capsule then removes itself.
 //
-// Configuration index by weapon taken: "Gun" 0, "RocketLauncher" 1, "FlameThrower" 2,
-// "NinjaStar" 3, none 4. A "Spear" is spent and yields no squad.
+// The configuration by weapon taken is the weapon table's (battle/arsenal.h); a "Spear"
+// is spent and yields no squad.
 #include <cstdint>
 #include <string_view>
 #include <typeinfo>  // before archive.h, which uses typeid
@@ -28,7 +28,7 @@ class WeaponTrigger;
 class SoldierCapsule : public eng::Component {
 public:
     static constexpr float kSoldierHeight = 1.15f;
-    static constexpr int kDefaultConfig = 4;
+    static constexpr int kDefaultConfig = arsenal::DefaultConfig();
 
     // Serialized.
     std::int32_t amountOfSoldiers = 0;
@@ -42,7 +42,8 @@ public:
     // Sets the roster that receives the squad (arena areas call it as the capsule enters).
     void ArenaFinder(AreaPlacer* AreaPlace);
 
-    // Index into _configs for a weapon type name; -1 for "Spear" or an unknown name.
+    // Index into _configs for a weapon type name (the weapon table's); -1 for "Spear" or an
+    // unknown name.
     static int ConfigIndex(std::string_view weaponTypeName);
 
     [[nodiscard]] bool SpawnedSoldiers() const { return spawnedSoldiers; }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/arsenal.h"
 #include "framework/host/singleton_behaviour.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"
@@ -13,7 +14,7 @@
 
 class Weapon : public eng::Component {
 public:
-    enum class WeaponType : std::int32_t { Gun = 0, RocketLauncher = 1, Spear = 2, FlameThrower = 3, NinjaStar = 4 };
+    using WeaponType = ::WeaponType;  // battle/arsenal.h
     static std::string_view TypeName(WeaponType t);  // "Gun" ... "NinjaStar"; "" outside the enum
 
     WeaponType type = WeaponType::Gun;
@@ -22,14 +23,6 @@ public:
 
     WeaponType Type() const { return type; }
     void Fields(eng::Archive& ar) override;
-};
-
-template <>
-struct eng::EnumNames<Weapon::WeaponType> {
-    static const std::vector<std::string_view>& Get() {
-        static const std::vector<std::string_view> n{"Gun", "RocketLauncher", "Spear", "FlameThrower", "NinjaStar"};
-        return n;
-    }
 };
 
 // The rocket launcher's head: hidden and without collision once the weapon is gone.

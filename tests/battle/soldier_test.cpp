@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "battle/arsenal.h"
 #include "battle/guns.h"
 #include "platform/core/log.h"
 #include "platform/particles/particle_system.h"
@@ -61,8 +62,8 @@ TEST_F(SoldierTest, SetupTakesTheSidesLayerNameMaterialAndTheTypesGun) {
     EXPECT_FLOAT_EQ(s->CurrentHealth(), w.Config(GunType::RocketLauncher)->Health);
     EXPECT_FLOAT_EQ(s->Health(), w.Config(GunType::RocketLauncher)->Health) << "the configured maximum";
     EXPECT_FLOAT_EQ(s->AttackRange(), 64) << "the square of 8";
-    ASSERT_EQ(s->GunControllers().size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(s->GunControllers().size(), arsenal::kCarried);
+    for (std::size_t i = 0; i < arsenal::kCarried; ++i) {
         ASSERT_NE(s->GunControllers()[i], nullptr);
         EXPECT_EQ(static_cast<std::size_t>(s->GunControllers()[i]->GunType()), i) << "guns in GunType order";
         auto* gun = dynamic_cast<eng::Component*>(s->GunControllers()[i].Get());

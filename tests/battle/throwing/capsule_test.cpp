@@ -1,10 +1,12 @@
 // Capsules opening into squads, weapons taken by resting capsules, weapon placement.
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include <algorithm>
 
 #include "battle/area_placer.h"
+#include "battle/arsenal.h"
 #include "battle/pool_manager.h"
 #include "battle/soldier.h"
 #include "battle/throwing/projectile.h"
@@ -139,28 +141,33 @@ TEST_F(CapsuleTest, TheAiCapsuleSpawnsEnemiesAndPutsItsPodLowerWithTheBlueprintT
     EXPECT_FALSE(podRef->ActiveSelf());
 }
 
-TEST_F(CapsuleTest, ACapsuleRestingOnARocketLauncherArmsItsSquadAndSpendsTheWeapon) {
+TEST_F(CapsuleTest, ACapsuleRestingOnAWeaponArmsItsSquadWithTheTablesGunAndSpendsTheWeapon) {
     ASSERT_TRUE(booted);
     StartBattle();
-    eng::SceneObject* weapon = PlaceWeapon("Weapon_RocketLauncher", {2, 0, -6});
-    eng::Ref<eng::SceneObject> weaponRef(weapon);
     DeployWeapons* deploy = DeployWeapons::Instance();
     ASSERT_NE(deploy, nullptr);
-    const int countBefore = deploy->currentAmountOfWeapons;
-    e.Frames(1);
-    eng::SceneObject* capsuleObject = Drop("PlayerCapsule", {2, 2.5f, -6});
-    auto* capsule = capsuleObject->GetComponent<Projectile>();
-    const std::size_t before = Squad("Player").size();
-    OpenAndRecordSlots(*capsule);
-    EXPECT_EQ(capsule->WeaponTypeName(), "RocketLauncher");
-    e.Frames(1);
-    EXPECT_FALSE(weaponRef);
-    EXPECT_EQ(deploy->currentAmountOfWeapons, countBefore - 1);  // counted once
-    std::vector<Soldier*> squad = Squad("Player");
-    ASSERT_GE(squad.size() - before, 2u);
-    for (std::size_t i = before; i < squad.size(); ++i) {
-        EXPECT_EQ(squad[i]->SoldierConfig(), capsule->_configs[1].Get());
-        EXPECT_EQ(squad[i]->SoldierConfig()->GunType, GunType::RocketLauncher);
+    deploy->maxAmountOfWeaponsInArena = std::numeric_limits<std::int32_t>::min();  // only the test's weapons, one at a time
+    for (const ArmsRow& arms : kArsenal) {
+        if (!arms.weapon || arms.configIndex < 0) continue;
+        const std::string blueprint = "Weapon_" + std::string(arms.weaponName);
+        eng::Ref<eng::SceneObject> weaponRef(PlaceWeapon(blueprint.c_str(), {2, 0, -6}));
+        const int countBefore = deploy->currentAmountOfWeapons;
+        e.Frames(1);
+        eng::SceneObject* capsuleObject = Drop("PlayerCapsule", {2, 2.5f, -6});
+        auto* capsule = capsuleObject->GetComponent<Projectile>();
+        const std::size_t before = Squad("Player").size();
+        OpenAndRecordSlots(*capsule);
+        EXPECT_EQ(capsule->WeaponTypeName(), arms.weaponName);
+        e.Frames(1);
+        EXPECT_FALSE(weaponRef) << blueprint;
+        EXPECT_EQ(deploy->currentAmountOfWeapons, countBefore - 1) << blueprint << " counted once";
+        std::vector<Soldier*> squad = Squad("Player");
+        ASSERT_GE(squad.size() - before, 2u) << blueprint;
+        for (std::size_t i = before; i < squad.size(); ++i) {
+            EXPECT_EQ(squad[i]->SoldierConfig(), capsule->_configs[static_cast<std::size_t>(arms.configIndex)].Get()) << blueprint;
+            EXPECT_EQ(squad[i]->SoldierConfig()->GunType, arms.gun) << blueprint;
+        }
+        Seconds(1.0f);  // the capsule gone before the next one
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/arsenal.h"
 #include "battle/force_shield.h"
 #include "battle/level_manager.h"
 #include "battle/autoplay/autoplay.h"
@@ -107,8 +108,8 @@ TEST_F(ScenarioTest, BattlesRunBackToBackThroughTheEndButtonsAndReportEveryKey) 
     auto j = nlohmann::json::parse(first.Json());
     for (const char* key : {"battles", "player_wins", "ai_wins", "stuck", "median_seconds", "soldiers_by_gun", "weapons_taken", "speedup"})
         EXPECT_TRUE(j.contains(key)) << key;
-    EXPECT_EQ(j["soldiers_by_gun"].size(), 5u);
-    EXPECT_EQ(j["weapons_taken"].size(), 5u);
+    EXPECT_EQ(j["soldiers_by_gun"].size(), arsenal::kCarried) << "every gun a squad carries, the spear once one came out";
+    EXPECT_EQ(j["weapons_taken"].size(), arsenal::kWeapons);
     // The run's seed and device, numbers to a tenth, and one row per battle that adds up.
     EXPECT_EQ(j["seed"], 42);
     EXPECT_EQ(j["device"], "phone-small");
