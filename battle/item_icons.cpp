@@ -57,8 +57,9 @@ struct Subject {
 };
 
 // A soldier of the player's side as the battle dresses it (the body sits 0.6 below the
-// soldier's origin, where hats are placed).
-Subject Soldier(CustomizationItem* item) {
+// soldier's origin, where hats are placed). `bust`: framed on the head and shoulders, as
+// the hats are, so that a skin's tab icon matches its neighbours.
+Subject Soldier(CustomizationItem* item, bool bust) {
     Subject s;
     s.root = eng::CreateObject("IconSoldier");
     s.root->GetTransform().SetPosition(kStageOrigin);
@@ -68,6 +69,11 @@ Subject Soldier(CustomizationItem* item) {
     // A pistol in hand, as every soldier starts, and the side's ring at its feet.
     AddMesh(*s.root, "Pistol", "Pistol", "Material_Gun", Vector3(0.3f, 0.65f, 0.25f), Vector3(1));
     AddMesh(*s.root, kMarker, "Ring", "Material_SideMarker_Alliance", Vector3(0, -0.57f, 0), Vector3(1.5f, 1, 1.5f));
+    if (bust) {
+        s.focus.center = kStageOrigin + Vector3(0, 0.7f, 0.02f);
+        s.focus.extents = Vector3(0.36f, 0.36f, 0.36f);
+        s.hasFocus = true;
+    }
     if (auto* hat = dynamic_cast<CustomizationSceneObject*>(item)) {
         hat->Instantiate(&s.root->GetTransform());
         // Hats are framed on the head, the hat included.
@@ -98,9 +104,9 @@ Subject Capsule(CustomizationItem* item) {
     return s;
 }
 
-Subject Stage(const std::string& category, CustomizationItem* item) {
+Subject Stage(const std::string& category, CustomizationItem* item, bool bust) {
     if (category == PlayerOutfit::kCapsules) return Capsule(item);
-    return Soldier(item);
+    return Soldier(item, bust);
 }
 
 // Frames the subject from the view direction with an orthographic camera.
@@ -140,6 +146,10 @@ void Frame(eng::Camera& camera, Subject& s) {
     camera.farClipPlane = radius * 2 + 4;
 }
 
+CustomizationItem* FirstItem(const HalyardNamespace::ShopConfiguration::TabHolder& tab) {
+    return !tab.Items.empty() && tab.Items.front() ? tab.Items.front().Get() : tab.DefaultItem.Get();
+}
+
 // Straight alpha from the premultiplied edges the clear to transparent black leaves.
 void Unpremultiply(eng::Texture& t, int x0, int y0, int size) {
     for (int y = y0; y < y0 + size; ++y)
@@ -157,12 +167,16 @@ int RenderMissing(HalyardNamespace::ShopConfiguration& configuration) {
     struct Job {
         const std::string* category;
         CustomizationItem* item;
+        HalyardNamespace::ShopConfiguration::TabHolder* tab = nullptr;  // set: the tab's own icon, a bust of the item
     };
     std::vector<Job> jobs;
-    for (const auto& tab : configuration.Tabs()) {
+    for (auto& tab : configuration.MutableTabs()) {
         if (CustomizationItem* d = tab.DefaultItem.Get(); d && !d->Icon()) jobs.push_back({&tab.Category, d});
         for (const auto& r : tab.Items)
             if (CustomizationItem* i = r.Get(); i && !i->Icon()) jobs.push_back({&tab.Category, i});
+        // A skin's own icon is the whole soldier; its tab shows a bust like the hats' tab.
+        if (CustomizationItem* first = FirstItem(tab); first && !tab.Icon && tab.Category == PlayerOutfit::kSkins)
+            jobs.push_back({&tab.Category, first, &tab});
     }
     if (jobs.empty()) return 0;
 
@@ -182,7 +196,7 @@ int RenderMissing(HalyardNamespace::ShopConfiguration& configuration) {
 
     int drawn = 0;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-        Subject s = Stage(*jobs[k].category, jobs[k].item);
+        Subject s = Stage(*jobs[k].category, jobs[k].item, jobs[k].tab != nullptr);
         SetLayerTree(*s.root, kStageLayer);
         Frame(*camera, s);
         const int x = static_cast<int>(k % columns) * kSize, y = static_cast<int>(k / columns) * kSize;
@@ -199,8 +213,13 @@ int RenderMissing(HalyardNamespace::ShopConfiguration& configuration) {
         Unpremultiply(*atlas, x, y, kSize);
         auto sprite = eng::ui::Sprite::Create(atlas, eng::Rect{static_cast<float>(x), static_cast<float>(y), kSize, kSize});
         eng::ui::Sprite* icon = sprite.get();
-        eng::Resources::Add("Icon_" + jobs[k].item->Name(), std::move(sprite));
-        jobs[k].item->SetIcon(icon);
+        if (jobs[k].tab) {
+            eng::Resources::Add("TabIcon_" + *jobs[k].category, std::move(sprite));
+            jobs[k].tab->Icon = eng::Ref<eng::ui::Sprite>(icon);
+        } else {
+            eng::Resources::Add("Icon_" + jobs[k].item->Name(), std::move(sprite));
+            jobs[k].item->SetIcon(icon);
+        }
         ++drawn;
     }
     atlas->Apply();
@@ -210,8 +229,7 @@ int RenderMissing(HalyardNamespace::ShopConfiguration& configuration) {
 
     for (auto& tab : configuration.MutableTabs()) {
         if (tab.Icon) continue;
-        CustomizationItem* first = !tab.Items.empty() && tab.Items.front() ? tab.Items.front().Get() : tab.DefaultItem.Get();
-        if (first && first->Icon()) tab.Icon = eng::Ref<eng::ui::Sprite>(first->Icon());
+        if (CustomizationItem* first = FirstItem(tab); first && first->Icon()) tab.Icon = eng::Ref<eng::ui::Sprite>(first->Icon());
     }
     return drawn;
 }

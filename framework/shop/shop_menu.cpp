@@ -11,12 +11,14 @@
 #include "framework/shop/shop_module.h"
 #include "framework/ui/integer_text.h"
 #include "framework/ui/sliced_filled_image.h"
+#include "framework/ui/ui_kit.h"
 #include "framework/ui/ui_module.h"
 #include "framework/ui/ui_screen.h"
 #include "framework/util/better_wait_for_seconds.h"
 #include "framework/util/extension_functions.h"
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
+#include "platform/particles/particle_system.h"
 #include "platform/sdk/haptics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/tween/tween.h"
 
 namespace HalyardNamespace {
 namespace {
@@ -32,6 +35,10 @@ using ButtonState = AudioModule::ButtonState;
 
 constexpr float kRankUpSpeed = 1.5313935f;  // progress units per second of the rank bar
 constexpr float kAdCheckInterval = 0.5f;
+// A disabled button's label on the slate face: dark enough for 4.5:1 even under the
+// button's faded alpha.
+const eng::Color kDisabledLabel{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 1};
+constexpr float kRevealScale = 1.25f, kRevealSeconds = 0.4f;
 
 void Click(ButtonState state) {
     if (AudioModule* audio = Halyard::Audio()) audio->PlayButtonClickAudio(state);
@@ -80,6 +87,8 @@ void ShopModule::Fields(eng::Archive& ar) {
     eng::Field(ar, "nextRankProgress", nextRankProgress);
     eng::Field(ar, "rankUpAnim", rankUpAnim);
     eng::Field(ar, "shopCanvasGroup", shopCanvasGroup);
+    eng::Field(ar, "selectionStateText", selectionStateText);
+    eng::Field(ar, "unlockSparkle", unlockSparkle);
 }
 
 // ---- lifecycle ----
@@ -91,6 +100,12 @@ void ShopModule::OnCreated() {
     if (eng::ui::Button* b = buyButton.Get()) {
         auto* group = b->Owner().GetComponent<eng::ui::CanvasGroup>();
         buyButtonCanvasGroup = eng::Ref<eng::ui::CanvasGroup>(group ? group : b->Owner().AddComponent<eng::ui::CanvasGroup>());
+        if (const eng::ui::Image* face = b->Owner().GetComponent<eng::ui::Image>()) buyFaceColor_ = face->GetColor();
+        auto look = [](const eng::Ref<eng::ui::TextLabel>& label, LabelLook& out) {
+            if (const eng::ui::TextLabel* t = label.Get()) out = {t->GetColor(), t->OutlineColor(), t->OutlineWidth()};
+        };
+        look(buyButtonLabelText, buyLabelLook_);
+        look(buyButtonPriceText, buyPriceLook_);
         b->onClick.Add(eng::Callback<void()>::Bind<&ShopModule::OnBuyButtonClicked>(this));
     }
     if (eng::ui::Button* b = watchVideoAdButton.Get()) {
@@ -309,24 +324,30 @@ void ShopModule::OnTabClicked(std::int32_t index) {
     if (worn) {
         if (gridRect) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
         OnShopItemClicked(worn);
+    } else if (ShopItem* plain = Cell(0); plain && plain->GetCustomizationItem() && plain->IsUnlocked()) {
+        // Nothing of this category worn: the default look is what the soldiers wear.
+        if (gridRect) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
+        selectedItem = eng::Ref<ShopItem>(plain);
+        PlaceHighlight(plain);
+        if (!randomTab) ShowSelectionState(kWornText);
     }
     if (eng::ui::TextLabel* label = buyButtonLabelText.Get()) label->SetText(randomTab ? "RANDOM UNLOCK" : "BUY");
     RefreshBuyButtons();
-    if (gridRect && !worn) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
+    if (gridRect && !selectedItem) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
     if (eng::ui::ScrollRect* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
 }
 
 void ShopModule::OnShopItemClicked(ShopItem* item) {
     if (RandomUnlockRunning()) return;
     const bool randomTab = IsRandomUnlockTab();
-    eng::ui::RectTransform* highlight = selectedItemHighlight.Get();
     if (!item) {
         selectedItem.Reset();
         if (!randomTab) {
             SetActive(buyButton, false);
             SetActive(watchVideoAdButton, false);
+            ShowSelectionState({});
         }
-        if (highlight) highlight->Owner().SetActive(false);
+        PlaceHighlight(nullptr);
         return;
     }
     selectedItem = eng::Ref<ShopItem>(item);
@@ -336,12 +357,10 @@ void ShopModule::OnShopItemClicked(ShopItem* item) {
         SetActive(buyButton, !owned);
         SetActive(watchVideoAdButton, !owned && rewardedAdsEnabled && useNormalVideoAdButton);
         if (!owned && customization) SetBuyButtonPrice(customization->Price());
+        // Selecting an owned item wears it.
+        ShowSelectionState(owned ? kWornText : "");
     }
-    if (highlight) {
-        highlight->Owner().SetActive(true);
-        highlight->GetTransform().SetLocalPosition(item->GetTransform().LocalPosition());
-        highlight->GetTransform().SetAsLastSibling();
-    }
+    PlaceHighlight(item);
     // Worn at once: an item not owned is a preview until the shop closes.
     if (customization) {
         const std::string& category = customization->Category();
@@ -358,6 +377,7 @@ void ShopModule::RefreshBuyButtons() {
     const ShopConfiguration::TabHolder& tab = *GetActiveTab();
     const bool allOwned = std::all_of(tab.Items.begin(), tab.Items.end(),
                                       [&](const eng::Ref<CustomizationItem>& r) { return IsCustomizationUnlocked(r.Get()); });
+    ShowSelectionState(allOwned ? kAllOwnedText : "");
     if (allOwned) {
         SetActive(buyButton, false);
         SetActive(watchVideoAdButton, false);
@@ -373,6 +393,60 @@ void ShopModule::SetBuyButtonPrice(std::int64_t price) {
     const bool affordable = saveData.coins >= price;
     if (eng::ui::Button* b = buyButton.Get()) b->SetInteractable(affordable);
     if (eng::ui::CanvasGroup* g = buyButtonCanvasGroup.Get()) g->SetAlpha(affordable ? 1.0f : 0.75f);
+    PaintBuyButton(affordable);
+}
+
+void ShopModule::PaintBuyButton(bool enabled) {
+    eng::ui::Button* b = buyButton.Get();
+    if (!b) return;
+    if (eng::ui::Image* face = b->Owner().GetComponent<eng::ui::Image>()) face->SetColor(enabled ? buyFaceColor_ : ui_style::kNegative);
+    auto paint = [enabled](const eng::Ref<eng::ui::TextLabel>& label, const LabelLook& look) {
+        if (eng::ui::TextLabel* t = label.Get()) {
+            t->SetColor(enabled ? look.color : kDisabledLabel);
+            t->SetOutline(look.outline, enabled ? look.outlineWidth : 0);
+        }
+    };
+    paint(buyButtonLabelText, buyLabelLook_);
+    paint(buyButtonPriceText, buyPriceLook_);
+}
+
+std::string ShopModule::SelectionState() const {
+    const eng::ui::TextLabel* t = selectionStateText.Get();
+    return t && t->Owner().ActiveInHierarchy() ? std::string(t->Text()) : std::string();
+}
+
+void ShopModule::ShowSelectionState(std::string_view text) {
+    eng::ui::TextLabel* t = selectionStateText.Get();
+    if (!t) return;
+    t->SetText(text);
+    t->Owner().SetActive(!text.empty());
+}
+
+void ShopModule::PlaceHighlight(ShopItem* item) {
+    eng::ui::RectTransform* highlight = selectedItemHighlight.Get();
+    if (!highlight) return;
+    highlight->Owner().SetActive(item != nullptr);
+    if (!item) return;
+    highlight->GetTransform().SetLocalPosition(item->GetTransform().LocalPosition());
+    highlight->GetTransform().SetAsLastSibling();
+}
+
+// The won item pops (grown, then eased back with an overshoot) under a sparkle.
+void ShopModule::PlayUnlockReveal(ShopItem& cell) {
+    eng::Transform& t = cell.GetTransform();
+    eng::Tween::Kill(t);
+    t.SetLocalScale(eng::Vector3(1));
+    if (eng::ParticleSystem* sparkle = unlockSparkle.Get())
+        if (const auto* rt = cell.GetComponent<eng::ui::RectTransform>()) {
+            eng::Vector3 corners[4];
+            rt->GetWorldCorners(corners);
+            sparkle->GetTransform().SetPosition((corners[0] + corners[2]) * 0.5f);
+            sparkle->Owner().SetActive(true);
+            sparkle->Clear();
+            sparkle->Play();
+        }
+    t.SetLocalScale(eng::Vector3(kRevealScale, kRevealScale, 1));
+    eng::Tween::Scale(t, eng::Vector3(1), kRevealSeconds).SetEase(eng::Ease::OutBack).SetUnscaled();
 }
 
 std::int64_t ShopModule::RandomUnlockPrice() const {
@@ -588,6 +662,7 @@ eng::Routine ShopModule::UnlockRandomItemSequence(eng::Ref<CustomizationItem> un
         if (ShopItem* cell = path[target - 1].Get()) {
             cell->Initialize(item, true, false);
             OnShopItemClicked(cell);
+            PlayUnlockReveal(*cell);
         }
     sdk::Haptics::Success();
     Click(ButtonState::Positive);

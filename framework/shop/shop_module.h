@@ -21,6 +21,7 @@
 
 namespace eng {
 class Animation;
+class ParticleSystem;
 }
 namespace eng::ui {
 class Button;
@@ -153,6 +154,16 @@ public:
     eng::Ref<SlicedFilledImage> nextRankProgress;
     eng::Ref<eng::Animation> rankUpAnim;
     eng::Ref<eng::ui::CanvasGroup> shopCanvasGroup;
+    // Optional: where the buy button stands when there is nothing to buy, what the selection
+    // is ("WORN", "ALL OWNED"); and the sparkle over the item a random unlock wins.
+    eng::Ref<eng::ui::TextLabel> selectionStateText;
+    eng::Ref<eng::ParticleSystem> unlockSparkle;
+
+    // What the state line says for the current selection; empty while it is hidden.
+    std::string SelectionState() const;
+
+    static constexpr const char* kWornText = "WORN";
+    static constexpr const char* kAllOwnedText = "ALL OWNED";
 
 private:
     // Menu steps.
@@ -162,6 +173,13 @@ private:
     void OnShopItemClicked(ShopItem* item);
     void RefreshBuyButtons();
     void SetBuyButtonPrice(std::int64_t price);
+    // Paints the buy button as the style's enabled (green) or disabled (slate) button.
+    void PaintBuyButton(bool enabled);
+    // Shows the state line where the buy button stands (empty text hides it).
+    void ShowSelectionState(std::string_view text);
+    // The highlight on a cell (none: hidden), as the selection shows.
+    void PlaceHighlight(ShopItem* item);
+    void PlayUnlockReveal(ShopItem& cell);
     void ShowCoins();
     void UpdateRank(bool updateRankProgressbar);
     bool IsRandomUnlockTab() const;
@@ -196,6 +214,13 @@ private:
 
     // Menu state.
     eng::Ref<eng::ui::CanvasGroup> buyButtonCanvasGroup;
+    // The buy button's labels as the screen file draws them (the enabled look).
+    struct LabelLook {
+        eng::Color color{1, 1, 1, 1}, outline{0, 0, 0, 0};
+        float outlineWidth = 0;
+    };
+    LabelLook buyLabelLook_, buyPriceLook_;
+    eng::Color buyFaceColor_{1, 1, 1, 1};
     bool initialized = false;
     float itemAspectRatio = 1;
     std::vector<eng::Ref<ShopTab>> shopTabs;

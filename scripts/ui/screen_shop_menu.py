@@ -23,8 +23,11 @@ def rank_up_clip(name, length=0.5):
 GOLD = COIN
 CELL = 280          # the configuration's item width; the grid's cells take it when the shop first opens
 PANEL_W = 1000
-PANEL_H = 1400      # the tabs and the panel under them
 TAB_H = 170
+ROWS = 2            # every tab's items (the default one too) fill two rows of three
+GRID_TOP, GRID_BOTTOM = 40, 300  # the grid's insets in the panel: the buy row lives under it
+GRID_H = 16 + ROWS * CELL + (ROWS - 1) * 30 + 16
+PANEL_H = TAB_H - 24 + GRID_TOP + GRID_H + GRID_BOTTOM  # the tabs and the panel under them, no empty space
 CARD_TEXT = PANEL_TEXT
 
 # ---- templates (cloned by the shop module; kept switched off) ----
@@ -38,19 +41,21 @@ tab_template = obj("TabTemplate", [
     {"type": "ShopTab", "m_icon": "#tabIcon", "m_background": "#tabBackground", "m_button": "#tabButton"},
 ], [obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 14), (120, 120)), image(WHITE, id="tabIcon")])], id="tabTemplate")
 
+# Cells and the highlight turn about their middle: the random unlock's pop grows the card in place.
 cell_template = obj("CellTemplate", [
-    rect((0, 1), None, (0, 1), (0, 0), (CELL, CELL)),
+    rect((0, 1), None, (0.5, 0.5), (0, 0), (CELL, CELL)),
     image(WHITE, "UI_Card", sliced=True, raycast=True),
     {"type": "Button", "m_Transition": "ColorTint",
      "m_Colors": {"m_NormalColor": WHITE, "m_HighlightedColor": WHITE, "m_PressedColor": "#E6E6E6FF",
                   "m_SelectedColor": WHITE, "m_DisabledColor": "#C8C8C8FF"}},
     {"type": "ShopItem", "icon": "#cellIcon", "priceText": "#cellPrice", "lockIcon": "#cellLock", "coinIcon": "#cellCoin"},
 ], [
-    obj("Icon", [rect((0, 0), (1, 1), (0.5, 0.5), (0, 22), (-44, -88)), dict(image(WHITE, id="cellIcon"), m_PreserveAspect=True)]),
+    # The icon above a price strip of its own at the card's foot, so neither covers the other.
+    obj("Icon", [rect((0, 0), (1, 1), (0.5, 0.5), (0, 38), (-48, -124)), dict(image(WHITE, id="cellIcon"), m_PreserveAspect=True)]),
     obj("Lock", [rect((1, 1), None, (1, 1), (-14, -14), (76, 76)), image(NEGATIVE, "UI_Circle")],
         [obj("Glyph", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (48, 48)), image(WHITE, "Icon_Lock")])], id="cellLock"),
-    obj("Coin", [rect((0.5, 0), None, (0.5, 0), (-62, 42), (48, 48)), image(WHITE, "Icon_Coin")], id="cellCoin"),
-    obj("Price", [rect((0.5, 0), None, (0, 0.5), (-30, 42), (150, 56)), text("0", BODY, CARD_TEXT, align=3, id="cellPrice")]),
+    obj("Coin", [rect((0.5, 0), None, (0.5, 0), (-62, 40), (48, 48)), image(WHITE, "Icon_Coin")], id="cellCoin"),
+    obj("Price", [rect((0.5, 0), None, (0, 0.5), (-30, 40), (150, 56)), text("0", BODY, CARD_TEXT, align=3, id="cellPrice")]),
 ], id="cellTemplate")
 
 templates = obj("Templates", [rect()], [tab_template, cell_template], active=False)
@@ -58,10 +63,23 @@ templates = obj("Templates", [rect()], [tab_template, cell_template], active=Fal
 # ---- the panel: tabs, grid, buy buttons ----
 
 highlight = obj("Highlight", [
-    rect((0, 1), None, (0, 1), (0, 0), (CELL, CELL)),
+    rect((0, 1), None, (0.5, 0.5), (0, 0), (CELL, CELL)),
     image(GOLD, "UI_Outline", sliced=True),
     {"type": "LayoutElement", "m_IgnoreLayout": True},
 ], id="highlight")
+
+# The burst over the item a random unlock wins (moved onto its card when it plays).
+sparkle = obj("Sparkle", [
+    rect((0, 1), None, (0.5, 0.5), (0, 0), (10, 10)),
+    {"type": "LayoutElement", "m_IgnoreLayout": True},
+    {"type": "ParticleSystem", "id": "sparkle", "duration": 0.2, "looping": False, "playOnActivate": False,
+     "startLifetime": 0.7, "startSpeed": 520, "startSize": 26, "startColor": COIN, "gravityModifier": 0,
+     "useUnscaledTime": True, "emissionRate": 0, "bursts": [{"time": 0, "count": 28}], "shape": "Sphere",
+     "shapeRadius": 40, "maxParticles": 32, "randomSeed": 19,
+     "useColorOverLifetime": True, "colorOverLifetime": {"colorKeys": [{"color": WHITE, "time": 0}, {"color": WHITE, "time": 1}],
+                                                          "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 1, "time": 0.6}, {"alpha": 0, "time": 1}]}},
+    {"type": "UIParticles", "m_RaycastTarget": False, "aspect": 1},
+])
 
 grid = obj("Grid", [
     rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 0)),
@@ -69,10 +87,10 @@ grid = obj("Grid", [
      "m_Padding": {"left": 0, "right": 0, "top": 16, "bottom": 16},
      "m_ChildAlignment": 1, "m_Constraint": 1, "m_ConstraintCount": 3},
     {"type": "ContentSizeFitter", "m_VerticalFit": 2},
-], [highlight])
+], [highlight, sparkle])
 
 scroll = obj("Items", [
-    rect((0, 0), (1, 1), (0.5, 0.5), (0, 150), (-60, -80 - 300)),
+    rect((0, 0), (1, 1), (0.5, 0.5), (0, (GRID_BOTTOM - GRID_TOP) / 2), (-60, -GRID_TOP - GRID_BOTTOM)),
     {"type": "ScrollRect", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
     {"type": "RectMask2D"},
     image("#00000000", raycast=True),
@@ -85,7 +103,10 @@ price_row = obj("Price", [rect((0.5, 0), None, (0.5, 0), (0, 44), (300, 56))], [
                    text("0", BODY, WHITE, align=3, outline=POSITIVE_OUTLINE, id="buyPrice")]),
 ])
 
-buy = obj("Buy", [rect((0.5, 0), None, (0.5, 0), (-120, 60), (600, 200))] + button_components(POSITIVE, id="buyButton"), [
+buy_components = button_components(POSITIVE, id="buyButton")
+# Disabled, the shop paints the face in the style's slate itself: no grey tint over it.
+buy_components[1]["m_Colors"]["m_DisabledColor"] = WHITE
+buy = obj("Buy", [rect((0.5, 0), None, (0.5, 0), (-120, 60), (600, 200))] + buy_components, [
     obj("Label", [rect((0, 1), (1, 1), (0.5, 1), (0, -26), (-40, 70)),
                   text("BUY", BUTTON_LABEL, WHITE, outline=POSITIVE_OUTLINE, id="buyLabel")]),
     price_row,
@@ -96,7 +117,13 @@ video = obj("Video", [rect((0.5, 0), None, (0.5, 0), (320, 60), (200, 200))] + b
     obj("Label", [rect((0, 0), (1, 0), (0.5, 0), (0, 40), (0, 50)), text("FREE", SMALL, WHITE, outline=DARK_OUTLINE)]),
 ], id="video")
 
-panel = obj("Panel", [stretch(), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [scroll, buy, video], id="panelRoot")
+# Where BUY stands when there is nothing to buy: what the selection is.
+state = obj("State", [rect((0.5, 0), None, (0.5, 0), (40, 60), (600, 200)),
+                      text("WORN", BUTTON_LABEL, POSITIVE_DARK, id="stateText")], [
+    obj("Check", [rect((0.5, 0.5), None, (0.5, 0.5), (-150, 2), (72, 72)), image(POSITIVE_DARK, "Icon_Check")]),
+], active=False)
+
+panel = obj("Panel", [stretch(), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [scroll, buy, video, state], id="panelRoot")
 panel["components"][0] = rect((0, 0), (1, 1), (0.5, 0.5), (0, -(TAB_H - 24) / 2), (0, -(TAB_H - 24)))
 panel["components"][0]["id"] = "panel"
 
@@ -152,4 +179,4 @@ write_screen("UI_ShopMenu", canvas_root("UI_ShopMenu", SORT_MENUS, screen_compon
         ("buyButtonPriceText", "#buyPrice"), ("selectedItemHighlight", "#highlight"), ("tabActiveSprite", "@UI_TabActive"),
         ("tabInactiveSprite", "@UI_TabInactive"), ("rankProgressRoot", "#rankRoot"), ("rankIcon", "#rankIcon"),
         ("rankText", "#rankText"), ("nextRankProgress", "#rankBar"), ("rankUpAnim", "#rankUpAnim"),
-        ("shopCanvasGroup", "#shopGroup")]]), [shop]))
+        ("shopCanvasGroup", "#shopGroup"), ("selectionStateText", "#stateText"), ("unlockSparkle", "#sparkle")]]), [shop]))

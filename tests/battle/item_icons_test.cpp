@@ -81,10 +81,26 @@ TEST(ItemIcons, EveryShopItemGetsADrawnIconUnlikeAnyOtherAndEveryTabOne) {
         items.push_back(tab.DefaultItem.Get());
         for (const auto& i : tab.Items) items.push_back(i.Get());
     }
-    EXPECT_EQ(ItemIcons::RenderMissing(*config), static_cast<int>(items.size()));
+    // One per item, and the skins tab's own bust.
+    EXPECT_EQ(ItemIcons::RenderMissing(*config), static_cast<int>(items.size()) + 1);
     EXPECT_EQ(ItemIcons::RenderMissing(*config), 0) << "items that have an icon keep it";
 
     for (const auto& tab : config->Tabs()) EXPECT_NE(tab.Icon.Get(), nullptr) << tab.Category;
+    // Every tab shows a bust: the skins tab not its first skin's whole small figure, but a
+    // picture that fills its square about as the hats tab's does.
+    const ShopConfiguration::TabHolder* hats = nullptr;
+    for (const auto& tab : config->Tabs())
+        if (tab.Category == "Hats") hats = &tab;
+    ASSERT_NE(hats, nullptr);
+    for (const auto& tab : config->Tabs()) {
+        if (tab.Category != "Skins") continue;
+        const eng::ui::Sprite* whole = tab.Items.front()->Icon();
+        ASSERT_NE(whole, nullptr);
+        EXPECT_NE(tab.Icon.Get(), whole);
+        const double bust = Measure(*tab.Icon.Get()).drawn;
+        EXPECT_GT(bust, 0.6 * Measure(*hats->Icon.Get()).drawn);
+        EXPECT_GT(bust, 1.5 * Measure(*whole).drawn);
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const eng::ui::Sprite* icon = items[i]->Icon();
         ASSERT_NE(icon, nullptr) << items[i]->Name();

@@ -1,6 +1,7 @@
 // The shop as the game draws it: on the real battle scene with the shipped screens and
 // the item icons drawn at start-up, every tab's cells show as many distinct, non-blank
-// icons as the tab holds items.
+// icons as the tab holds items; the opened shop fills its panel, keeps prices off the
+// icons, and draws a BUY it cannot afford in readable slate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_item.h"
 #include "framework/shop/shop_module.h"
+#include "platform/ui/text.h"
 #include "framework/ui/ui_module.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/image.h"
@@ -68,33 +70,60 @@ float Spread(const std::vector<eng::Color>& s) {
     return d / static_cast<float>(s.size());
 }
 
-TEST(ShopPicture, EveryTabShowsAsManyDistinctItemIconsAsItHoldsItems) {
-    eng::EngineConfig config;
-    config.headless = false;  // the UI hands its quads to the renderer in the frame's render step
-    config.dataDir = sftest::TempDir("shop-picture");
-    config.assetsDir = sftest::SourceAssets();
-    eng::Engine e(config);
-    eng::Screen::Set(kW, kH, 420, eng::Rect{0, 66, kW, 2234});
-    GameRuntime runtime;
-    runtime.mode = RunMode::Offscreen;
-    if (!InstallGame(e, runtime)) GTEST_SKIP() << "no EGL device for offscreen rendering";
-    ASSERT_TRUE(e.Boot());
-    e.RunFrames(2, 1.0f / 60);
-    ShopModule* shop = Halyard::Shop();
-    ASSERT_NE(shop, nullptr);
-    Halyard::UI()->Show(UIElementType::ShopMenu, 0);
+// WCAG contrast of two opaque colours.
+float Luminance(eng::Color c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float Contrast(eng::Color a, eng::Color b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+std::string Rgb(eng::Color c) { return eng::ToString(eng::Vector3(c.r, c.g, c.b) * 255.0f); }
+
+eng::Rect ScreenRect(const eng::SceneObject& o) { return eng::ui::RectOf(o)->ScreenRect(); }
+bool Overlap(const eng::Rect& a, const eng::Rect& b) { return a.x < b.XMax() && b.x < a.XMax() && a.y < b.YMax() && b.y < a.YMax(); }
+
+// The battle scene drawn offscreen at the phone's size, the shop opened over it.
+class ShopPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::EngineConfig config;
+        config.headless = false;  // the UI hands its quads to the renderer in the frame's render step
+        config.dataDir = sftest::TempDir("shop-picture");
+        config.assetsDir = sftest::SourceAssets();
+        e = std::make_unique<eng::Engine>(config);
+        eng::Screen::Set(kW, kH, 420, eng::Rect{0, 66, kW, 2234});
+        GameRuntime runtime;
+        runtime.mode = RunMode::Offscreen;
+        if (!InstallGame(*e, runtime)) GTEST_SKIP() << "no EGL device for offscreen rendering";
+        ASSERT_TRUE(e->Boot());
+        e->RunFrames(2, 1.0f / 60);
+        shop = Halyard::Shop();
+        ASSERT_NE(shop, nullptr);
+        Halyard::UI()->Show(UIElementType::ShopMenu, 0);
+    }
+    Frame Draw(const std::string& name) {
+        e->RunFrames(2, 1.0f / 60);
+        eng::Renderer::Current()->RenderFrame();
+        Frame f;
+        EXPECT_TRUE(eng::Renderer::Current()->ReadPixels(f.rgba));
+        eng::ui::UiSystem::RefreshLayout();
+        if (const char* dir = std::getenv("SF_RENDER_FRAMES")) eng::Renderer::Current()->SavePng(std::string(dir) + "/" + name + ".png");
+        return f;
+    }
+    std::unique_ptr<eng::Engine> e;
+    ShopModule* shop = nullptr;
+};
+
+TEST_F(ShopPicture, EveryTabShowsAsManyDistinctItemIconsAsItHoldsItems) {
     const int tabs = static_cast<int>(shop->Configuration()->Tabs().size());
     ASSERT_GE(tabs, 3);
     for (int tab = 0; tab < tabs; ++tab) {
         SCOPED_TRACE(testing::Message() << "tab " << shop->Configuration()->Tabs()[static_cast<std::size_t>(tab)].Category);
         shop->SetActiveTab(tab);
-        e.RunFrames(2, 1.0f / 60);
-        eng::Renderer::Current()->RenderFrame();
-        Frame f;
-        ASSERT_TRUE(eng::Renderer::Current()->ReadPixels(f.rgba));
-        eng::ui::UiSystem::RefreshLayout();
-        if (const char* dir = std::getenv("SF_RENDER_FRAMES"))
-            eng::Renderer::Current()->SavePng(std::string(dir) + "/shop_tab_" + std::to_string(tab) + ".png");
+        const Frame f = Draw("shop_tab_" + std::to_string(tab));
 
         std::vector<std::vector<eng::Color>> icons;
         for (const auto& c : shop->Cells()) {
@@ -114,6 +143,52 @@ TEST(ShopPicture, EveryTabShowsAsManyDistinctItemIconsAsItHoldsItems) {
             distinct += unlike;
         }
         EXPECT_EQ(distinct, static_cast<int>(icons.size()));
+    }
+}
+
+TEST_F(ShopPicture, TheOpenedShopFillsItsPanelAndNoPriceOrCoinCoversAnItemIcon) {
+    const int tabs = static_cast<int>(shop->Configuration()->Tabs().size());
+    for (int tab = 0; tab < tabs; ++tab) {
+        SCOPED_TRACE(tab);
+        shop->SetActiveTab(tab);
+        Draw("shop_fill_" + std::to_string(tab));
+        const eng::Rect panel = ScreenRect(shop->background->Owner());
+        float low = 1e9f, high = -1e9f;
+        for (const auto& c : shop->Cells()) {
+            if (!c || !c->Owner().ActiveInHierarchy()) continue;
+            const eng::Rect cell = ScreenRect(c->Owner()), icon = ScreenRect(c->icon->Owner());
+            low = std::min(low, cell.y), high = std::max(high, cell.YMax());
+            EXPECT_FALSE(Overlap(icon, ScreenRect(c->priceText->Owner()))) << "price over the icon";
+            EXPECT_FALSE(Overlap(icon, ScreenRect(*c->coinIcon))) << "coin over the icon";
+        }
+        // Under the cells only the row of BUY or the selection's state, whichever shows.
+        const eng::SceneObject& row = shop->buyButton->Owner().ActiveInHierarchy() ? shop->buyButton->Owner() : shop->selectionStateText->Owner();
+        ASSERT_TRUE(row.ActiveInHierarchy()) << "BUY or the state line shows on opening";
+        const eng::Rect r = ScreenRect(row);
+        EXPECT_LT(low - r.YMax(), 80.0f) << "the buy row right under the grid";
+        EXPECT_LT(r.y - panel.y, 120.0f) << "and the panel ends under it";
+        EXPECT_LT(panel.YMax() - high, 80.0f) << "the grid starts at the panel's top";
+    }
+}
+
+TEST_F(ShopPicture, ABuyItCannotAffordIsSlateWithALabelReadableAtFourAndAHalfToOne) {
+    shop->SetActiveTab(0);
+    ASSERT_EQ(shop->Coins(), 0);
+    ASSERT_FALSE(shop->Cells()[1]->IsUnlocked());
+    shop->Cells()[1]->GetComponent<eng::ui::Button>()->Press();
+    const Frame f = Draw("shop_buy_disabled");
+    ASSERT_TRUE(shop->buyButton->Owner().ActiveInHierarchy());
+    const eng::Rect b = ScreenRect(shop->buyButton->Owner());
+    const eng::Color face = f.At(static_cast<int>(b.x + 40), static_cast<int>(b.y + b.height * 0.5f));
+    EXPECT_LT(std::fabs(face.r - face.b) + std::fabs(face.g - face.b), 0.2f) << "a grey-blue slate, no green: " << Rgb(face);
+    EXPECT_GT(face.b, face.g);
+    for (eng::ui::TextLabel* label : {shop->buyButtonLabelText.Get(), shop->buyButtonPriceText.Get()}) {
+        const eng::Rect r = ScreenRect(label->Owner());
+        eng::Color ink = face;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.YMax()); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.XMax()); ++x)
+                if (const eng::Color c = f.At(x, y); Luminance(c) < Luminance(ink)) ink = c;
+        EXPECT_GE(Contrast(face, ink), 4.5f) << label->Text() << ": " << Rgb(ink) << " on " << Rgb(face);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/ui/ui_module.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/particles/particle_system.h"
 #include "platform/sdk/analytics_sink.h"
 #include "platform/sdk/sdk.h"
 #include "platform/sdk/tarsier.h"
@@ -285,6 +287,72 @@ TEST_F(ShopMenu, TooFewCoinsDimTheBuyButtonAndABuyIsRefusedWithFeedbackAndAWarni
     EXPECT_FLOAT_EQ(shop->buyButton->GetComponent<eng::ui::CanvasGroup>()->Alpha(), 1);
 }
 
+// Disabled is the style's slate with a dark label, enabled its green with a light one; the
+// button's disabled tint leaves the slate as it is.
+TEST_F(ShopMenu, ABuyButtonTooDearIsSlateWithADarkLabelAndAnAffordableOneGreen) {
+    Start({kOneHat});
+    Open();
+    const eng::Color slate{0x94 / 255.0f, 0xA3 / 255.0f, 0xB8 / 255.0f, 1}, green{0x22 / 255.0f, 0xC5 / 255.0f, 0x5E / 255.0f, 1};
+    struct Case { std::int64_t coins; eng::Color face; bool darkLabel; } cases[] = {{0, slate, true}, {150, green, false}, {0, slate, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        shop->IncrementCoins(c.coins - shop->Coins(), false);
+        Select(0);
+        Select(1);
+        host->Frames(1);
+        eng::ui::Button* buy = shop->buyButton.Get();
+        const eng::Color face = buy->GetComponent<eng::ui::Image>()->GetColor();
+        EXPECT_NEAR(face.r, c.face.r, 1e-3f);
+        EXPECT_NEAR(face.g, c.face.g, 1e-3f);
+        EXPECT_NEAR(face.b, c.face.b, 1e-3f);
+        EXPECT_EQ(buy->colors.disabledColor, eng::Color::White()) << "no grey over the slate";
+        for (eng::ui::TextLabel* label : {shop->buyButtonLabelText.Get(), shop->buyButtonPriceText.Get()}) {
+            const eng::Color l = label->GetColor();
+            EXPECT_EQ(l.r + l.g + l.b < 0.6f, c.darkLabel) << label->Text();
+            EXPECT_EQ(label->OutlineWidth() > 0, !c.darkLabel) << "a light label keeps its dark outline";
+        }
+    }
+}
+
+// ---- what the selection is ----
+
+TEST_F(ShopMenu, TheShopOpensOnTheWornItemAndSaysWhatItIs) {
+    const Tab random{"Skins", {"SkinPlain", 0}, {{"SkinA", 100}}, 100, 1};
+    Start({kHats, random});
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int tab, selected;
+        std::string state;
+        bool buy;
+    } cases[] = {
+        {"nothing bought: the default is worn", [] {}, 0, 0, ShopModule::kWornText, false},
+        {"a bought hat worn", [&] { shop->UnlockCustomizationItem(ItemNamed("HatBeanie"), false);
+                                    shop->EquipCustomizationItem(ItemNamed("HatBeanie"), false); }, 0, 2, ShopModule::kWornText, false},
+        {"a random tab with something left", [] {}, 1, 0, "", true},
+        {"a random tab with everything owned", [&] { shop->UnlockCustomizationItem(ItemNamed("SkinA"), false); }, 1, 0, ShopModule::kAllOwnedText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UI().Hide(T::ShopMenu, 0);
+        c.before();
+        shop->SetActiveTab(c.tab);
+        Open();
+        ASSERT_NE(shop->SelectedItem(), nullptr) << "something is always selected on opening";
+        EXPECT_EQ(shop->SelectedItem(), Cell(c.selected));
+        EXPECT_TRUE(shop->selectedItemHighlight->Owner().ActiveInHierarchy());
+        EXPECT_EQ(shop->SelectionState(), c.state);
+        EXPECT_EQ(Shown(shop->buyButton), c.buy);
+        EXPECT_EQ(shop->SelectionState().empty(), Shown(shop->buyButton)) << "the state line or BUY, never both, never neither";
+    }
+    // A locked item shows its price instead.
+    shop->SetActiveTab(0);
+    Select(3);
+    EXPECT_EQ(shop->SelectionState(), "");
+    EXPECT_TRUE(Shown(shop->buyButton));
+    EXPECT_EQ(shop->buyButtonPriceText->Text(), "900");
+}
+
 TEST_F(ShopMenu, ABuyWithCoinsOwnsWearsAndReportsTheItem) {
     Start({kHats});
     shop->IncrementCoins(500, false);
@@ -411,6 +479,34 @@ TEST_F(ShopMenu, ARandomUnlockWalksTheLockedCellsLandsOnTheItemAndLocksTheMenuMe
     EXPECT_TRUE(shop->SelectedItem()->IsUnlocked());
     EXPECT_EQ(shop->selectedItemHighlight->GetTransform().LocalPosition(), shop->SelectedItem()->GetTransform().LocalPosition());
     EXPECT_EQ(Worn("Skins"), won->Name());
+}
+
+TEST_F(ShopMenu, ARandomUnlockEndsWithAPopAndASparkleOnTheWonItemAHapticAndASound) {
+    Start({{"Skins", {"SkinPlain", 0}, {{"SkinA", 100}, {"SkinB", 100}}, 100, 1}});
+    shop->IncrementCoins(100, false);
+    Open();
+    ASSERT_NE(shop->unlockSparkle, nullptr);
+    EXPECT_FALSE(shop->unlockSparkle->IsPlaying());
+    eng::LogCapture log;
+    shop->buyButton->Press();
+    FinishRandomUnlock();
+    ShopItem* won = shop->SelectedItem();
+    ASSERT_NE(won, nullptr);
+    EXPECT_TRUE(won->IsUnlocked());
+    EXPECT_GT(won->GetTransform().LocalScale().x, 1.05f) << "the won card pops";
+    EXPECT_TRUE(shop->unlockSparkle->IsPlaying());
+    // The sparkle sits on the card's middle, which the pop leaves in place.
+    eng::Vector3 corners[4];
+    won->GetComponent<eng::ui::RectTransform>()->GetWorldCorners(corners);
+    const eng::Vector3 centre = (corners[0] + corners[2]) * 0.5f, at = shop->unlockSparkle->GetTransform().Position();
+    EXPECT_NEAR(at.x, centre.x, 1.0f);
+    EXPECT_NEAR(at.y, centre.y, 1.0f);
+    EXPECT_EQ(log.Count("Haptics: success"), 1);
+    const auto clips = PlayingClips();
+    EXPECT_NE(std::find(clips.begin(), clips.end(), "ButtonClickPositive"), clips.end());
+    host->Frames(40);
+    EXPECT_FLOAT_EQ(won->GetTransform().LocalScale().x, 1) << "and settles back";
+    EXPECT_TRUE(Shown(shop->buyButton)) << "one item is left to win";
 }
 
 TEST_F(ShopMenu, TheLastLockedItemOfARandomTabUnlocksWithoutTheWalkAndTheBuyButtonsGo) {
