@@ -51,7 +51,8 @@ void GalleryModule::BuildItems() {
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const LevelHolder& level = levels[i];
         std::int32_t highscore = -1;
-        if (auto it = levelHighscores.find(level.ID); it != levelHighscores.end()) highscore = it->second;
+        const auto it = levelHighscores.find(level.ID);
+        if (it != levelHighscores.end()) highscore = it->second;
         else if (i == 0 || levelHighscores.contains(levels[i - 1].ID)) highscore = 0;  // the first, and the one after a passed level
 
         GalleryItem* item = blueprint && grid ? eng::Instantiate(*blueprint, &grid->GetTransform(), false) : nullptr;
@@ -64,7 +65,7 @@ void GalleryModule::BuildItems() {
                 Click(AudioModule::ButtonState::Neutral);
             }));
         }
-        item->Initialize(level, highscore);
+        item->Initialize(level, highscore, it != levelHighscores.end());
         galleryItems[i] = eng::Ref<GalleryItem>(item);
     }
     if (grid) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*grid->GetComponent<eng::ui::RectTransform>());

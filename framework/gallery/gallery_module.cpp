@@ -236,7 +236,7 @@ void GalleryModule::SubmitScore(std::string_view levelID, std::int32_t score) {
             const std::int32_t a = level->Index;
             if (GalleryItem* item = Item(a)) item->Initialize(*level, score);
             // The next level becomes playable.
-            if (GalleryItem* next = Item(a + 1); next && !next->IsUnlocked()) next->Initialize(next->Level(), 0);
+            if (GalleryItem* next = Item(a + 1); next && !next->IsUnlocked()) next->Initialize(next->Level(), 0, false);
         }
     }
     Save();

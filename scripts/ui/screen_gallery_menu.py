@@ -1,14 +1,17 @@
 """The gallery: a header with the close button, a scrolling grid of level cards (level
-number, level badge, best score, lock) with the selected card outlined in gold, and PLAY."""
+number, level badge, best score or a dash before the first win, a gold star on bonus
+levels; locked cards dimmed under a large lock) with the selected card outlined in gold,
+and PLAY."""
 from uikit import *
 
 GOLD = COIN
 # The gallery module lays its cards out at 100 units a cell; the grid is drawn at this scale
-# so that a card is a comfortable touch target (215 px).
-SCALE = 2.15
+# so that a card is a comfortable touch target (200 px).
+SCALE = 2.0
 COLUMNS = 4
-SPACING = 15  # 32 px between cards once scaled
+SPACING = 16  # 32 px between cards once scaled
 GRID_W = COLUMNS * 100 + (COLUMNS - 1) * SPACING
+MARGIN = 48   # between the cards and the panel's edges, the panels' corner radius
 
 card_template = obj("CardTemplate", [
     rect((0, 1), None, (0, 1), (0, 0), (100, 100)),
@@ -17,14 +20,21 @@ card_template = obj("CardTemplate", [
      "m_Colors": {"m_NormalColor": WHITE, "m_HighlightedColor": WHITE, "m_PressedColor": "#E6E6E6FF",
                   "m_SelectedColor": WHITE, "m_DisabledColor": "#C8C8C8FF"}},
     {"type": "GalleryItem", "m_background": "#cardBackground", "icon": "#cardIcon", "highscoreText": "#cardScore",
-     "lockIcon": "#cardLock", "levelNumberText": "#cardNumber"},
+     "lockIcon": "#cardLock", "levelNumberText": "#cardNumber", "bonusBadge": "#cardBonus"},
 ], [
     obj("Number", [rect((0, 1), (1, 1), (0.5, 1), (8, -6), (-16, 26)), text("1", 22, PANEL_TEXT, align=3, id="cardNumber")]),
     obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 2), (40, 40)), image(WHITE, id="cardIcon")]),
     # "Score: 100%" fits the card at this size (15 ran over its edges).
     obj("Score", [rect((0, 0), (1, 0), (0.5, 0), (0, 8), (-4, 20)), text("Score: -", 14, PANEL_TEXT, bold=False, id="cardScore")]),
-    obj("Lock", [rect((1, 1), None, (1, 1), (-4, -4), (30, 30)), image(NEGATIVE, "UI_Circle")],
-        [obj("Glyph", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (19, 19)), image(WHITE, "Icon_Lock")])], id="cardLock"),
+    # Locked: the card dimmed under a veil, a large lock in its middle.
+    obj("Locked", [stretch(), dict(image("#CBD5E1C8", "UI_Card", sliced=True), m_PixelsPerUnitMultiplier=SCALE)], [
+        obj("Lock", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (58, 58)), image(NEGATIVE, "UI_Circle")],
+            [obj("Glyph", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (36, 36)), image(WHITE, "Icon_Lock")])]),
+    ], id="cardLock"),
+    # A bonus level's gold star, clear of the number (two digits) at the other corner.
+    obj("Bonus", [rect((1, 1), None, (1, 1), (-5, -5), (28, 28)), image(COIN_OUTLINE, "Icon_Star")], [
+        obj("Star", [stretch(2), image(COIN, "Icon_Star")]),
+    ], id="cardBonus"),
 ], id="cardTemplate")
 
 templates = obj("Templates", [rect()], [card_template], active=False)
@@ -38,14 +48,14 @@ highlight = obj("Highlight", [
 grid = obj("Grid", [
     dict(rect((0.5, 1), None, (0.5, 1), (0, 0), (GRID_W, 100)), id="gridRect"),
     {"type": "GridLayoutGroup", "id": "grid", "m_CellSize": [100, 100], "m_Spacing": [SPACING, SPACING],
-     "m_Padding": {"left": 0, "right": 0, "top": 4, "bottom": 4},
+     "m_Padding": {"left": 0, "right": 0, "top": 12, "bottom": 12},
      "m_ChildAlignment": 1, "m_Constraint": 1, "m_ConstraintCount": COLUMNS},
     {"type": "ContentSizeFitter", "m_VerticalFit": 2},
 ], [highlight])
 grid["scale"] = [SCALE, SCALE, 1]
 
 scroll = obj("Levels", [
-    rect((0, 0), (1, 1), (0.5, 0.5), (0, 130), (-40, -120 - 260)),
+    rect((0, 0), (1, 1), (0.5, 0.5), (0, 130), (-2 * MARGIN, -120 - 260)),
     {"type": "ScrollRect", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
     {"type": "RectMask2D"},
     image("#00000000", raycast=True),

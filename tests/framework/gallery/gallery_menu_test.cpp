@@ -14,6 +14,9 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/text.h"
 #include "tests/framework/ui/ui_fixture.h"
 
@@ -56,8 +59,38 @@ TEST_F(GalleryMenu, TheShippedLevelsShowAsCardsWithTheFirstOnePlayableAndSelecte
         EXPECT_EQ(card->levelNumberText->Text(), std::to_string(i + 1));
         EXPECT_NE(card->icon->GetSprite(), nullptr) << "the level's badge";
     }
-    EXPECT_EQ(gallery->Item(0)->highscoreText->Text(), "Score: 0%");
+    EXPECT_EQ(gallery->Item(0)->highscoreText->Text(), GalleryItem::kUnplayedText);
     EXPECT_EQ(gallery->SelectedItem(), gallery->Item(0));
+}
+
+// Each card says what it is: bonus levels (the last of each stage) wear a ribbon, locked
+// ones lie under a veil with a lock at least a third of the card wide, and no card comes
+// closer to the panel's edge than the style's spacing.
+TEST_F(GalleryMenu, BonusCardsWearARibbonLockedOnesAVeilAndALargeLockAndAllKeepClearOfThePanelsEdge) {
+    eng::ui::UiSystem::RefreshLayout();
+    const eng::Rect panel = eng::ui::RectOf(*gallery->itemsScrollView->Owner().Parent())->ScreenRect();
+    for (int i = 0; i < gallery->NumberOfLevels(); ++i) {
+        SCOPED_TRACE(i);
+        GalleryItem* card = gallery->Item(i);
+        ASSERT_NE(card->bonusBadge, nullptr);
+        const bool bonus = (i + 1) % gallery->CheckpointsPerStage() == 0;
+        EXPECT_EQ(card->IsBonus(), bonus);
+        EXPECT_EQ(card->bonusBadge->ActiveInHierarchy(), bonus);
+        const eng::Rect r = eng::ui::RectOf(card->Owner())->ScreenRect();
+        EXPECT_GE(r.x - panel.x, 40.0f);
+        EXPECT_GE(panel.XMax() - r.XMax(), 40.0f);
+        EXPECT_GE(panel.YMax() - r.YMax(), 40.0f);
+        EXPECT_EQ(card->lockIcon->ActiveInHierarchy(), !card->IsUnlocked());
+        if (card->IsUnlocked()) continue;
+        const eng::SceneObject& veil = *card->lockIcon;
+        EXPECT_NEAR(eng::ui::RectOf(veil)->ScreenRect().width, r.width, 1.0f) << "the veil covers the card";
+        const auto* veilImage = veil.GetComponent<eng::ui::Image>();
+        ASSERT_NE(veilImage, nullptr);
+        EXPECT_GT(veilImage->GetColor().a, 0.5f) << "and dims it";
+        float lock = 0;
+        for (const auto& child : veil.Children()) lock = std::max(lock, eng::ui::RectOf(*child)->ScreenRect().width);
+        EXPECT_GE(lock, r.width / 3) << "a lock to see at a glance";
+    }
 }
 
 TEST_F(GalleryMenu, PlayOnALockedCardIsRefusedAndOnAnUnlockedOneGoesToTheGame) {

@@ -311,7 +311,7 @@ TEST_F(GalleryGrid, OnTheFirstRunOnlyTheFirstLevelIsPlayable) {
     g->OnGalleryOpening();
     ASSERT_NE(g->Item(2), nullptr);
     EXPECT_TRUE(g->Item(0)->IsUnlocked());
-    EXPECT_EQ(ScoreText(g->Item(0)), "Score: 0%");
+    EXPECT_EQ(ScoreText(g->Item(0)), GalleryItem::kUnplayedText) << "no score before it is played";
     EXPECT_FALSE(g->Item(0)->lockIcon->ActiveSelf());
     EXPECT_EQ(g->Item(0)->icon->GetColor(), eng::Color::White());
     for (int i : {1, 2}) {
@@ -328,14 +328,17 @@ TEST_F(GalleryGrid, OnTheFirstRunOnlyTheFirstLevelIsPlayable) {
     EXPECT_EQ(g->selectedItemHighlight->GetTransform().LocalPosition(), g->Item(0)->GetTransform().LocalPosition());
 }
 
-TEST_F(GalleryGrid, AFirstScoreUnlocksTheNextCardWithScoreZero) {
+TEST_F(GalleryGrid, AFirstScoreUnlocksTheNextCardUnplayed) {
     GalleryModule* g = NewMenu(Config(3));
     g->OnGalleryOpening();
     g->SubmitScore("level_0", 75);
     EXPECT_EQ(ScoreText(g->Item(0)), "Score: 75%");
     EXPECT_TRUE(g->Item(1)->IsUnlocked());
-    EXPECT_EQ(ScoreText(g->Item(1)), "Score: 0%");
+    EXPECT_EQ(ScoreText(g->Item(1)), GalleryItem::kUnplayedText);
     EXPECT_FALSE(g->Item(2)->IsUnlocked());
+    // A played level keeps its score, a win with nothing left of the shield too.
+    g->SubmitScore("level_1", 0);
+    EXPECT_EQ(ScoreText(g->Item(1)), "Score: 0%");
 }
 
 TEST_F(GalleryGrid, PlayHandsAnUnlockedLevelToTheGameAndLocksTheButton) {
