@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/replay.h"
 #include "app/run.h"
 #include "battle/autoplay/autoplay.h"
 #include "platform/core/fs.h"
@@ -100,11 +101,13 @@ int RunHere(const Options& o, const DeviceProfile& device, const std::string& ve
     Progress progress(ao.battles);
     FrameWriter writer(o);
     long frames = 0;  // of the run, across the battles' engines
+    std::unique_ptr<GameRecording> recording;  // --record: the one battle's engine
     ao.afterFrame = [&] {
         ++frames;
         writer.AfterFrame(frames);
         eng::Engine* e = eng::Engine::Current();
         PrintStateHash(o, *e);
+        if (recording) recording->AfterFrame(*e);
         if (o.seconds >= 0 && static_cast<double>(frames) * kFrameTime >= o.seconds - 1e-9) e->RequestQuit();
         if (o.frames >= 0 && frames >= o.frames) e->RequestQuit();
     };
@@ -127,15 +130,29 @@ int RunHere(const Options& o, const DeviceProfile& device, const std::string& ve
         eo.dataDir = setup.dataDir.string();
         auto engine = MakeEngine(eo, device, version);
         if (!engine) return nullptr;  // the renderer said why
+        if (!o.record.empty()) recording = std::make_unique<GameRecording>(*engine, eo, version, true, false);
         if (!BootGame(*engine, o)) return nullptr;
         return engine;
     };
     AutoplayReport report;
     std::unique_ptr<eng::Engine> last;
-    int rc = RunAutoplayBattles(make, DataDirOf(o), ao, &report, &last);
+    int rc = 0;
+    if (o.campaign) {
+        // One player's career: one engine on the data folder itself, battle after battle.
+        Options eo = o;
+        eo.dataDir = DataDirOf(o).string();
+        last = MakeEngine(eo, device, version);
+        if (!last) return 1;
+        if (!o.record.empty()) recording = std::make_unique<GameRecording>(*last, eo, version, true, false);
+        if (!BootGame(*last, eo)) return 1;
+        rc = RunAutoplay(*last, ao, &report);
+    } else {
+        rc = RunAutoplayBattles(make, DataDirOf(o), ao, &report, &last);
+    }
     progress.End();
     if (report.battles > 0) std::printf("%s", report.Table().c_str());
     if (!writer.Finish()) rc = rc ? rc : 1;
+    if (recording && !recording->Finish()) rc = rc ? rc : 1;
     if (rc == 0) rc = WriteReport(report, o.report);  // a run that failed leaves no report
     if (o.screenshot.empty()) return rc;
     if (!shot) return WriteScreenshot(o, rc);
@@ -316,7 +333,7 @@ int RunAutoplayMode(const Options& o, const DeviceProfile& device, const std::st
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     jobs = std::min(jobs, o.battles);
     // Frames, pictures and a stop after so much of the run need one process playing it in order.
-    const bool inOrder = !o.headless || o.seconds >= 0 || o.frames >= 0;
+    const bool inOrder = !o.headless || o.seconds >= 0 || o.frames >= 0 || o.campaign;
     if (jobs <= 1 || inOrder) return RunHere(o, device, version);
     return RunWorkers(o, jobs);
 }

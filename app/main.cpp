@@ -3,9 +3,11 @@
 //   --headless        no renderer: simulation, UI logic and routines only
 //   --offscreen       the renderer on an EGL surfaceless context, frames written as PNG
 #include <cstdio>
+#include <optional>
 
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "app/run.h"
 #include "app/setup.h"
 #include "platform/core/log.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!o.mergeReports.empty()) return shieldfall::MergeReportFiles(o);
+    if (!o.replay.empty()) {
+        eng::Log::SetVerbose(o.verbose);
+        return shieldfall::RunReplay(o, version);
+    }
     const shieldfall::DeviceProfile* device = shieldfall::FindDevice(o.device);
     if (!device) {
         std::fprintf(stderr, "shieldfall: unknown device \"%s\" (known: %s)\n", o.device.c_str(), shieldfall::DeviceNames().c_str());
@@ -39,6 +45,11 @@ int main(int argc, char** argv) {
 
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why
+    // A window's game always keeps its last battle's replay in the data folder.
+    std::optional<shieldfall::GameRecording> recording;
+    if (o.window || !o.record.empty()) recording.emplace(*engine, o, version, false, o.window);
     if (!shieldfall::BootGame(*engine, o)) return 1;
-    return shieldfall::RunMode(*engine, o);
+    int rc = shieldfall::RunMode(*engine, o, recording ? &*recording : nullptr);
+    if (recording && !recording->Finish() && rc == 0) rc = 1;
+    return rc;
 }

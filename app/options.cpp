@@ -115,6 +115,22 @@ std::string CheckOptions(const Options& o, const CLI::App& app) {
     if (!o.autoplay && given("--jobs")) return "--jobs runs autoplay battles in worker processes: it needs --autoplay";
     if (!o.autoplay && o.seedRange) return "--seed-range picks autoplay battles: it needs --autoplay";
     if (o.seedRange && given("--battles")) return "--seed-range and --battles both say which battles to play: give one";
+    if (o.campaign) {
+        if (!o.autoplay) return "--campaign is a scripted player's career: it needs --autoplay";
+        if (o.seedRange) return "--campaign plays one career from its first battle: not with --seed-range";
+        if (o.jobs > 1) return "--campaign is one player playing in order: not with --jobs " + std::to_string(o.jobs);
+    }
+    if (!o.replay.empty()) {
+        // What the replay plays comes from its file.
+        for (const char* flag : {"--autoplay", "--seed", "--level", "--device", "--ads", "--record", "--battles", "--jobs",
+                                 "--seed-range", "--report", "--campaign"})
+            if (given(flag)) return std::string("--replay plays what its file recorded: not with ") + flag;
+    }
+    if (!o.record.empty()) {
+        if (o.autoplay && !o.campaign && o.battles > 1)
+            return "--record writes one engine's replay: with --autoplay give --battles 1 (or --campaign)";
+        if (std::string e = CheckOutputFile("--record", o.record); !e.empty()) return e;
+    }
     if (o.jobs > 1) {
         // Worker processes play headless battles from the run's start; frames, pictures and
         // a stop after so much of the run belong to one process playing them in order.
@@ -170,6 +186,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
         ->check(CLI::Validator(CheckUiElementName, "ELEMENT"));
     bool fps = false;
     app.add_flag("--fps", fps, "show the frame-rate counter (the FPSCounter element)");
+    app.add_flag("--campaign", o.campaign,
+                 "autoplay: one player's career: the battles in order on one engine, progress, coins and items carried, "
+                 "in the data folder itself");
+    app.add_option("--record", o.record, "write this run's replay (its input, frame by frame) to FILE")->type_name("FILE");
+    app.add_option("--replay", o.replay, "play a replay back (any mode); exit 3 where it parts from the recording")->type_name("FILE");
     app.add_flag("--version", o.version, "print the version and exit");
     app.add_flag("--verbose", o.verbose, "show debug log lines");
     try {
@@ -216,6 +237,7 @@ void ResolveMode(Options& o) {
         return;
     }
     o.offscreen = true;
+    if (!o.replay.empty()) return;  // the replay plays offscreen, and writes what it is asked to
     o.autoplay = true;
     // The last frame goes into the player data folder, not wherever the game was started.
     if (o.screenshot.empty()) {

@@ -29,6 +29,9 @@ struct Options {
     std::vector<std::string> show;  // UI elements shown after start-up
     bool version = false;
     bool verbose = false;
+    bool campaign = false;        // autoplay: one player's career on one engine, in the data folder itself
+    std::string record;           // write the run's replay here
+    std::string replay;           // play this replay back
 };
 
 // Reads argv into `options`, settles the mode (ResolveMode) and checks that the flags fit

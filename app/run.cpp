@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/replay.h"
 #include "battle/game_session.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -23,12 +24,13 @@ long FrameLimit(const Options& o, long fallback) {
 }
 
 // Fixed-step frames; one progress line per simulated second, PNG frames on request.
-int RunFixed(eng::Engine& engine, const Options& o, long frames) {
+int RunFixed(eng::Engine& engine, const Options& o, long frames, GameRecording* recording) {
     FrameWriter writer(o);
     auto start = std::chrono::steady_clock::now();
     for (long f = 1; f <= frames && !engine.QuitRequested(); ++f) {
         engine.Tick(kFrameTime);
         PrintStateHash(o, engine);
+        if (recording) recording->AfterFrame(engine);
         if (f % 60 == 0) {
             std::printf("t=%lds frames=%lld\n", f / 60, static_cast<long long>(engine.FrameCount()));
             std::fflush(stdout);
@@ -41,7 +43,7 @@ int RunFixed(eng::Engine& engine, const Options& o, long frames) {
 }
 
 // Real time: frames as fast as the display shows them, until the window closes.
-int RunWindow(eng::Engine& engine, const Options& o) {
+int RunWindow(eng::Engine& engine, const Options& o, GameRecording* recording) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long limit = FrameLimit(o, -1);
@@ -51,6 +53,7 @@ int RunWindow(eng::Engine& engine, const Options& o) {
         last = now;
         engine.Tick(dt);
         PrintStateHash(o, engine);
+        if (recording) recording->AfterFrame(engine);
         int fps = eng::Time::TargetFrameRate();
         if (fps > 0) {
             auto next = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
@@ -103,10 +106,10 @@ int WriteScreenshot(const Options& o, int rc) {
     return rc;
 }
 
-int RunMode(eng::Engine& engine, const Options& o) {
+int RunMode(eng::Engine& engine, const Options& o, GameRecording* recording) {
     int rc = 0;
-    if (o.window) rc = RunWindow(engine, o);
-    else rc = RunFixed(engine, o, FrameLimit(o, 600));
+    if (o.window) rc = RunWindow(engine, o, recording);
+    else rc = RunFixed(engine, o, FrameLimit(o, 600), recording);
     if (!o.screenshot.empty()) rc = WriteScreenshot(o, rc);
     return rc;
 }

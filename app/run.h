@@ -7,6 +7,8 @@
 
 namespace shieldfall {
 
+class GameRecording;
+
 constexpr float kFrameTime = 1.0f / 60.0f;
 
 // Writes a numbered PNG frame into --frames-out every --every simulated seconds of the run,
@@ -38,6 +40,7 @@ int WriteScreenshot(const Options& options, int rc);
 
 // Plays a mode without autoplay: real-time window frames, or fixed-step frames; then
 // writes --screenshot. Returns the exit code.
-int RunMode(eng::Engine& engine, const Options& options);
+// `recording`, when given, follows every frame.
+int RunMode(eng::Engine& engine, const Options& options, GameRecording* recording = nullptr);
 
 }  // namespace shieldfall

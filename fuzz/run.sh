@@ -48,8 +48,13 @@ case "$target" in
       max_len=65536  # seeds: real bakes, which the target writes itself
     fi
     ;;
+  replay_reader)
+    sources=("$root/battle/replay_file.cpp" "$root/platform/core/log.cpp" "$root/platform/core/fs.cpp")
+    flags=(-isystem /usr/include/glm)
+    max_len=16384
+    ;;
   *)
-    echo "fuzz/run.sh: unknown target '$target' (nrbf_reader, scene_loader, nav_cache)" >&2
+    echo "fuzz/run.sh: unknown target '$target' (nrbf_reader, scene_loader, nav_cache, replay_reader)" >&2
     exit 2
     ;;
 esac

@@ -17,6 +17,7 @@
 #include "battle/game_manager.h"
 #include "battle/level_end.h"
 #include "battle/level_manager.h"
+#include "battle/replay.h"
 #include "battle/runtime.h"
 #include "battle/autoplay/autoplay_shop.h"
 #include "battle/throwing/player_shoot.h"
@@ -425,15 +426,8 @@ namespace {
 // battle's engine gets a fresh copy of it in. The run's own folder is only read.
 class PlayerDataCopies {
 public:
-    explicit PlayerDataCopies(const std::filesystem::path& from) {
+    explicit PlayerDataCopies(const std::filesystem::path& from) : files_(ReadPlayerData(from)) {
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
-            const std::filesystem::path& p = entry.path();
-            // Saves and preferences; not the analytics log, pictures or half-written files.
-            const std::string ext = p.extension().string();
-            if (!entry.is_regular_file(ec) || p.filename() == "analytics.jsonl" || ext == ".png" || ext == ".tmp") continue;
-            if (auto bytes = eng::fs::ReadBytes(p)) files_.emplace_back(p.filename(), std::move(*bytes));
-        }
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "shieldfall-autoplay-XXXXXX").string();
         if (::mkdtemp(pattern.data())) scratch_ = pattern;
         else eng::Log::Error("autoplay: cannot make a scratch folder for the battles' player data: " + std::string(std::strerror(errno)));
@@ -453,19 +447,11 @@ public:
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(scratch_, ec))
             if (!eng::NavigationSystem::IsBakeCache(entry.path())) std::filesystem::remove_all(entry.path(), ec);
-        for (const auto& [name, bytes] : files_) {
-            std::ofstream f(scratch_ / name, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!f) {
-                eng::Log::Error("autoplay: cannot write " + (scratch_ / name).string());
-                return {};
-            }
-        }
-        return scratch_;
+        return WritePlayerData(scratch_, files_) ? scratch_ : std::filesystem::path();
     }
 
 private:
-    std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>> files_;
+    std::vector<ReplayFile::File> files_;  // saves and preferences
     std::filesystem::path scratch_;
 };
 

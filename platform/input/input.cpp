@@ -6,13 +6,8 @@
 namespace eng {
 namespace {
 
-enum class RawKind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, Back };
-
-struct RawEvent {
-    RawKind kind;
-    int id;        // finger id or mouse button
-    Vector2 pos;
-};
+using RawKind = InputEvent::Kind;
+using RawEvent = InputEvent;
 
 struct Finger {
     int id = 0;
@@ -46,6 +41,9 @@ struct State {
     Input::PointerOverUiTest overUi = nullptr;
     Input::EventPump pump = nullptr;
     void* pumpContext = nullptr;
+    Input::Recorder recorder = nullptr;
+    void* recorderContext = nullptr;
+    bool playback = false;
     ScriptedInput script;
     State() {
         queue.reserve(256);
@@ -63,7 +61,10 @@ int FindFinger(int id) {
     return -1;
 }
 
-void Push(RawKind k, int id, Vector2 p) { S().queue.push_back({k, id, p}); }
+void Push(RawKind k, int id, Vector2 p) {
+    State& s = S();
+    if (!s.playback) s.queue.push_back({k, id, p});
+}
 
 bool ScriptDue(const ScriptTime& w, std::uint64_t frame, double time) {
     switch (w.kind) {
@@ -254,6 +255,7 @@ void Input::Poll(std::uint64_t frame, double unscaledTime) {
 
     // Scripted events that are due join the raw queue in the order they were queued.
     auto& ev = s.script.events_;
+    if (s.playback) ev.clear();
     std::size_t keep = 0;
     for (std::size_t i = 0; i < ev.size(); ++i) {
         const auto& e = ev[i];
@@ -282,8 +284,10 @@ void Input::Poll(std::uint64_t frame, double unscaledTime) {
 
     // Apply the queue in order; stop at the first event that belongs to the next frame.
     std::size_t i = 0;
-    for (; i < s.queue.size(); ++i)
+    for (; i < s.queue.size(); ++i) {
         if (!Apply(s.queue[i])) break;
+        if (s.recorder) s.recorder(s.recorderContext, frame, s.queue[i]);
+    }
     s.carry.clear();
     s.carry.insert(s.carry.end(), s.queue.begin() + static_cast<std::ptrdiff_t>(i), s.queue.end());
     s.queue.swap(s.carry);
@@ -315,6 +319,13 @@ void Input::Reset() {
     s.backDown = false;
     s.script.Clear();
 }
+
+void Input::SetRecorder(Recorder recorder, void* context) {
+    S().recorder = recorder;
+    S().recorderContext = recorder ? context : nullptr;
+}
+void Input::SetPlayback(bool on) { S().playback = on; }
+void Input::FeedRecorded(const InputEvent& event) { S().queue.push_back(event); }
 
 // ---- subsystem ----
 

@@ -36,6 +36,15 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// One raw event from a source, as the poll applies it (positions in screen pixels).
+struct InputEvent {
+    enum class Kind : std::uint8_t { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, Back };
+    static constexpr int kKinds = 8;
+    Kind kind = Kind::TouchDown;
+    int id = 0;        // finger id or mouse button
+    Vector2 pos{0};
+};
+
 // Pointer id the UI event system gives the mouse's left button.
 constexpr int kMouseLeftPointerId = -1;
 
@@ -127,6 +136,16 @@ public:
 
     // Takes the snapshot: scripted events due at (frame, unscaledTime), then the raw queue.
     static void Poll(std::uint64_t frame, double unscaledTime);
+
+    // ---- recording and playback ----
+    // Called for every event a poll applies, in order, with the poll's frame: fed again
+    // before the polls of the same frames, they give the same snapshots. Null removes it.
+    using Recorder = void (*)(void* context, std::uint64_t frame, const InputEvent& event);
+    static void SetRecorder(Recorder recorder, void* context);
+    // While on, every live source (devices, the Feed* calls, the scripted source) is
+    // ignored and only FeedRecorded enters.
+    static void SetPlayback(bool on);
+    static void FeedRecorded(const InputEvent& event);
     // Forgets every touch, button, queued and scripted event.
     static void Reset();
 };

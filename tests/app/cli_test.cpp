@@ -15,39 +15,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/renderer.h"
+#include "tests/app/cli_run.h"
 #include "tests/support/test_engine.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-Outcome RunCommand(const std::string& command) {
-    Outcome r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.output.append(buf.data(), n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-// The game's command line with `args` on a fresh data folder.
-std::string Command(const std::string& args) {
-    return std::string(SF_SHIELDFALL) + " --data-dir " + sftest::TempDir("cli").string() + " " + args;
-}
-
-// Runs the game with `args` (after `env`, e.g. "env -u ALSOFT_DRIVERS") on a fresh data folder.
-Outcome Shieldfall(const std::string& args, const std::string& env = "") { return RunCommand(env + " " + Command(args) + " 2>&1"); }
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
+using sftest::Command;
+using sftest::Count;
+using sftest::Figures;
+using sftest::Outcome;
+using sftest::RunCommand;
+using sftest::Shieldfall;
 
 struct Case {
     const char* args;
@@ -141,16 +119,6 @@ TEST(CommandLine, ShowingTheLevelCompleteCardDoesNotMoveOnToTheNextLevel) {
     std::ifstream prefs(data + "/prefs.json");
     const std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("\"Level_No\": 1"), std::string::npos) << text;
-}
-
-// The report's figures, apart from how long the run took.
-nlohmann::json Figures(const std::filesystem::path& report) {
-    nlohmann::json j = nlohmann::json::parse(std::ifstream(report), nullptr, false);
-    if (j.is_object()) {
-        j.erase("wall_seconds");
-        j.erase("speedup");
-    }
-    return j;
 }
 
 TEST(CommandLine, WorkerProcessesAndMergedShardsGiveTheReportOfOneProcess) {
