@@ -61,7 +61,7 @@ void LevelEndScreen::OnActivated() {
     LevelManager* level = LevelManager::Instance();
     ui->SetLevelCompleteMenuType(levelCompleteMenuType);
     ui->SetLevelCompletedRewardAmount(reward_);
-    if (ui->levelCompletedText) ui->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
+    if (ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedText) ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
     const BattleLevelLoader* loader = BattleLevelLoader::Instance();
     const bool bonus = loader && loader->Level() && loader->Level()->bonusLevel;
     if (bonus && ui->FindElement(UIElementType::BonusLevelRewardMenu)) {
@@ -99,8 +99,8 @@ eng::Routine LevelEndScreen::FlyReward(std::int32_t reward) {
     UIModule* ui = Halyard::UI();
     if (!ui) co_return;
     eng::Vector2 from(eng::Screen::Width() * 0.5f, eng::Screen::Height() * 0.5f);
-    if (ui->levelCompletedRewardText) {
-        const eng::Vector3 p = ui->levelCompletedRewardText->GetTransform().Position();
+    if (ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRewardText) {
+        const eng::Vector3 p = ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRewardText->GetTransform().Position();
         from = eng::Vector2(p.x, p.y);
     }
     ui->SpawnCollectedCoins(from, flyingCoins, reward, 1, 90);

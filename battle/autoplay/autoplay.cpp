@@ -96,7 +96,7 @@ public:
         if (frame < busyUntil_) return;
         // The main menu over the arena: press play.
         if (HalyardNamespace::UIModule* ui = Halyard::UI(); ui && ui->IsVisible(UIElementType::MainMenu)) {
-            eng::ui::Button* play = ui->startLevelButton.Get();
+            eng::ui::Button* play = ui->Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton.Get();
             if (play && play->Interactable()) {
                 TapUiObject(engine, play->Owner());
                 busyUntil_ = frame + 30;
@@ -168,14 +168,14 @@ eng::SceneObject* EndButton(bool won, bool stay, LevelManager& lm) {
     UIModule* ui = Halyard::UI();
     auto pressable = [](eng::ui::Button* b) { return b && b->Interactable() && b->Owner().ActiveInHierarchy(); };
     if (ui && won && ui->IsVisible(UIElementType::BonusLevelRewardMenu)) {
-        for (eng::ui::Button* b : {ui->bonusLevelRewardV1ContinueButton.Get(), ui->bonusLevelRewardV2ContinueButton.Get()})
+        for (eng::ui::Button* b : {ui->Screen<HalyardNamespace::BonusRewardScreen>()->bonusLevelRewardV1ContinueButton.Get(), ui->Screen<HalyardNamespace::BonusRewardScreen>()->bonusLevelRewardV2ContinueButton.Get()})
             if (pressable(b)) return &b->Owner();
         return nullptr;
     }
     if (ui && ui->IsVisible(won ? UIElementType::LevelCompletedMenu : UIElementType::LevelFailedMenu)) {
-        eng::ui::Button* b = won ? (stay ? ui->levelCompletedRestartButton.Get() : ui->levelCompletedNextLevelButton.Get())
-                                 : ui->levelFailedRestartButton.Get();
-        if (!won && (!b || !b->Owner().ActiveInHierarchy())) b = ui->levelFailedContinueButton.Get();
+        eng::ui::Button* b = won ? (stay ? ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRestartButton.Get() : ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedNextLevelButton.Get())
+                                 : ui->Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedRestartButton.Get();
+        if (!won && (!b || !b->Owner().ActiveInHierarchy())) b = ui->Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedContinueButton.Get();
         return pressable(b) ? &b->Owner() : nullptr;
     }
     eng::SceneObject* handOver = won ? lm.continueGame.Get() : lm.retryButton.Get();

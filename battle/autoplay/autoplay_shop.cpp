@@ -75,7 +75,7 @@ bool AutoplayShopper::Due() {
 int AutoplayShopper::Visit(eng::Engine& engine, const std::function<void()>& frame, float frameTime) {
     ShopModule* shop = Halyard::Shop();
     UIModule* ui = Halyard::UI();
-    if (!shop || !ui || !ui->shopButton) return 0;
+    if (!shop || !ui || !ui->Screen<HalyardNamespace::MainMenuScreen>()->shopButton) return 0;
     const std::vector<Choice> choices = Affordable(*shop);
     if (choices.empty()) return 0;
     const Choice choice = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(rng_)];
@@ -94,7 +94,7 @@ int AutoplayShopper::Visit(eng::Engine& engine, const std::function<void()>& fra
         ui->Show(UIElementType::MainMenu);
         wait(0.5f);
     }
-    Tap(engine, ui->shopButton.Get());
+    Tap(engine, ui->Screen<HalyardNamespace::MainMenuScreen>()->shopButton.Get());
     waitFor([&] { return ui->IsVisible(UIElementType::ShopMenu); }, 2);
     wait(0.5f);
     if (choice.tab < static_cast<int>(shop->TabButtons().size())) Tap(engine, shop->TabButtons()[static_cast<std::size_t>(choice.tab)].Get());

@@ -17,15 +17,6 @@
 namespace HalyardNamespace {
 
 namespace {
-constexpr const char* kSettingsPanelShow = "SettingsPanelShow";
-constexpr const char* kSettingsPanelHide = "SettingsPanelHide";
-constexpr float kTopButtonsReEnableDelay = 2.0f;
-
-void SetInteractable(const eng::Ref<eng::ui::Button>& b, bool on) {
-    if (eng::ui::Button* button = b.Get()) button->SetInteractable(on);
-}
-bool Interactable(const eng::Ref<eng::ui::Button>& b) { return b && b->Interactable(); }
-
 // The topmost canvas at or above a component's object.
 eng::ui::Canvas* RootCanvasOf(const eng::Component& c) {
     eng::ui::Canvas* found = c.Owner().GetComponent<eng::ui::Canvas>();
@@ -34,8 +25,6 @@ eng::ui::Canvas* RootCanvasOf(const eng::Component& c) {
     return found;
 }
 }  // namespace
-
-eng::Color ToggleColor(bool on) { return on ? eng::Color{1, 1, 1, 1} : eng::Color{0.785f, 0.785f, 0.785f, 0.785f}; }
 
 // ---- delayed visibility ----
 
@@ -62,28 +51,6 @@ bool UIModule::UIElementSetVisibilityJob::Execute(float deltaTime) {
 void UIModule::Fields(eng::Archive& ar) {
     eng::Field(ar, "fadeOverlay", fadeOverlay);
     eng::Field(ar, "uiElements", uiElements);
-    eng::Field(ar, "startLevelButton", startLevelButton);
-    eng::Field(ar, "galleryButton", galleryButton);
-    eng::Field(ar, "shopButton", shopButton);
-    eng::Field(ar, "settingsButton", settingsButton);
-    eng::Field(ar, "settingsPanel", settingsPanel);
-    eng::Field(ar, "settingsVibrationButton", settingsVibrationButton);
-    eng::Field(ar, "settingsSoundButton", settingsSoundButton);
-    eng::Field(ar, "settingsVibrationIcon", settingsVibrationIcon);
-    eng::Field(ar, "settingsSoundIcon", settingsSoundIcon);
-    eng::Field(ar, "vibrationOnSprite", vibrationOnSprite);
-    eng::Field(ar, "vibrationOffSprite", vibrationOffSprite);
-    eng::Field(ar, "soundOnSprite", soundOnSprite);
-    eng::Field(ar, "soundOffSprite", soundOffSprite);
-    eng::Field(ar, "topRestartLevelButton", topRestartLevelButton);
-    eng::Field(ar, "topSkipLevelButton", topSkipLevelButton);
-    eng::Field(ar, "dialogLabel", dialogLabel);
-    eng::Field(ar, "dialogYesButton", dialogYesButton);
-    eng::Field(ar, "dialogNoButton", dialogNoButton);
-    eng::Field(ar, "mainMenuCoinsText", mainMenuCoinsText);
-    eng::Field(ar, "mainMenuLevelText", mainMenuLevelText);
-    HudFields(ar);
-    LevelEndFields(ar);
 }
 
 // ---- when created ----
@@ -92,38 +59,15 @@ void UIModule::OnCreated() {
     // Screens in their own files hand over their references and elements first.
     ApplyScreenBindings(*this, Owner());
     BuildRegistry();
-    PrepareCoinDisplay();
-
-    // Buttons, each only if set, in this order. The level-end screens' buttons join in
-    // their places: after start level, after top skip, and after the dialog's.
-    using eng::Callback;
-    if (auto* b = startLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnStartLevelButtonClick>(this);
-    WireLevelFailedButtons();
-    if (auto* b = topRestartLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnTopRestartButtonClick>(this);
-    if (auto* b = topSkipLevelButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnTopSkipButtonClick>(this);
-    WireLevelCompletedButtons();
-    if (auto* b = settingsButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnSettingsButtonClick>(this);
-    if (auto* b = settingsVibrationButton.Get()) {
-        settingsVibrationImage = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
-        b->onClick += Callback<void()>::Bind<&UIModule::OnVibrationButtonClick>(this);
-        ShowToggle(settingsVibrationImage, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, sdk::Haptics::VibrationEnabled());
-    }
-    if (auto* b = settingsSoundButton.Get()) {
-        settingsSoundImage = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
-        b->onClick += Callback<void()>::Bind<&UIModule::OnSoundButtonClick>(this);
-        AudioModule* audio = Halyard::Audio();
-        ShowToggle(settingsSoundImage, settingsSoundIcon, soundOnSprite, soundOffSprite, audio ? audio->AudioEnabled() : true);
-    }
-    if (auto* b = galleryButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnGalleryButtonClick>(this);
-    if (auto* b = shopButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnShopButtonClick>(this);
-    WireNextUnlockButton();
-    if (auto* b = dialogNoButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnDialogNoButtonClick>(this);
-    if (auto* b = dialogYesButton.Get()) b->onClick += Callback<void()>::Bind<&UIModule::OnDialogYesButtonClick>(this);
-    WireBonusLevelRewardButtons();
-    ResetHudDisplay();
+    std::vector<UIScreen*> screens;
+    CollectScreens(Owner(), screens);
+    controllers_.reserve(screens.size());
+    for (UIScreen* s : screens)
+        if (UIScreenController* c = s->controller.Get()) controllers_.emplace_back(c);
+    for (const auto& c : controllers_) c->Attach(*this);
 
     if (auto* e = eng::Engine::Current()) {
-        e->activeSceneChanged += Callback<void(eng::Scene*)>::Bind<&UIModule::OnActiveSceneChanged>(this);
+        e->activeSceneChanged += eng::Callback<void(eng::Scene*)>::Bind<&UIModule::OnActiveSceneChanged>(this);
         subscribed_ = true;
     }
 }
@@ -199,7 +143,9 @@ void UIModule::Show(UIElementType target, float duration, float delay, float aut
     UIElement* element = FindElement(target);
     if (!element) return;
     element->Show(duration);
-    ShowAction(target);
+    ElementShownAction(target);
+    for (const auto& c : controllers_)
+        if (UIScreenController* controller = c.Get()) controller->OnElementShown(target);
     if (autoHideInSeconds > 0) Hide(target, duration, autoHideInSeconds);
     try {
         OnUIElementShown.Invoke(target);
@@ -216,61 +162,24 @@ void UIModule::Hide(UIElementType target, float duration, float delay) {
     UIElement* element = FindElement(target);
     if (!element) return;
     element->Hide(duration);
-    HideAction(target);
+    if (target == UIElementType::ShopMenu)
+        if (ShopModule* s = Halyard::Shop()) s->OnShopClosing();
+    for (const auto& c : controllers_)
+        if (UIScreenController* controller = c.Get()) controller->OnElementHidden(target);
 }
 
-void UIModule::ShowAction(UIElementType target) {
-    switch (target) {
-        case UIElementType::MainMenu:
-            SetInteractable(startLevelButton, true);
-            SetInteractable(galleryButton, true);
-            SetInteractable(shopButton, true);
-            if (settingsButton) {
-                settingsPanelVisible = false;
-                // Closed without animation: the hide clip at its end.
-                if (eng::Animation* panel = settingsPanel.Get()) {
-                    panel->Play(kSettingsPanelHide);
-                    if (eng::AnimationState* s = panel->GetState(kSettingsPanelHide)) s->SetNormalizedTime(1);
-                }
-            }
-            break;
-        case UIElementType::ShopMenu:
-        case UIElementType::GalleryMenu: {
-            const bool shop = target == UIElementType::ShopMenu;
-            GalleryModule* gallery = Halyard::Gallery();
-            if (shop) {
-                if (ShopModule* s = Halyard::Shop()) s->OnShopOpening();
-            } else if (gallery) {
-                gallery->OnGalleryOpening();
-            }
-            if (AnalyticsModule* analytics = Halyard::Analytics()) {
-                const AnalyticsModule::Parameter menu("menu", shop ? "shop" : "gallery");
-                analytics->CustomEvent("open_menu", gallery ? gallery->ActiveLevelIndex() : 0, {&menu, 1});
-            }
-            break;
-        }
-        case UIElementType::BonusLevelText: PlayBonusLevelTextParticles(); break;
-        case UIElementType::LevelFailedMenu: OnLevelFailedMenuShown(); break;
-        case UIElementType::LevelCompletedMenu: OnLevelCompletedMenuShown(); break;
-        case UIElementType::BonusLevelRewardMenu: OnBonusLevelRewardMenuShown(); break;
-        case UIElementType::TopRestartButton: SetInteractable(topRestartLevelButton, true); break;
-        case UIElementType::TopSkipLevelButton: SetInteractable(topSkipLevelButton, true); break;
-        default: break;
+void UIModule::ElementShownAction(UIElementType target) {
+    if (target != UIElementType::ShopMenu && target != UIElementType::GalleryMenu) return;
+    const bool shop = target == UIElementType::ShopMenu;
+    GalleryModule* gallery = Halyard::Gallery();
+    if (shop) {
+        if (ShopModule* s = Halyard::Shop()) s->OnShopOpening();
+    } else if (gallery) {
+        gallery->OnGalleryOpening();
     }
-}
-
-void UIModule::HideAction(UIElementType target) {
-    switch (target) {
-        case UIElementType::BonusLevelText: StopBonusLevelTextParticles(); break;
-        case UIElementType::ShopMenu:
-            if (ShopModule* s = Halyard::Shop()) s->OnShopClosing();
-            break;
-        case UIElementType::LevelFailedMenu: StopLevelFailedCountdown(); break;
-        case UIElementType::Dialog:
-            dialogYesButtonAction = nullptr;
-            dialogNoButtonAction = nullptr;
-            break;
-        default: break;
+    if (AnalyticsModule* analytics = Halyard::Analytics()) {
+        const AnalyticsModule::Parameter menu("menu", shop ? "shop" : "gallery");
+        analytics->CustomEvent("open_menu", gallery ? gallery->ActiveLevelIndex() : 0, {&menu, 1});
     }
 }
 
@@ -342,24 +251,8 @@ void UIModule::OnActiveSceneChanged(eng::Scene*) {
 // ---- dialog ----
 
 void UIModule::ShowDialog(const std::string& label, Action yes, Action no, float duration) {
-    if (auto* l = dialogLabel.Get()) l->SetText(label);
-    dialogYesButtonAction = std::move(yes);
-    dialogNoButtonAction = std::move(no);
+    if (DialogScreen* dialog = Screen<DialogScreen>()) dialog->Prepare(label, std::move(yes), std::move(no));
     Show(UIElementType::Dialog, duration);
-}
-
-void UIModule::DialogButtonClicked(bool yes) {
-    if (!IsVisible(UIElementType::Dialog)) return;  // a second press during the hide does nothing
-    Action action = std::move(yes ? dialogYesButtonAction : dialogNoButtonAction);
-    Hide(UIElementType::Dialog, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
-    if (action) {
-        try {
-            action();
-        } catch (const std::exception& ex) {
-            eng::Log::Exception(ex, "Dialog button action");
-        }
-    }
-    Click(static_cast<int>(AudioModule::ButtonState::Neutral));
 }
 
 // ---- clicks ----
@@ -373,109 +266,174 @@ bool UIModule::Ask(const ButtonClickDelegate& clicked, const char* what) {
     }
 }
 
-void UIModule::Click(int buttonState) {
-    if (AudioModule* audio = Halyard::Audio()) audio->PlayButtonClickAudio(static_cast<AudioModule::ButtonState>(buttonState));
+// ---- main menu ----
+
+int UIModule::ShopPrecedingSceneIndex() const {
+    const MainMenuScreen* menu = Screen<MainMenuScreen>();
+    return menu ? menu->ShopPrecedingSceneIndex() : 0;
 }
 
-void UIModule::OnStartLevelButtonClick() {
-    if (!IsVisible(UIElementType::MainMenu) || !Interactable(startLevelButton)) return;
-    if (!Ask(StartLevelButtonClicked, "StartLevelButtonClicked")) return;
-    SetInteractable(startLevelButton, false);
-    SetInteractable(galleryButton, false);
-    SetInteractable(shopButton, false);
-    Click(static_cast<int>(AudioModule::ButtonState::Positive));
-}
-
-void UIModule::OnGalleryButtonClick() {
-    if (!IsVisible(UIElementType::MainMenu)) return;
-    Hide(UIElementType::MainMenu, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
-    Show(UIElementType::GalleryMenu, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, 0.25f);
-    Click(static_cast<int>(AudioModule::ButtonState::Neutral));
-}
-
-void UIModule::OnShopButtonClick() {
-    if (!IsVisible(UIElementType::MainMenu)) return;
-    ShopModule* shop = Halyard::Shop();
-    const std::string shopScene = shop ? shop->ShopScene() : std::string();
-    if (shopScene.empty()) {
-        Hide(UIElementType::MainMenu, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
-        Show(UIElementType::ShopMenu, UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, 0.25f);
-    } else {
-        eng::Scene* active = eng::Scenes::Active();
-        shopPrecedingSceneIndex_ = active ? active->BuildIndex() : 0;
-        Hide(UIElementType::MainMenu, 0.25f);
-        StartRoutine(FadeToSceneSequence(shopScene, 0.25f));
-    }
-    Click(static_cast<int>(AudioModule::ButtonState::Neutral));
-}
-
-void UIModule::OnSettingsButtonClick() {
-    settingsPanelVisible = !settingsPanelVisible;
-    if (eng::Animation* panel = settingsPanel.Get()) panel->Play(settingsPanelVisible ? kSettingsPanelShow : kSettingsPanelHide);
-    Click(static_cast<int>(AudioModule::ButtonState::Neutral));
+bool UIModule::SettingsPanelVisible() const {
+    const MainMenuScreen* menu = Screen<MainMenuScreen>();
+    return menu && menu->SettingsPanelVisible();
 }
 
 void UIModule::CloseSettingsPanel() {
-    if (!settingsPanelVisible) return;
-    settingsPanelVisible = false;
-    if (eng::Animation* panel = settingsPanel.Get()) panel->Play(kSettingsPanelHide);
+    if (MainMenuScreen* menu = Screen<MainMenuScreen>()) menu->CloseSettingsPanel();
 }
-
-void UIModule::OnVibrationButtonClick() {
-    const bool on = !sdk::Haptics::VibrationEnabled();
-    sdk::Haptics::SetVibrationEnabled(on);
-    ShowToggle(settingsVibrationImage, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, on);
-    Click(static_cast<int>(on ? AudioModule::ButtonState::Positive : AudioModule::ButtonState::Negative));
-}
-
-void UIModule::OnSoundButtonClick() {
-    AudioModule* audio = Halyard::Audio();
-    if (!audio) return;
-    const bool on = !audio->AudioEnabled();
-    audio->SetAudioEnabled(on);
-    ShowToggle(settingsSoundImage, settingsSoundIcon, soundOnSprite, soundOffSprite, on);
-    Click(static_cast<int>(AudioModule::ButtonState::Positive));
-}
-
-void UIModule::ShowToggle(const eng::Ref<eng::ui::Image>& image, const eng::Ref<eng::ui::Image>& icon, const eng::Ref<eng::ui::Sprite>& onSprite,
-                          const eng::Ref<eng::ui::Sprite>& offSprite, bool on) {
-    if (eng::ui::Image* img = image.Get()) img->SetColor(ToggleColor(on));
-    if (eng::ui::Image* ic = icon.Get())
-        if (eng::ui::Sprite* s = (on ? onSprite : offSprite).Get()) ic->SetSprite(s);
-}
-
-void UIModule::OnTopRestartButtonClick() {
-    if (!Interactable(topRestartLevelButton)) return;
-    if (!Ask(RestartLevelButtonClicked, "RestartLevelButtonClicked")) return;
-    SetInteractable(topRestartLevelButton, false);
-    SetInteractable(topSkipLevelButton, false);
-    Click(static_cast<int>(AudioModule::ButtonState::Neutral));
-}
-
-void UIModule::OnTopSkipButtonClick() {
-    if (!Interactable(topSkipLevelButton)) return;
-    if (!Ask(SkipLevelButtonClicked, "SkipLevelButtonClicked")) return;
-    SetInteractable(topSkipLevelButton, false);
-    SetInteractable(topRestartLevelButton, false);
-    StartRoutine(ReEnableTopButtonsSequence());
-    Click(static_cast<int>(AudioModule::ButtonState::Positive));
-}
-
-eng::Routine UIModule::ReEnableTopButtonsSequence() {
-    co_await *BetterWaitForSeconds::WaitRealtime(kTopButtonsReEnableDelay);
-    SetInteractable(topRestartLevelButton, true);
-    SetInteractable(topSkipLevelButton, true);
-}
-
-// ---- labels ----
 
 const std::string& UIModule::MainMenuLevelLabel() const {
     static const std::string none;
-    return mainMenuLevelText ? mainMenuLevelText->Text() : none;
+    const MainMenuScreen* menu = Screen<MainMenuScreen>();
+    return menu ? menu->LevelLabel() : none;
 }
 
 void UIModule::SetMainMenuLevelLabel(std::string_view text) {
-    if (auto* l = mainMenuLevelText.Get()) l->SetText(text);
+    if (MainMenuScreen* menu = Screen<MainMenuScreen>()) menu->SetLevelLabel(text);
+}
+
+// ---- HUD, coins and effects ----
+
+void UIModule::SetTotalCoins(std::int64_t totalCoins, bool animate) {
+    if (CoinCounterScreen* counter = Screen<CoinCounterScreen>()) counter->SetTotalCoins(totalCoins, animate);
+}
+
+std::int64_t UIModule::DisplayedTotalCoins() const {
+    const CoinCounterScreen* counter = Screen<CoinCounterScreen>();
+    return counter ? counter->DisplayedTotalCoins() : -1;
+}
+
+void UIModule::SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, float scaleMultiplier,
+                                   float spread) {
+    if (EffectsScreen* effects = Screen<EffectsScreen>()) effects->SpawnCollectedCoins(screenPos, spawnedCoins, gainedCoins, scaleMultiplier, spread);
+}
+
+std::int64_t UIModule::CoinsInFlight() const {
+    const EffectsScreen* effects = Screen<EffectsScreen>();
+    return effects ? effects->CoinsInFlight() : 0;
+}
+
+std::size_t UIModule::ActiveSpawnedCoinCount() const {
+    const EffectsScreen* effects = Screen<EffectsScreen>();
+    return effects ? effects->ActiveSpawnedCoinCount() : 0;
+}
+
+std::size_t UIModule::PooledSpawnedCoinCount() const {
+    const EffectsScreen* effects = Screen<EffectsScreen>();
+    return effects ? effects->PooledSpawnedCoinCount() : 0;
+}
+
+void UIModule::PlayCelebrationParticles() {
+    if (EffectsScreen* effects = Screen<EffectsScreen>()) effects->PlayCelebrationParticles();
+}
+
+void UIModule::ClearCelebrationParticles() {
+    if (EffectsScreen* effects = Screen<EffectsScreen>()) effects->ClearCelebrationParticles();
+}
+
+void UIModule::SetFeverProgress(float progress) {
+    if (HudScreen* hud = Screen<HudScreen>()) hud->SetFeverProgress(progress);
+}
+
+float UIModule::DisplayedFeverProgress() const {
+    const HudScreen* hud = Screen<HudScreen>();
+    return hud ? hud->DisplayedFeverProgress() : 0;
+}
+
+void UIModule::SetProgress(int currentStage, int currentCheckpoint, bool immediately) {
+    if (HudScreen* hud = Screen<HudScreen>()) hud->SetProgress(currentStage, currentCheckpoint, immediately);
+}
+
+namespace {
+eng::Routine Nothing() { co_return; }
+const eng::Ref<eng::ui::TextLabel>& NoLabel() {
+    static const eng::Ref<eng::ui::TextLabel> none;
+    return none;
+}
+}  // namespace
+
+std::string UIModule::TapToDoStuffTutorialLabel() const {
+    const HudScreen* hud = Screen<HudScreen>();
+    return LabelText(hud ? hud->tapToDoStuffTutorialText : NoLabel());
+}
+void UIModule::SetTapToDoStuffTutorialLabel(std::string_view text) {
+    if (HudScreen* hud = Screen<HudScreen>()) SetLabel(hud->tapToDoStuffTutorialText, text);
+}
+std::string UIModule::TopCurrentLevelLabel() const {
+    const HudScreen* hud = Screen<HudScreen>();
+    return LabelText(hud ? hud->topCurrentLevelText : NoLabel());
+}
+void UIModule::SetTopCurrentLevelLabel(std::string_view text) {
+    if (HudScreen* hud = Screen<HudScreen>()) SetLabel(hud->topCurrentLevelText, text);
+}
+std::string UIModule::CalloutLabel() const {
+    const HudScreen* hud = Screen<HudScreen>();
+    return LabelText(hud ? hud->calloutText : NoLabel());
+}
+void UIModule::SetCalloutLabel(std::string_view text) {
+    if (HudScreen* hud = Screen<HudScreen>()) SetLabel(hud->calloutText, text);
+}
+
+// ---- level-end screens ----
+
+void UIModule::SetLevelCompleteMenuType(LevelCompleteMenu value) {
+    m_levelCompleteMenuType = value;
+    if (LevelCompletedScreen* s = Screen<LevelCompletedScreen>()) s->ShowMenuType();
+}
+
+void UIModule::SetLevelFailedMenuType(LevelFailedMenu value) {
+    m_levelFailedMenuType = value;
+    if (LevelFailedScreen* s = Screen<LevelFailedScreen>()) s->ShowMenuType();
+}
+
+void UIModule::SetBonusLevelRewardMenuType(BonusLevelRewardMenu value) {
+    m_bonusLevelRewardMenuType = value;
+    if (BonusRewardScreen* s = Screen<BonusRewardScreen>()) s->ShowMenuType();
+}
+
+void UIModule::SetBonusLevelRewardAmount(std::int32_t value) {
+    m_bonusLevelRewardAmount = value;
+    if (BonusRewardScreen* s = Screen<BonusRewardScreen>()) s->WriteAmounts(value);
+}
+
+void UIModule::SetBonusLevelRewardV2Multiplier(std::int32_t value) {
+    m_bonusLevelRewardV2Multiplier = value;
+    if (BonusRewardScreen* s = Screen<BonusRewardScreen>()) s->ShowV2Multiplier();
+}
+
+void UIModule::SetLevelCompletedRewardAmount(std::int32_t value) {
+    m_levelCompletedRewardAmount = value;
+    if (LevelCompletedScreen* s = Screen<LevelCompletedScreen>()) s->ShowRewardAmount();
+}
+
+bool UIModule::BonusLevelRewardGiven() const {
+    const BonusRewardScreen* s = Screen<BonusRewardScreen>();
+    return s && s->RewardGiven();
+}
+
+bool UIModule::LevelFailedCountdownRunning() const {
+    const LevelFailedScreen* s = Screen<LevelFailedScreen>();
+    return s && s->CountdownRunning();
+}
+
+float UIModule::LevelFailedCountdownFill() const {
+    const LevelFailedScreen* s = Screen<LevelFailedScreen>();
+    return s ? s->CountdownFill() : 0;
+}
+
+void UIModule::PlayNextUnlockAnimation(std::int32_t unlockProgressCurrent, std::int32_t unlockProgressTotal) {
+    NextUnlockScreen* s = Screen<NextUnlockScreen>();
+    if (s && !s->Playing()) StartRoutine(s->PlaySequence(unlockProgressCurrent, unlockProgressTotal));
+}
+
+eng::Routine UIModule::PlayNextUnlockAnimationSequence(std::int32_t current, std::int32_t total) {
+    NextUnlockScreen* s = Screen<NextUnlockScreen>();
+    return s ? s->PlaySequence(current, total) : Nothing();
+}
+
+CustomizationItem* UIModule::NextUnlock() const {
+    const NextUnlockScreen* s = Screen<NextUnlockScreen>();
+    return s ? s->NextUnlock() : nullptr;
 }
 
 }  // namespace HalyardNamespace

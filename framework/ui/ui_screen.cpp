@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
 
 namespace HalyardNamespace {
@@ -14,9 +15,17 @@ void UIScreenBinding::Fields(eng::Archive& ar) {
 }
 
 void UIScreen::Fields(eng::Archive& ar) {
+    eng::Field(ar, "controller", controller);
     eng::Field(ar, "uiElements", uiElements);
     eng::Field(ar, "bindings", bindings);
 }
+
+void UIScreenController::Attach(UIModule& ui) {
+    ui_ = eng::Ref<eng::Component>(static_cast<eng::Component*>(&ui));
+    OnAttached();
+}
+
+UIModule* UIScreenController::Ui() const { return static_cast<UIModule*>(ui_.Get()); }
 
 namespace {
 

@@ -6,13 +6,14 @@
 // canvas per screen: it is switched off while none of its elements shows) and this
 // component, which hands the module what lives in the file:
 //
-//   {"type": "UIScreen",
+//   {"type": "UIScreen", "controller": "#menu",
 //    "uiElements": [{"m_type": "MainMenu", "m_navigationHandler": "#menuGroup"}],
-//    "bindings": [{"field": "startLevelButton", "target": "#play"},
-//                 {"field": "progressbarSlots", "targets": ["#slot0", "#slot1"]},
-//                 {"module": "ShopModule", "field": "closeButton", "target": "#close"}]}
+//    "bindings": [{"module": "ShopModule", "field": "closeButton", "target": "#close"}]},
+//   {"type": "MainMenuScreen", "id": "menu", "startLevelButton": "#play", ...}
 //
 // - `uiElements` join the module's own list, screens in child order after the module's.
+// - `controller` is the screen's own component (ui_screen_controller.h), which holds its
+//   references and its behaviour; the UI module attaches it once the elements are grouped.
 // - `bindings` fill reference fields of a module by their serialized field name, with
 //   references local to the screen's file; "targets" fills a list of references. The
 //   module is the UI module unless "module" names another module's type. A module takes
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "framework/ui/ui_element.h"
+#include "framework/ui/ui_screen_controller.h"
 #include "platform/core/engine.h"
 
 namespace HalyardNamespace {
@@ -38,6 +40,7 @@ struct UIScreenBinding {
 
 class UIScreen : public eng::Component {
 public:
+    eng::Ref<UIScreenController> controller;
     std::vector<UIElement> uiElements;
     std::vector<UIScreenBinding> bindings;
     void Fields(eng::Archive& ar) override;

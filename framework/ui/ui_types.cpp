@@ -10,6 +10,16 @@ namespace HalyardNamespace {
 void RegisterUiModuleTypes() {
     eng::RegisterComponent<UIModule>("UIModule");
     eng::RegisterComponent<UIScreen>("UIScreen");
+    eng::RegisterComponent<MainMenuScreen>("MainMenuScreen");
+    eng::RegisterComponent<DialogScreen>("DialogScreen");
+    eng::RegisterComponent<TopBarScreen>("TopBarScreen");
+    eng::RegisterComponent<HudScreen>("HudScreen");
+    eng::RegisterComponent<CoinCounterScreen>("CoinCounterScreen");
+    eng::RegisterComponent<EffectsScreen>("EffectsScreen");
+    eng::RegisterComponent<LevelCompletedScreen>("LevelCompletedScreen");
+    eng::RegisterComponent<LevelFailedScreen>("LevelFailedScreen");
+    eng::RegisterComponent<BonusRewardScreen>("BonusRewardScreen");
+    eng::RegisterComponent<NextUnlockScreen>("NextUnlockScreen");
     eng::RegisterComponent<PointerEventListener>("PointerEventListener");
     eng::RegisterComponent<ParticlesHolder>("ParticlesHolder");
     eng::RegisterComponent<SlicedFilledImage>("SlicedFilledImage");

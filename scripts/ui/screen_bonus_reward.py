@@ -85,7 +85,7 @@ write_screen("UI_BonusReward", canvas_root("UI_BonusReward", SORT_MENUS, screen_
      ("bonusLevelRewardV2Amount", "#amount2"), ("bonusLevelRewardV2ClaimText", "#claimText"),
      ("bonusLevelRewardV1AdButton", "#claim1Listener"), ("bonusLevelRewardV2AdButton", "#claim2"),
      ("bonusLevelRewardV1ContinueButton", "#continue1"), ("bonusLevelRewardV2ContinueButton", "#continue2"),
-     ("bonusLevelRewardBarStick", "#stick")]), [menu]))
+     ("bonusLevelRewardBarStick", "#stick"), ("bonusLevelRewardBarStickAngles", [20, 45, 70])], controller="BonusRewardScreen"), [menu]))
 
 # The stick swings from one end of the gauge to the other and back, easing at the ends.
 T = 2.0

@@ -17,4 +17,4 @@ dialog = obj("Dialog", [
 
 write_screen("UI_Dialog", canvas_root("UI_Dialog", SORT_DIALOG, screen_component(
     [("Dialog", "#dialogAnim", {"showAnimation": "DialogShow", "hideAnimation": "DialogHide"})],
-    [("dialogLabel", "#message"), ("dialogYesButton", "#yes"), ("dialogNoButton", "#no")]), [dialog]))
+    [("dialogLabel", "#message"), ("dialogYesButton", "#yes"), ("dialogNoButton", "#no")], controller="DialogScreen"), [dialog]))

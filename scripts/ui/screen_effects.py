@@ -37,11 +37,13 @@ bonus_particles = obj("BonusLevelParticles", [
      "useUnscaledTime": True, "emissionRate": 0, "bursts": [{"time": 0, "count": 40}, {"time": 0.25, "count": 24}],
      "shape": "Sphere", "shapeRadius": 0.2, "maxParticles": 96, "randomSeed": 53}], active=False)
 
-write_screen("UI_Effects", obj("UI_Effects", [screen_component(
+write_screen("UI_Effects", obj("UI_Effects", screen_component(
     [],
     [("spawnedCoinParent", "#coinParent"), ("spawnedCoinBlueprint", "@UI_SpawnedCoin"),
      ("celebrationParticles", "#celebration"), ("celebrationParticlesRoot", "#celebrationRoot"),
-     ("bonusLevelTextParticles", "#bonusParticles")])],
+     ("bonusLevelTextParticles", "#bonusParticles"),
+     ("collectedCoinsScaleCurve", {"keys": [{"time": 0, "value": 0.5, "inTangent": 6, "outTangent": 6},
+                                            {"time": 0.2, "value": 1.2}, {"time": 1, "value": 0.75}]})], controller="EffectsScreen"),
     [celebration, coins, bonus_particles]))
 
 # One flying coin (cloned under the coin canvas).

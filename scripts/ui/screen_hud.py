@@ -54,5 +54,5 @@ write_screen("UI_Hud", canvas_root("UI_Hud", SORT_HUD, screen_component(
     [("topCurrentLevelText", "#levelText"), ("currentStageText", "#currentStage"), ("nextStageText", "#nextStage"),
      {"field": "progressbarSlots", "targets": ["#slot%d" % i for i in range(SLOTS)]},
      ("progressbarInactive", "@UI_Ring"), ("progressbarInactiveBonus", "@Icon_Star"), ("progressbarActive", "@UI_Circle"),
-     ("feverSlider", "#feverFill"), ("calloutText", "#calloutText"), ("tapToDoStuffTutorialText", "#tapText")]),
+     ("feverSlider", "#feverFill"), ("calloutText", "#calloutText"), ("tapToDoStuffTutorialText", "#tapText")], controller="HudScreen"),
     [safe_area([level, progress, fever, callout, bonus, tap])]))

@@ -19,5 +19,5 @@ counter = obj("Coins", [rect((1, 1), None, (1, 1), (-40, -55), (340, 120)), {"ty
 
 write_screen("UI_HudCoins", canvas_root("UI_HudCoins", SORT_MENUS + 5, screen_component(
     [("TotalCoinsText", "#coinsGroup", {})],
-    [("totalCoinsText", "#coinsText"), ("totalCoinsTextAnim", "#bump")]),
+    [("totalCoinsText", "#coinsText"), ("totalCoinsTextAnim", "#bump")], controller="CoinCounterScreen"),
     [safe_area([counter])]))

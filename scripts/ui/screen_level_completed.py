@@ -24,4 +24,4 @@ menu = modal("LevelCompleted", "completedAnim", "LevelCompletedShow", "LevelComp
 write_screen("UI_LevelCompleted", canvas_root("UI_LevelCompleted", SORT_MENUS, screen_component(
     [("LevelCompletedMenu", "#completedAnim", {"showAnimation": "LevelCompletedShow", "hideAnimation": "LevelCompletedHide"})],
     [("levelCompletedRestartButton", "#restart"), ("levelCompletedNextLevelButton", "#next"),
-     ("levelCompletedText", "#title"), ("levelCompletedRewardText", "#reward")]), [menu]))
+     ("levelCompletedText", "#title"), ("levelCompletedRewardText", "#reward")], controller="LevelCompletedScreen"), [menu]))

@@ -47,7 +47,7 @@ write_screen("UI_LevelFailed", canvas_root("UI_LevelFailed", SORT_MENUS, screen_
     [("levelFailedRestartOnlyModeAnim", "#restartOnlyAnim"), ("levelFailedAllowSkipModeAnim", "#allowSkipAnim"),
      ("levelFailedRestartButton", "#restart"), ("levelFailedRestartButtonRewarded", "#rewarded"),
      ("levelFailedContinueButton", "#continue"), ("levelFailedCountdown", "#ring"),
-     ("levelFailedCountdownOutline", "#outline")]), [menu]))
+     ("levelFailedCountdownOutline", "#outline")], controller="LevelFailedScreen"), [menu]))
 
 # The skip variant's appear state: the ring comes in, then SKIP, then the video retry.
 L = 0.9

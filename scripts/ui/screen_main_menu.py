@@ -58,4 +58,4 @@ write_screen("UI_MainMenu", canvas_root("UI_MainMenu", SORT_MENUS, screen_compon
      ("settingsSoundIcon", "#soundIcon"), ("settingsVibrationIcon", "#vibrationIcon"),
      ("soundOnSprite", "@Icon_SpeakerOn"), ("soundOffSprite", "@Icon_SpeakerOff"),
      ("vibrationOnSprite", "@Icon_VibrationOn"), ("vibrationOffSprite", "@Icon_VibrationOff"),
-     ("mainMenuCoinsText", "#coinsText"), ("mainMenuLevelText", "#levelText")]), [menu]))
+     ("mainMenuCoinsText", "#coinsText"), ("mainMenuLevelText", "#levelText")], controller="MainMenuScreen"), [menu]))

@@ -37,4 +37,4 @@ root = obj("NextUnlock", [stretch(), {"type": "CanvasGroup", "id": "unlockGroup"
 write_screen("UI_NextUnlock", canvas_root("UI_NextUnlock", SORT_MENUS + 1, screen_component(
     [("NextUnlockPanel", "#unlockGroup", {})],
     [("nextUnlockIcon", "#icon"), ("nextUnlockProgress", "#fill"), ("nextUnlockProgressText", "#percent"),
-     ("nextUnlockUnlockedAnim", "#unlockedAnim"), ("nextUnlockLockIcon", "#lock"), ("nextUnlockEquipButton", "#equip")]), [root]))
+     ("nextUnlockUnlockedAnim", "#unlockedAnim"), ("nextUnlockLockIcon", "#lock"), ("nextUnlockEquipButton", "#equip")], controller="NextUnlockScreen"), [root]))

@@ -10,7 +10,7 @@ def top_button(name, icon, x, group_id, button_id):
 
 write_screen("UI_TopBar", canvas_root("UI_TopBar", SORT_HUD, screen_component(
     [("TopRestartButton", "#restartGroup", {}), ("TopSkipLevelButton", "#skipGroup", {})],
-    [("topRestartLevelButton", "#restart"), ("topSkipLevelButton", "#skip")]), [
+    [("topRestartLevelButton", "#restart"), ("topSkipLevelButton", "#skip")], controller="TopBarScreen"), [
     safe_area([
         top_button("TopRestart", "Icon_Restart", 40, "restartGroup", "restart"),
         top_button("TopSkip", "Icon_Skip", 40 + ROUND + 32, "skipGroup", "skip"),

@@ -125,13 +125,31 @@ def canvas_root(name, sorting, screen, children):
     return obj(name, [stretch(), {"type": "Canvas", "m_SortingOrder": sorting},
                       {"type": "CanvasScaler", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                        "m_MatchWidthOrHeight": 1},
-                      {"type": "GraphicRaycaster"}, screen], children)
+                      {"type": "GraphicRaycaster"}] + screen, children)
 
 
-def screen_component(elements, bindings):
-    return {"type": "UIScreen",
-            "uiElements": [dict(m_type=t, m_navigationHandler=h, **extra) for t, h, extra in elements],
-            "bindings": [b if isinstance(b, dict) else {"field": b[0], "target": b[1]} for b in bindings]}
+def screen_component(elements, bindings, controller=None):
+    """The screen's UIScreen and, with `controller` (a controller type such as
+    "MainMenuScreen"), its controller holding the references: bindings are (field, target)
+    pairs or {"field", "targets"} lists; those naming a "module" stay bindings of that module."""
+    screen = {"type": "UIScreen",
+              "uiElements": [dict(m_type=t, m_navigationHandler=h, **extra) for t, h, extra in elements]}
+    module_bindings, fields = [], {}
+    for b in bindings:
+        if isinstance(b, dict) and "module" in b:
+            module_bindings.append(b)
+        elif isinstance(b, dict):
+            fields[b["field"]] = b["targets"] if "targets" in b else b["target"]
+        else:
+            fields[b[0]] = b[1]
+    if fields and not controller:
+        raise ValueError("references without a controller: " + ", ".join(fields))
+    if module_bindings:
+        screen["bindings"] = module_bindings
+    if not controller:
+        return [screen]
+    screen["controller"] = "#screenController"
+    return [screen, dict({"type": controller, "id": "screenController"}, **fields)]
 
 
 def safe_area(children, name="SafeArea"):

@@ -19,9 +19,9 @@ TEST_F(Menus, TheMainMenuHoldsTheStartHintAndPlayLetsTheBattleBegin) {
     ASSERT_TRUE(booted);
     UI().Show(UIElementType::MainMenu, 0);
     EXPECT_FLOAT_EQ(HintAlpha(), 0);
-    UI().startLevelButton->Press();
+    UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton->Press();
     EXPECT_FALSE(UI().IsVisible(UIElementType::MainMenu)) << "the game took the click";
-    EXPECT_FALSE(UI().startLevelButton->Interactable());
+    EXPECT_FALSE(UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton->Interactable());
     // The hint comes in once the menu has faded out, on unscaled time.
     Seconds(0.2f);
     EXPECT_FLOAT_EQ(HintAlpha(), 0) << "not through the fading menu";
@@ -34,7 +34,7 @@ TEST_F(Menus, TheBackButtonAsksWhetherToQuitAndASecondPressClosesTheQuestion) {
     eng::Input::Script().BackButton();
     e.Frames(2);
     ASSERT_TRUE(UI().IsVisible(UIElementType::Dialog));
-    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the game?");
+    EXPECT_EQ(UI().Screen<HalyardNamespace::DialogScreen>()->dialogLabel->Text(), "Quit the game?");
     eng::Input::Script().BackButton();
     e.Frames(2);
     EXPECT_FALSE(UI().IsVisible(UIElementType::Dialog));

@@ -48,8 +48,8 @@ TEST_F(GameFlowTest, TheFirstBattleOpensWithTheMainMenuOverTheWaitingArenaAndPla
     Seconds(5);
     EXPECT_FALSE(Game()->gameStarted);  // nothing runs behind the menu
 
-    ASSERT_TRUE(UI().startLevelButton);
-    Tap(*UI().startLevelButton);
+    ASSERT_TRUE(UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton);
+    Tap(*UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton);
     Seconds(0.5f);
     EXPECT_FALSE(Visible(UIElementType::MainMenu));
     EXPECT_TRUE(Visible(UIElementType::TopRestartButton));
@@ -60,7 +60,7 @@ TEST_F(GameFlowTest, TheFirstBattleOpensWithTheMainMenuOverTheWaitingArenaAndPla
 
 TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAndYesQuitsToTheMenu) {
     ASSERT_TRUE(booted);
-    Tap(*UI().startLevelButton);
+    Tap(*UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton);
     StartBattle(/*aiThrows*/ true);
     Seconds(1);
     const double before = eng::Time::Now();
@@ -70,13 +70,13 @@ TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAn
     ASSERT_NE(flow, nullptr);
     EXPECT_TRUE(flow->Paused());
     EXPECT_EQ(eng::Time::Scale(), 0.0f);
-    ASSERT_TRUE(UI().dialogLabel);
-    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the battle?");
+    ASSERT_TRUE(UI().Screen<HalyardNamespace::DialogScreen>()->dialogLabel);
+    EXPECT_EQ(UI().Screen<HalyardNamespace::DialogScreen>()->dialogLabel->Text(), "Quit the battle?");
     Seconds(1);  // the dialog fades in on unscaled time while the battle stands still
     EXPECT_TRUE(Visible(UIElementType::Dialog));
     EXPECT_NEAR(eng::Time::Now(), before, 0.05);
 
-    Tap(*UI().dialogNoButton);
+    Tap(*UI().Screen<HalyardNamespace::DialogScreen>()->dialogNoButton);
     Seconds(0.5f);
     EXPECT_FALSE(flow->Paused());
     EXPECT_EQ(eng::Time::Scale(), 1.0f);
@@ -91,7 +91,7 @@ TEST_F(GameFlowTest, BackPausesTheBattleBehindADialogThatGoesOnMovingNoResumesAn
     Back();
     Seconds(0.5f);
     const eng::ObjectId battle = Game()->Id();
-    Tap(*UI().dialogYesButton);
+    Tap(*UI().Screen<HalyardNamespace::DialogScreen>()->dialogYesButton);
     ASSERT_TRUE(NextBattle(battle));
     EXPECT_EQ(eng::Time::Scale(), 1.0f);
     Seconds(1);
@@ -105,8 +105,8 @@ TEST_F(GameFlowTest, TheMainMenuCounterShowsWhatTheShopLeftOfTheBalance) {
     HalyardNamespace::ShopModule* shop = Halyard::Shop();
     ASSERT_NE(shop, nullptr);
     Seconds(0.5f);
-    EXPECT_EQ(UI().mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
-    Tap(*UI().shopButton);
+    EXPECT_EQ(UI().Screen<HalyardNamespace::MainMenuScreen>()->mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
+    Tap(*UI().Screen<HalyardNamespace::MainMenuScreen>()->shopButton);
     Seconds(0.6f);
     ASSERT_TRUE(Visible(UIElementType::ShopMenu));
     shop->IncrementCoins(500, false);  // as the shop's coin video pays, or a purchase spends
@@ -114,14 +114,14 @@ TEST_F(GameFlowTest, TheMainMenuCounterShowsWhatTheShopLeftOfTheBalance) {
     Tap(*shop->closeButton);
     Seconds(0.8f);
     ASSERT_TRUE(Visible(UIElementType::MainMenu));
-    EXPECT_EQ(UI().mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
+    EXPECT_EQ(UI().Screen<HalyardNamespace::MainMenuScreen>()->mainMenuCoinsText->Text(), std::to_string(shop->Coins()));
 }
 
 TEST_F(GameFlowTest, BackInTheMainMenuFirstClosesTheSettingsThenAsksBeforeQuittingTheGame) {
     ASSERT_TRUE(booted);
     Seconds(0.5f);
-    ASSERT_TRUE(UI().settingsButton);
-    Tap(*UI().settingsButton);
+    ASSERT_TRUE(UI().Screen<HalyardNamespace::MainMenuScreen>()->settingsButton);
+    Tap(*UI().Screen<HalyardNamespace::MainMenuScreen>()->settingsButton);
     ASSERT_TRUE(UI().SettingsPanelVisible());
     Back();
     Seconds(0.5f);
@@ -132,16 +132,16 @@ TEST_F(GameFlowTest, BackInTheMainMenuFirstClosesTheSettingsThenAsksBeforeQuitti
     Back();
     Seconds(0.5f);
     EXPECT_TRUE(Visible(UIElementType::Dialog));
-    EXPECT_EQ(UI().dialogLabel->Text(), "Quit the game?");
+    EXPECT_EQ(UI().Screen<HalyardNamespace::DialogScreen>()->dialogLabel->Text(), "Quit the game?");
     EXPECT_FALSE(GameFlow::Instance()->Paused());
-    Tap(*UI().dialogNoButton);
+    Tap(*UI().Screen<HalyardNamespace::DialogScreen>()->dialogNoButton);
     Seconds(0.5f);
     EXPECT_FALSE(e->QuitRequested());
     EXPECT_TRUE(Visible(UIElementType::MainMenu));
 
     Back();
     Seconds(0.5f);
-    Tap(*UI().dialogYesButton);
+    Tap(*UI().Screen<HalyardNamespace::DialogScreen>()->dialogYesButton);
     EXPECT_TRUE(e->QuitRequested());
 }
 

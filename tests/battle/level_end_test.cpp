@@ -65,15 +65,15 @@ TEST_F(LevelEndScenario, AWinShowsTheCompletedCardPaysItsRewardAndNextLevelStart
     EXPECT_GT(reward, 0);
     EXPECT_EQ(Shop().Coins(), balance + reward);
     EXPECT_EQ(ShopModule::LoadSettingsInternal().coins, balance + reward) << "saved in configuration.dat";
-    EXPECT_EQ(UI().levelCompletedRewardText->Text(), "+" + std::to_string(reward));
-    EXPECT_EQ(UI().levelCompletedText->Text(), "LEVEL " + std::to_string(level + 1) + " COMPLETE");
+    EXPECT_EQ(UI().Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRewardText->Text(), "+" + std::to_string(reward));
+    EXPECT_EQ(UI().Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedText->Text(), "LEVEL " + std::to_string(level + 1) + " COMPLETE");
     EXPECT_TRUE(UI().IsVisible(T::NextUnlockPanel)) << "the next free item fills a step";
     EXPECT_GT(UI().ActiveSpawnedCoinCount(), 0u) << "the reward flies to the counter";
 
     // The player presses NEXT once it takes presses (after the next-unlock fill).
-    ASSERT_TRUE(RunUntil([&] { return Interactable(UI().levelCompletedNextLevelButton); }, 6));
+    ASSERT_TRUE(RunUntil([&] { return Interactable(UI().Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedNextLevelButton); }, 6));
     EXPECT_EQ(UI().DisplayedTotalCoins(), balance + reward) << "every coin landed";
-    Press(*UI().levelCompletedNextLevelButton);
+    Press(*UI().Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedNextLevelButton);
     ASSERT_TRUE(RunUntil([&] { return Game() && Game()->Id() != battle; }, 2)) << "the next battle's scene";
     EXPECT_EQ(eng::Prefs::GetInt(LevelManager::levelPrefsName, 0), level + 1);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), level + 1);
@@ -97,8 +97,8 @@ TEST_F(LevelEndScenario, ALossShowsTheFailedCardAndRestartKeepsTheLevel) {
     EXPECT_FALSE(UI().IsVisible(T::LevelCompletedMenu));
     EXPECT_FALSE(Screen(false)->fallback->ActiveSelf());
     EXPECT_EQ(Shop().Coins(), balance) << "no reward for a loss";
-    ASSERT_TRUE(Interactable(UI().levelFailedRestartButton));
-    Press(*UI().levelFailedRestartButton);
+    ASSERT_TRUE(Interactable(UI().Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedRestartButton));
+    Press(*UI().Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedRestartButton);
     ASSERT_TRUE(RunUntil([&] { return Game() && Game()->Id() != battle; }, 2));
     EXPECT_EQ(eng::Prefs::GetInt(LevelManager::levelPrefsName, 0), level);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), level);

@@ -80,12 +80,12 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     Seconds(0.5f);
     EXPECT_TRUE(Visible(UIElementType::MainMenu));
     EXPECT_EQ(UI().MainMenuLevelLabel(), "LEVEL 1");
-    ASSERT_TRUE(UI().mainMenuCoinsText);
-    EXPECT_EQ(UI().mainMenuCoinsText->Text(), "0");
+    ASSERT_TRUE(UI().Screen<HalyardNamespace::MainMenuScreen>()->mainMenuCoinsText);
+    EXPECT_EQ(UI().Screen<HalyardNamespace::MainMenuScreen>()->mainMenuCoinsText->Text(), "0");
     EXPECT_FALSE(Game()->gameStarted);
 
     // Play: the top bar, then the first throw starts the battle.
-    ASSERT_TRUE(Press(UI().startLevelButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton));
     Seconds(0.5f);
     EXPECT_FALSE(Visible(UIElementType::MainMenu));
     EXPECT_TRUE(Visible(UIElementType::TopRestartButton));
@@ -110,7 +110,7 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     // Next level: faded, the level closed, "Level_No" + 1, straight into play.
     EXPECT_EQ(probe->closed, 0);
     eng::ObjectId battle = Game()->Id();
-    ASSERT_TRUE(Press(UI().levelCompletedNextLevelButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedNextLevelButton));
     ASSERT_TRUE(NextScene(battle));
     EXPECT_EQ(probe->closed, 1);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 1);
@@ -132,7 +132,7 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     EXPECT_TRUE(Visible(UIElementType::LevelFailedMenu));
     EXPECT_FALSE(Visible(UIElementType::LevelCompletedMenu));
     battle = Game()->Id();
-    ASSERT_TRUE(Press(UI().levelFailedRestartButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedRestartButton));
     ASSERT_TRUE(NextScene(battle));
     EXPECT_EQ(probe->closed, 2);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 1);
@@ -147,11 +147,11 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     EXPECT_EQ(eng::Time::Scale(), 0.0f);
     Seconds(0.5f);
     EXPECT_TRUE(Visible(UIElementType::Dialog));
-    EXPECT_EQ(UI().dialogLabel->Text(), GameFlow::kQuitBattleText);
+    EXPECT_EQ(UI().Screen<HalyardNamespace::DialogScreen>()->dialogLabel->Text(), GameFlow::kQuitBattleText);
     const double paused = eng::Time::Now();
     Seconds(1);
     EXPECT_NEAR(eng::Time::Now(), paused, 1e-6);
-    ASSERT_TRUE(Press(UI().dialogNoButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::DialogScreen>()->dialogNoButton));
     Seconds(0.5f);
     EXPECT_EQ(eng::Time::Scale(), 1.0f);
     EXPECT_GT(eng::Time::Now(), paused);
@@ -161,7 +161,7 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
     Back();
     Seconds(0.5f);
     battle = Game()->Id();
-    ASSERT_TRUE(Press(UI().dialogYesButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::DialogScreen>()->dialogYesButton));
     ASSERT_TRUE(NextScene(battle));
     EXPECT_EQ(probe->closed, 3);
     EXPECT_EQ(eng::Time::Scale(), 1.0f);
@@ -173,7 +173,7 @@ TEST_F(WholeGame, FromTheMainMenuThroughAWinALossAndAPauseBackToTheMainMenu) {
 
     // The gallery's first level, passed, played again from the gallery: its battle, the
     // battle's own counter left where it was.
-    ASSERT_TRUE(Press(UI().galleryButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::MainMenuScreen>()->galleryButton));
     Seconds(0.6f);
     ASSERT_TRUE(Visible(UIElementType::GalleryMenu));
     HalyardNamespace::GalleryItem* first = gallery.Item(0);
@@ -210,7 +210,7 @@ TEST_F(WholeGame, ABonusLevelsWinOffersTheBonusRewardBeforeTheLevelCompleteScree
     EXPECT_FALSE(Visible(UIElementType::LevelCompletedMenu));
     EXPECT_EQ(UI().BonusLevelRewardAmount(), reward);
     // No thanks: the level-complete screen, and the level's reward flies to the counter.
-    ASSERT_TRUE(Press(UI().bonusLevelRewardV1ContinueButton));
+    ASSERT_TRUE(Press(UI().Screen<HalyardNamespace::BonusRewardScreen>()->bonusLevelRewardV1ContinueButton));
     Seconds(0.5f);
     EXPECT_FALSE(Visible(UIElementType::BonusLevelRewardMenu));
     EXPECT_TRUE(Visible(UIElementType::LevelCompletedMenu));

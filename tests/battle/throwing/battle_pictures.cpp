@@ -77,11 +77,11 @@ bool ShopAndSkins(const shieldfall::DeviceProfile& device, const std::filesystem
     Run r = Boot(device, data, true);
     HalyardNamespace::ShopModule* shop = r.ok ? Halyard::Shop() : nullptr;
     HalyardNamespace::UIModule* ui = r.ok ? Halyard::UI() : nullptr;
-    if (!shop || !ui || !ui->shopButton || !shop->buyButton) return false;
+    if (!shop || !ui || !ui->Screen<HalyardNamespace::MainMenuScreen>()->shopButton || !shop->buyButton) return false;
     eng::Engine& e = *r.engine;
     shop->IncrementCoins(4700, false);
     Seconds(e, 0.5f);
-    TapUiObject(e, ui->shopButton->Owner());
+    TapUiObject(e, ui->Screen<HalyardNamespace::MainMenuScreen>()->shopButton->Owner());
     Seconds(e, 0.8f);
     if (shop->TabButtons().size() < 3) return false;
     TapUiObject(e, shop->TabButtons()[2]->Owner());

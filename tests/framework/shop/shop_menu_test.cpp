@@ -589,7 +589,7 @@ TEST(ShopMenuByTouch, FromTheMainMenuAPlayerBuysAnItemThatStaysOwnedAndWornAfter
     ShopModule* shop = Halyard::Shop();
     ui.Show(T::MainMenu, 0);
     host->Frames(1);
-    host->Tap(uitest::UiHost::CentreOf(*ui.shopButton));
+    host->Tap(uitest::UiHost::CentreOf(*ui.Screen<MainMenuScreen>()->shopButton));
     host->Seconds(0.8f);  // the main menu fades, the shop comes after a quarter second
     ASSERT_TRUE(ui.IsVisible(T::ShopMenu));
     EXPECT_EQ(shop->coinsText->Text(), "700");

@@ -24,48 +24,48 @@ struct Hud : ::testing::Test {
     uitest::UiHost host;
     UIModule& ui = host.UI();
 
-    eng::Vector3 CounterPosition() const { return ui.totalCoinsText->GetTransform().Position(); }
+    eng::Vector3 CounterPosition() const { return ui.Screen<CoinCounterScreen>()->totalCoinsText->GetTransform().Position(); }
     std::vector<SpawnedCoin*> Flying() const {
         std::vector<SpawnedCoin*> out;
-        for (int i = 0; i < ui.spawnedCoinParent->GetTransform().ChildCount(); ++i) {
-            auto& o = ui.spawnedCoinParent->GetTransform().GetChild(i)->Owner();
+        for (int i = 0; i < ui.Screen<EffectsScreen>()->spawnedCoinParent->GetTransform().ChildCount(); ++i) {
+            auto& o = ui.Screen<EffectsScreen>()->spawnedCoinParent->GetTransform().GetChild(i)->Owner();
             if (o.ActiveSelf()) out.push_back(o.GetComponent<SpawnedCoin>());
         }
         return out;
     }
-    int CoinObjects() const { return ui.spawnedCoinParent->GetTransform().ChildCount(); }
-    bool Bumping() const { return ui.totalCoinsTextAnim->IsPlaying(); }
+    int CoinObjects() const { return ui.Screen<EffectsScreen>()->spawnedCoinParent->GetTransform().ChildCount(); }
+    bool Bumping() const { return ui.Screen<CoinCounterScreen>()->totalCoinsTextAnim->IsPlaying(); }
 };
 
 TEST_F(Hud, TheCounterStartsBlankAndABumpPlaysOnlyForAnAnimatedChange) {
-    ASSERT_NE(ui.totalCoinsText, nullptr);
-    ASSERT_NE(ui.totalCoinsTextAnim, nullptr);
+    ASSERT_NE(ui.Screen<CoinCounterScreen>()->totalCoinsText, nullptr);
+    ASSERT_NE(ui.Screen<CoinCounterScreen>()->totalCoinsTextAnim, nullptr);
     EXPECT_EQ(ui.DisplayedTotalCoins(), -1) << "nothing shown yet";
     ui.Show(T::TotalCoinsText, 0);
     ui.SetTotalCoins(120, false);
-    EXPECT_EQ(ui.totalCoinsText->Text(), "120");
-    EXPECT_EQ(ui.mainMenuCoinsText->Text(), "120") << "the main menu's counter too";
+    EXPECT_EQ(ui.Screen<CoinCounterScreen>()->totalCoinsText->Text(), "120");
+    EXPECT_EQ(ui.Screen<MainMenuScreen>()->mainMenuCoinsText->Text(), "120") << "the main menu's counter too";
     EXPECT_FALSE(Bumping());
     ui.SetTotalCoins(150, true);
-    EXPECT_EQ(ui.totalCoinsText->Text(), "150");
+    EXPECT_EQ(ui.Screen<CoinCounterScreen>()->totalCoinsText->Text(), "150");
     EXPECT_TRUE(Bumping());
     host.Seconds(0.5f);
     ASSERT_FALSE(Bumping());
     ui.SetTotalCoins(150, true);
     EXPECT_FALSE(Bumping()) << "the value already shown changes nothing";
     // The bump's own object decides, switched off by the designer.
-    ui.totalCoinsTextAnim->Owner().SetActive(false);
+    ui.Screen<CoinCounterScreen>()->totalCoinsTextAnim->Owner().SetActive(false);
     ui.SetTotalCoins(170, true);
-    EXPECT_EQ(ui.totalCoinsText->Text(), "170");
+    EXPECT_EQ(ui.Screen<CoinCounterScreen>()->totalCoinsText->Text(), "170");
     EXPECT_FALSE(Bumping()) << "no bump while the bump's object is off";
 }
 
 TEST_F(Hud, CoinsOfOneRewardFlyFromTheirStartToTheCounterAndCreditExactlyTheReward) {
     ui.SetTotalCoins(20, false);
-    ASSERT_FALSE(ui.spawnedCoinParent->Owner().ActiveSelf()) << "the coin parent is off while none fly";
+    ASSERT_FALSE(ui.Screen<EffectsScreen>()->spawnedCoinParent->Owner().ActiveSelf()) << "the coin parent is off while none fly";
     const eng::Vector2 from(300, 900);
     ui.SpawnCollectedCoins(from, 3, 10);
-    EXPECT_TRUE(ui.spawnedCoinParent->Owner().ActiveSelf());
+    EXPECT_TRUE(ui.Screen<EffectsScreen>()->spawnedCoinParent->Owner().ActiveSelf());
     std::vector<SpawnedCoin*> coins = Flying();
     ASSERT_EQ(coins.size(), 3u);
     std::vector<int> rewards;
@@ -76,20 +76,20 @@ TEST_F(Hud, CoinsOfOneRewardFlyFromTheirStartToTheCounterAndCreditExactlyTheRewa
     // The first coin starts exactly at the point, the others within the spread around it.
     int atPoint = 0;
     for (SpawnedCoin* c : coins) {
-        const eng::Vector3 start = ui.spawnedCoinParent->GetTransform().TransformPoint(c->StartPosition());
+        const eng::Vector3 start = ui.Screen<EffectsScreen>()->spawnedCoinParent->GetTransform().TransformPoint(c->StartPosition());
         const float d = glm::length(eng::Vector2(start.x, start.y) - from);
         EXPECT_LE(d, 30.01f);
         atPoint += d < 1e-3f ? 1 : 0;
-        const eng::Vector3 dest = ui.spawnedCoinParent->GetTransform().TransformPoint(c->Destination());
+        const eng::Vector3 dest = ui.Screen<EffectsScreen>()->spawnedCoinParent->GetTransform().TransformPoint(c->Destination());
         EXPECT_LT(glm::length(dest - CounterPosition()), 1e-2f) << "bound for the counter";
     }
     EXPECT_EQ(atPoint, 1);
     host.Seconds(1.6f);  // the slowest coin flies 1 / 0.78 s
     EXPECT_TRUE(Flying().empty());
     EXPECT_EQ(ui.DisplayedTotalCoins(), 30);
-    EXPECT_EQ(ui.totalCoinsText->Text(), "30");
+    EXPECT_EQ(ui.Screen<CoinCounterScreen>()->totalCoinsText->Text(), "30");
     EXPECT_EQ(ui.CoinsInFlight(), 0);
-    EXPECT_FALSE(ui.spawnedCoinParent->Owner().ActiveSelf()) << "off again once the last coin lands";
+    EXPECT_FALSE(ui.Screen<EffectsScreen>()->spawnedCoinParent->Owner().ActiveSelf()) << "off again once the last coin lands";
 }
 
 TEST_F(Hud, WithoutFlyingCoinsTheCounterJumpsAndNeverGoesBelowZero) {
@@ -98,7 +98,7 @@ TEST_F(Hud, WithoutFlyingCoinsTheCounterJumpsAndNeverGoesBelowZero) {
     ui.SpawnCollectedCoins(eng::Vector2(100, 100), 0, 25);
     EXPECT_EQ(ui.DisplayedTotalCoins(), 55);
     EXPECT_TRUE(Bumping());
-    EXPECT_FALSE(ui.spawnedCoinParent->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.Screen<EffectsScreen>()->spawnedCoinParent->Owner().ActiveSelf());
     ui.SpawnCollectedCoins(eng::Vector2(100, 100), 0, -500);
     EXPECT_EQ(ui.DisplayedTotalCoins(), 0);
     ui.SpawnCollectedCoins(eng::Vector2(100, 100), 0, 0);
@@ -141,7 +141,7 @@ TEST_F(Hud, CoinsFlyOnUnscaledTimeAndASlowCoinLandsAfterAboutTwoSeconds) {
     ui.SpawnCollectedCoins(eng::Vector2(200, 200), 1, 7);
     SpawnedCoin* coin = Flying().at(0);
     // A coin of its own speed: half a flight a second.
-    coin->Animate(eng::Vector3(200, 200, 0), CounterPosition(), ui.collectedCoinsScaleCurve, 1, 0.5f, 7);
+    coin->Animate(eng::Vector3(200, 200, 0), CounterPosition(), ui.Screen<EffectsScreen>()->collectedCoinsScaleCurve, 1, 0.5f, 7);
     host.Seconds(1.9f);
     EXPECT_EQ(ui.DisplayedTotalCoins(), 0) << "still flying";
     host.Seconds(0.2f);
@@ -150,37 +150,37 @@ TEST_F(Hud, CoinsFlyOnUnscaledTimeAndASlowCoinLandsAfterAboutTwoSeconds) {
 }
 
 TEST_F(Hud, TheStageBarLightsItsReachedSlotsAndAFinishedStageStartsEmptyAfterItsPause) {
-    ASSERT_EQ(ui.progressbarSlots.size(), 5u);
+    ASSERT_EQ(ui.Screen<HudScreen>()->progressbarSlots.size(), 5u);
     auto sprites = [&] {
         std::vector<eng::ui::Sprite*> s;
-        for (const auto& slot : ui.progressbarSlots) s.push_back(slot->GetSprite());
+        for (const auto& slot : ui.Screen<HudScreen>()->progressbarSlots) s.push_back(slot->GetSprite());
         return s;
     };
-    eng::ui::Sprite *on = ui.progressbarActive.Get(), *off = ui.progressbarInactive.Get(), *bonus = ui.progressbarInactiveBonus.Get();
+    eng::ui::Sprite *on = ui.Screen<HudScreen>()->progressbarActive.Get(), *off = ui.Screen<HudScreen>()->progressbarInactive.Get(), *bonus = ui.Screen<HudScreen>()->progressbarInactiveBonus.Get();
     ui.SetProgress(4, 2);
     EXPECT_EQ(sprites(), (std::vector<eng::ui::Sprite*>{on, on, off, off, bonus}));
-    EXPECT_EQ(ui.currentStageText->Text(), "4");
-    EXPECT_EQ(ui.nextStageText->Text(), "5");
+    EXPECT_EQ(ui.Screen<HudScreen>()->currentStageText->Text(), "4");
+    EXPECT_EQ(ui.Screen<HudScreen>()->nextStageText->Text(), "5");
     ui.SetProgress(7, 0, true);
     EXPECT_EQ(sprites(), (std::vector<eng::ui::Sprite*>{off, off, off, off, bonus}));
-    EXPECT_EQ(ui.currentStageText->Text(), "7");
+    EXPECT_EQ(ui.Screen<HudScreen>()->currentStageText->Text(), "7");
     ui.SetProgress(4, 0);
     EXPECT_EQ(sprites(), (std::vector<eng::ui::Sprite*>(5, on))) << "the completed stage, in full";
-    EXPECT_EQ(ui.currentStageText->Text(), "7") << "the texts wait";
+    EXPECT_EQ(ui.Screen<HudScreen>()->currentStageText->Text(), "7") << "the texts wait";
     host.Seconds(1.2f);
-    EXPECT_EQ(ui.currentStageText->Text(), "7");
+    EXPECT_EQ(ui.Screen<HudScreen>()->currentStageText->Text(), "7");
     host.Seconds(0.2f);
-    EXPECT_EQ(ui.currentStageText->Text(), "4");
-    EXPECT_EQ(ui.nextStageText->Text(), "5");
+    EXPECT_EQ(ui.Screen<HudScreen>()->currentStageText->Text(), "4");
+    EXPECT_EQ(ui.Screen<HudScreen>()->nextStageText->Text(), "5");
     EXPECT_EQ(sprites(), (std::vector<eng::ui::Sprite*>{off, off, off, off, bonus}));
 }
 
 TEST_F(Hud, TheFeverBarStartsEmptyAndFollowsItsProgressAndTheLabelsReadBack) {
-    ASSERT_NE(ui.feverSlider, nullptr);
-    EXPECT_FLOAT_EQ(ui.feverSlider->FillAmount(), 0);
+    ASSERT_NE(ui.Screen<HudScreen>()->feverSlider, nullptr);
+    EXPECT_FLOAT_EQ(ui.Screen<HudScreen>()->feverSlider->FillAmount(), 0);
     EXPECT_FLOAT_EQ(ui.DisplayedFeverProgress(), 0);
     ui.SetFeverProgress(0.6f);
-    EXPECT_FLOAT_EQ(ui.feverSlider->FillAmount(), 0.6f);
+    EXPECT_FLOAT_EQ(ui.Screen<HudScreen>()->feverSlider->FillAmount(), 0.6f);
     EXPECT_FLOAT_EQ(ui.DisplayedFeverProgress(), 0.6f);
     ui.SetCalloutLabel("PERFECT!");
     ui.SetTopCurrentLevelLabel("LEVEL 3");
@@ -192,30 +192,30 @@ TEST_F(Hud, TheFeverBarStartsEmptyAndFollowsItsProgressAndTheLabelsReadBack) {
 }
 
 TEST_F(Hud, TheCelebrationRootSwitchesOffOnceItsBurstDiesOutAndClosingTheLevelClearsItAtOnce) {
-    ASSERT_NE(ui.celebrationParticles, nullptr);
-    eng::SceneObject& root = *ui.celebrationParticlesRoot.Get();
+    ASSERT_NE(ui.Screen<EffectsScreen>()->celebrationParticles, nullptr);
+    eng::SceneObject& root = *ui.Screen<EffectsScreen>()->celebrationParticlesRoot.Get();
     EXPECT_FALSE(root.ActiveSelf());
     ui.PlayCelebrationParticles();
     EXPECT_TRUE(root.ActiveSelf());
     host.Frames(2);
-    EXPECT_TRUE(ui.celebrationParticles->IsPlaying());
+    EXPECT_TRUE(ui.Screen<EffectsScreen>()->celebrationParticles->IsPlaying());
     host.Seconds(3);
-    EXPECT_FALSE(ui.celebrationParticles->IsPlaying());
+    EXPECT_FALSE(ui.Screen<EffectsScreen>()->celebrationParticles->IsPlaying());
     EXPECT_FALSE(root.ActiveSelf()) << "switched off on its own";
 
     ui.PlayCelebrationParticles();
     host.Frames(2);
     SingletonBehaviour<>::TriggerLevelClosed();
     EXPECT_FALSE(root.ActiveSelf());
-    EXPECT_EQ((*ui.celebrationParticles)[0]->ParticleCount(), 0) << "the live particles went too";
+    EXPECT_EQ((*ui.Screen<EffectsScreen>()->celebrationParticles)[0]->ParticleCount(), 0) << "the live particles went too";
 }
 
 TEST_F(Hud, TheBonusLevelBurstFollowsTheCameraWhileTheTitleShows) {
-    ASSERT_NE(ui.bonusLevelTextParticles, nullptr);
+    ASSERT_NE(ui.Screen<EffectsScreen>()->bonusLevelTextParticles, nullptr);
     eng::Camera* cam = ui.Camera();
     ASSERT_NE(cam, nullptr) << "the scene's main camera";
     ui.Show(T::BonusLevelText, 0);
-    eng::ParticleSystem& ps = *ui.bonusLevelTextParticles.Get();
+    eng::ParticleSystem& ps = *ui.Screen<EffectsScreen>()->bonusLevelTextParticles.Get();
     EXPECT_TRUE(ps.Owner().ActiveSelf());
     const float size = cam->fieldOfView * 0.00325f;
     EXPECT_FLOAT_EQ(ps.GetTransform().LocalScale().x, size);
@@ -263,7 +263,7 @@ TEST_F(Hud, SettingTheCurrencyIconRepaintsEveryHolderAndLaterOnesAndFlyingCoins)
     EXPECT_EQ(CurrencyIconHolder::InstanceCount(), before + 1);
     CurrencyIconHolder::SetIcon(sprite);
     eng::ui::Image* counterIcon = nullptr;
-    for (auto* h : {ui.totalCoinsText.Get()}) counterIcon = h->Owner().Parent()->GetTransform().Find("Icon")->Owner().GetComponent<eng::ui::Image>();
+    for (auto* h : {ui.Screen<CoinCounterScreen>()->totalCoinsText.Get()}) counterIcon = h->Owner().Parent()->GetTransform().Find("Icon")->Owner().GetComponent<eng::ui::Image>();
     ASSERT_NE(counterIcon, nullptr);
     EXPECT_EQ(counterIcon->GetSprite(), sprite) << "already on screen";
     auto* later = host.engine->CreateObject("Later");

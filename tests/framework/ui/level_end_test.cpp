@@ -58,16 +58,16 @@ struct LevelEnd : ::testing::Test {
 
 TEST_F(LevelEnd, DirectFadeOutAsksForTheNextLevelDuringTheShowItself) {
     ui.SetLevelCompleteMenuType(Menu::DirectFadeOut);
-    EXPECT_FALSE(ui.levelCompletedText->Enabled());
-    EXPECT_FALSE(ui.levelCompletedNextLevelButton->Owner().ActiveSelf());
-    EXPECT_FALSE(ui.levelCompletedRestartButton->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.Screen<LevelCompletedScreen>()->levelCompletedText->Enabled());
+    EXPECT_FALSE(ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.Screen<LevelCompletedScreen>()->levelCompletedRestartButton->Owner().ActiveSelf());
     ui.Show(T::LevelCompletedMenu);
     EXPECT_EQ(order, (std::vector<std::string>{"next", "shown"})) << "before the shown event";
 }
 
 TEST_F(LevelEnd, ShowTextThenFadeOutAsksOneSecondLaterWhateverTheEarlierAnswers) {
     ui.SetLevelCompleteMenuType(Menu::ShowTextThenFadeOut);
-    EXPECT_TRUE(ui.levelCompletedText->Enabled());
+    EXPECT_TRUE(ui.Screen<LevelCompletedScreen>()->levelCompletedText->Enabled());
     acceptNext = false;
     ui.Show(T::LevelCompletedMenu);
     host.Seconds(0.9f);
@@ -81,28 +81,28 @@ TEST_F(LevelEnd, ShowButtonsWaitsForThePlayerAndAnAcceptedClickLocksBothButtons)
     ui.Show(T::TopRestartButton, 0);
     ui.Show(T::LevelCompletedMenu);
     EXPECT_FALSE(ui.IsVisible(T::TopRestartButton)) << "the top buttons leave";
-    EXPECT_FALSE(ui.topRestartLevelButton->Interactable());
+    EXPECT_FALSE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
     host.Seconds(2);
     EXPECT_EQ(next, 0);
     acceptNext = false;
-    Press(*ui.levelCompletedNextLevelButton);
+    Press(*ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton);
     EXPECT_EQ(next, 1);
-    EXPECT_TRUE(Interactable(ui.levelCompletedNextLevelButton)) << "refused: nothing changes";
+    EXPECT_TRUE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton)) << "refused: nothing changes";
     acceptNext = true;
-    Press(*ui.levelCompletedNextLevelButton);
+    Press(*ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton);
     EXPECT_EQ(next, 2);
-    EXPECT_FALSE(Interactable(ui.levelCompletedNextLevelButton));
-    EXPECT_FALSE(Interactable(ui.levelCompletedRestartButton));
-    Press(*ui.levelCompletedNextLevelButton);
+    EXPECT_FALSE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton));
+    EXPECT_FALSE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedRestartButton));
+    Press(*ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton);
     EXPECT_EQ(next, 2) << "locked against a double click";
     ui.Show(T::LevelCompletedMenu);
-    EXPECT_TRUE(Interactable(ui.levelCompletedRestartButton)) << "showing again unlocks them";
-    Press(*ui.levelCompletedRestartButton);
+    EXPECT_TRUE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedRestartButton)) << "showing again unlocks them";
+    Press(*ui.Screen<LevelCompletedScreen>()->levelCompletedRestartButton);
     EXPECT_EQ(restart, 1);
     // Hidden, its buttons no longer count.
     ui.Show(T::LevelCompletedMenu);
     ui.Hide(T::LevelCompletedMenu, 0);
-    ui.levelCompletedNextLevelButton->Press();
+    ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton->Press();
     EXPECT_EQ(next, 2);
 }
 
@@ -110,14 +110,14 @@ TEST_F(LevelEnd, ShowButtonsWaitsForThePlayerAndAnAcceptedClickLocksBothButtons)
 
 TEST_F(LevelEnd, RestartOnlyPlaysItsClipAndRestartsWhenTheGameAgrees) {
     ui.SetLevelFailedMenuType(Failed::RestartOnly);
-    EXPECT_TRUE(ui.levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
-    EXPECT_FALSE(ui.levelFailedAllowSkipModeAnim->Owner().ActiveSelf());
+    EXPECT_TRUE(ui.Screen<LevelFailedScreen>()->levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
+    EXPECT_FALSE(ui.Screen<LevelFailedScreen>()->levelFailedAllowSkipModeAnim->Owner().ActiveSelf());
     ui.Show(T::LevelFailedMenu);
-    EXPECT_TRUE(ui.levelFailedRestartOnlyModeAnim->IsPlaying());
+    EXPECT_TRUE(ui.Screen<LevelFailedScreen>()->levelFailedRestartOnlyModeAnim->IsPlaying());
     host.Seconds(0.5f);
-    Press(*ui.levelFailedRestartButton);
+    Press(*ui.Screen<LevelFailedScreen>()->levelFailedRestartButton);
     EXPECT_EQ(restart, 1);
-    EXPECT_FALSE(Interactable(ui.levelFailedRestartButton));
+    EXPECT_FALSE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedRestartButton));
     host.Seconds(8);
     EXPECT_EQ(next, 0) << "no countdown in this variant";
 }
@@ -130,22 +130,22 @@ struct SkipVariant : LevelEnd {
         ui.Show(T::LevelFailedMenu);
     }
     // The appear state has played once this much time has passed.
-    float Appear() const { return ui.levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length; }
+    float Appear() const { return ui.Screen<LevelFailedScreen>()->levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length; }
 };
 
 TEST_F(SkipVariant, TheRingRunsDownOverTheTimerAfterTheAppearStateThenSkipsByItself) {
-    EXPECT_FALSE(ui.levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
-    EXPECT_FLOAT_EQ(ui.levelFailedCountdown->FillAmount(), 1);
+    EXPECT_FALSE(ui.Screen<LevelFailedScreen>()->levelFailedRestartOnlyModeAnim->Owner().ActiveSelf());
+    EXPECT_FLOAT_EQ(ui.Screen<LevelFailedScreen>()->levelFailedCountdown->FillAmount(), 1);
     host.Seconds(Appear() + 1);
-    EXPECT_NEAR(ui.levelFailedCountdown->FillAmount(), 0.8f, 0.02f) << "the default timer is 5 s";
-    EXPECT_NEAR(ui.levelFailedCountdownOutline->FillAmount(), ui.levelFailedCountdown->FillAmount() + 0.015f, 1e-4f);
+    EXPECT_NEAR(ui.Screen<LevelFailedScreen>()->levelFailedCountdown->FillAmount(), 0.8f, 0.02f) << "the default timer is 5 s";
+    EXPECT_NEAR(ui.Screen<LevelFailedScreen>()->levelFailedCountdownOutline->FillAmount(), ui.Screen<LevelFailedScreen>()->levelFailedCountdown->FillAmount() + 0.015f, 1e-4f);
     EXPECT_EQ(next, 0);
     host.Seconds(3.8f);
     EXPECT_EQ(next, 0);
     host.Seconds(0.4f);
     EXPECT_EQ(next, 1) << "the continue handler ran by itself";
-    EXPECT_FALSE(Interactable(ui.levelFailedContinueButton));
-    EXPECT_FALSE(Interactable(ui.levelFailedRestartButtonRewarded));
+    EXPECT_FALSE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedContinueButton));
+    EXPECT_FALSE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded));
     EXPECT_FALSE(ui.LevelFailedCountdownRunning());
     host.Seconds(6);
     EXPECT_EQ(next, 1);
@@ -153,16 +153,16 @@ TEST_F(SkipVariant, TheRingRunsDownOverTheTimerAfterTheAppearStateThenSkipsByIts
 
 TEST_F(SkipVariant, ALockedButtonHoldsTheRingAndARefusedSkipLeavesTheScreenAsItWas) {
     host.Seconds(Appear() + 1);
-    const float held = ui.levelFailedCountdown->FillAmount();
-    ui.levelFailedContinueButton->SetInteractable(false);
+    const float held = ui.Screen<LevelFailedScreen>()->levelFailedCountdown->FillAmount();
+    ui.Screen<LevelFailedScreen>()->levelFailedContinueButton->SetInteractable(false);
     host.Seconds(10);
-    EXPECT_FLOAT_EQ(ui.levelFailedCountdown->FillAmount(), held);
+    EXPECT_FLOAT_EQ(ui.Screen<LevelFailedScreen>()->levelFailedCountdown->FillAmount(), held);
     EXPECT_EQ(next, 0);
-    ui.levelFailedContinueButton->SetInteractable(true);
+    ui.Screen<LevelFailedScreen>()->levelFailedContinueButton->SetInteractable(true);
     acceptNext = false;
     host.Seconds(4.2f);
     EXPECT_EQ(next, 1) << "it ran out and asked";
-    EXPECT_TRUE(Interactable(ui.levelFailedContinueButton)) << "refused: the player still can";
+    EXPECT_TRUE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedContinueButton)) << "refused: the player still can";
 }
 
 TEST_F(SkipVariant, ShowingTheScreenAgainRunsOneCountdownNotTwo) {
@@ -176,17 +176,17 @@ TEST_F(SkipVariant, ShowingTheScreenAgainRunsOneCountdownNotTwo) {
 
 TEST_F(SkipVariant, TheVideoRetryStopsTheCountdownForGoodAndRestartsWhenRewarded) {
     host.Seconds(0.2f);
-    Press(*ui.levelFailedRestartButtonRewarded);
+    Press(*ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded);
     EXPECT_TRUE(ui.LevelFailedCountdownRunning()) << "not faded in yet: the press does nothing";
     host.Seconds(Appear());
-    Press(*ui.levelFailedRestartButtonRewarded);
+    Press(*ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded);
     EXPECT_FALSE(ui.LevelFailedCountdownRunning());
-    EXPECT_TRUE(Interactable(ui.levelFailedRestartButtonRewarded)) << "it stays pressable";
+    EXPECT_TRUE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded)) << "it stays pressable";
     EXPECT_EQ(restart, 0) << "not before the video";
     AdTime(3.5);  // watched to the end
     host.Frames(2);
     EXPECT_EQ(restart, 1);
-    EXPECT_FALSE(Interactable(ui.levelFailedContinueButton));
+    EXPECT_FALSE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedContinueButton));
     EXPECT_TRUE(ads.SkipsNextInterstitialAd());
     host.Seconds(8);
     EXPECT_EQ(next, 0) << "the skip never fires by itself now";
@@ -194,12 +194,12 @@ TEST_F(SkipVariant, TheVideoRetryStopsTheCountdownForGoodAndRestartsWhenRewarded
 
 TEST_F(SkipVariant, AVideoClosedWithoutItsRewardLeavesTheScreenStillWithoutTheCountdown) {
     host.Seconds(Appear());
-    Press(*ui.levelFailedRestartButtonRewarded);
+    Press(*ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded);
     // The viewer closes the video: no reward ever comes.
     host.Seconds(8);
     EXPECT_EQ(restart, 0);
     EXPECT_EQ(next, 0) << "the countdown does not resume";
-    EXPECT_TRUE(Interactable(ui.levelFailedContinueButton));
+    EXPECT_TRUE(Interactable(ui.Screen<LevelFailedScreen>()->levelFailedContinueButton));
 }
 
 struct NoVideos : LevelEnd {
@@ -216,8 +216,8 @@ TEST_F(NoVideos, WithoutAVideoTheVideoButtonsOnlyClickAndNoRewardComes) {
     AdTime(2);
     ASSERT_FALSE(ads.IsRewardedAdAvailable());
     ui.Show(T::LevelFailedMenu);
-    host.Seconds(ui.levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length + 0.1f);
-    Press(*ui.levelFailedRestartButtonRewarded);
+    host.Seconds(ui.Screen<LevelFailedScreen>()->levelFailedAllowSkipModeAnim->GetCurrentStateInfo(0).length + 0.1f);
+    Press(*ui.Screen<LevelFailedScreen>()->levelFailedRestartButtonRewarded);
     EXPECT_TRUE(ui.LevelFailedCountdownRunning()) << "no video, the countdown goes on";
     ui.Hide(T::LevelFailedMenu, 0);
     EXPECT_FALSE(ui.LevelFailedCountdownRunning()) << "hiding the screen stops it";
@@ -225,8 +225,8 @@ TEST_F(NoVideos, WithoutAVideoTheVideoButtonsOnlyClickAndNoRewardComes) {
     ui.SetBonusLevelRewardMenuType(Bonus::RotatingStick);
     ui.Show(T::BonusLevelRewardMenu);
     host.Seconds(0.5f);
-    Press(*ui.bonusLevelRewardV1AdButton);
-    EXPECT_TRUE(ui.bonusLevelRewardBarStick->Enabled()) << "the stick swings on";
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1AdButton);
+    EXPECT_TRUE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->Enabled()) << "the stick swings on";
     EXPECT_FALSE(ui.BonusLevelRewardGiven());
     EXPECT_EQ(shop.Coins(), 0);
 }
@@ -243,9 +243,9 @@ struct BonusScreen : LevelEnd {
     }
     // Claims with the stick standing at `degrees`: the press stops it, then the video ends.
     void ClaimAt(float degrees) {
-        Press(*ui.bonusLevelRewardV1AdButton);
-        ASSERT_FALSE(ui.bonusLevelRewardBarStick->Enabled()) << "the press stops the stick";
-        ui.bonusLevelRewardBarStick->GetTransform().SetLocalEulerAngles(eng::Vector3(0, 0, degrees));
+        Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1AdButton);
+        ASSERT_FALSE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->Enabled()) << "the press stops the stick";
+        ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->GetTransform().SetLocalEulerAngles(eng::Vector3(0, 0, degrees));
         AdTime(3.5);
         host.Frames(2);
     }
@@ -254,19 +254,19 @@ struct BonusScreen : LevelEnd {
 
 TEST_F(BonusScreen, TheStickMultipliesTheAmountByItsSegmentAndTheCoinsFlyFromTheAmount) {
     ShowBonus(Bonus::RotatingStick);
-    EXPECT_TRUE(ui.bonusLevelRewardV1->ActiveSelf());
-    EXPECT_FALSE(ui.bonusLevelRewardV2->ActiveSelf());
-    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "100");
-    const float swung = ui.bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z;
+    EXPECT_TRUE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1->ActiveSelf());
+    EXPECT_FALSE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2->ActiveSelf());
+    EXPECT_EQ(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1Amount->Text(), "100");
+    const float swung = ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z;
     host.Seconds(0.3f);
-    EXPECT_NE(ui.bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z, swung) << "the stick swings";
+    EXPECT_NE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z, swung) << "the stick swings";
     ClaimAt(-30);
-    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "400");
+    EXPECT_EQ(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1Amount->Text(), "400");
     EXPECT_EQ(shop.Coins(), 400);
     EXPECT_EQ(ShopModule::LoadSettingsInternal().coins, 400) << "saved";
     EXPECT_EQ(FlyingCoins(), 30);
     EXPECT_EQ(ui.CoinsInFlight(), 400);
-    EXPECT_TRUE(ui.celebrationParticlesRoot->ActiveSelf());
+    EXPECT_TRUE(ui.Screen<EffectsScreen>()->celebrationParticlesRoot->ActiveSelf());
     EXPECT_TRUE(ads.SkipsNextInterstitialAd());
     EXPECT_TRUE(ui.BonusLevelRewardGiven());
     host.Seconds(1.4f);
@@ -279,30 +279,30 @@ TEST_F(BonusScreen, TheStickMultipliesTheAmountByItsSegmentAndTheCoinsFlyFromThe
 TEST_F(BonusScreen, AStickPastAHalfTurnReadsAsLeaningTheOtherWay) {
     ShowBonus(Bonus::RotatingStick);
     ClaimAt(190);  // -170: the outer segment
-    EXPECT_EQ(ui.bonusLevelRewardV1Amount->Text(), "200");
+    EXPECT_EQ(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1Amount->Text(), "200");
     EXPECT_EQ(shop.Coins(), 200);
 }
 
 TEST_F(BonusScreen, TheFixedMultiplierPaysAmountTimesMultiplier) {
     ui.SetBonusLevelRewardV2Multiplier(3);
-    EXPECT_EQ(ui.bonusLevelRewardV2ClaimText->Text(), "x3 CLAIM");
+    EXPECT_EQ(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2ClaimText->Text(), "x3 CLAIM");
     ShowBonus(Bonus::PredefinedMultiplier);
-    EXPECT_TRUE(ui.bonusLevelRewardV2->ActiveSelf());
-    Press(*ui.bonusLevelRewardV2AdButton);
+    EXPECT_TRUE(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2->ActiveSelf());
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2AdButton);
     AdTime(3.5);
     host.Frames(2);
-    EXPECT_EQ(ui.bonusLevelRewardV2Amount->Text(), "300");
+    EXPECT_EQ(ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2Amount->Text(), "300");
     EXPECT_EQ(shop.Coins(), 300);
 }
 
 TEST_F(BonusScreen, DecliningWorksOnlyAfterOneAndAHalfSecondsAndALateRewardGrantsNothing) {
     ShowBonus(Bonus::RotatingStick);
-    Press(*ui.bonusLevelRewardV1ContinueButton);
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1ContinueButton);
     EXPECT_TRUE(ui.IsVisible(T::BonusLevelRewardMenu)) << "not yet pressable";
     EXPECT_FALSE(ui.BonusLevelRewardGiven());
-    Press(*ui.bonusLevelRewardV1AdButton);  // the video starts ...
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1AdButton);  // the video starts ...
     host.Seconds(1.2f);
-    Press(*ui.bonusLevelRewardV1ContinueButton);  // ... and the player declines before it ends
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1ContinueButton);  // ... and the player declines before it ends
     EXPECT_TRUE(ui.BonusLevelRewardGiven());
     EXPECT_FALSE(ui.IsVisible(T::BonusLevelRewardMenu));
     EXPECT_TRUE(ui.IsVisible(T::LevelCompletedMenu)) << "at once after a decline";
@@ -314,17 +314,17 @@ TEST_F(BonusScreen, DecliningWorksOnlyAfterOneAndAHalfSecondsAndALateRewardGrant
 
 TEST_F(BonusScreen, TheBonusIsSettledOnlyOnce) {
     ShowBonus(Bonus::PredefinedMultiplier);
-    Press(*ui.bonusLevelRewardV2AdButton);
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2AdButton);
     AdTime(3.5);
     host.Frames(2);
     ASSERT_EQ(shop.Coins(), 300);
     // A second video's reward, and a decline, change nothing more.
     AdTime(2);
-    Press(*ui.bonusLevelRewardV2AdButton);
+    Press(*ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2AdButton);
     AdTime(3.5);
     host.Frames(2);
     host.Seconds(1.5f);
-    ui.bonusLevelRewardV2ContinueButton->Press();
+    ui.Screen<BonusRewardScreen>()->bonusLevelRewardV2ContinueButton->Press();
     EXPECT_EQ(shop.Coins(), 300);
     host.Seconds(2);
     EXPECT_EQ(ui.DisplayedTotalCoins(), 299) << "the counter had shown nothing (-1): the flight adds its 300";
@@ -338,7 +338,7 @@ struct NextUnlock : LevelEnd {
         ui.SetLevelCompleteMenuType(Menu::ShowButtons);
         ui.Show(T::LevelCompletedMenu);
     }
-    std::string Percent() const { return ui.nextUnlockProgressText->Text(); }
+    std::string Percent() const { return ui.Screen<NextUnlockScreen>()->nextUnlockProgressText->Text(); }
     bool Shown(const eng::Component* c) const { return c->Owner().ActiveSelf(); }
 };
 
@@ -346,18 +346,18 @@ TEST_F(NextUnlock, OneStepOfFiveFillsFromFortyToSixtyPercentWhileNextWaits) {
     ui.PlayNextUnlockAnimation(2, 5);
     ASSERT_NE(ui.NextUnlock(), nullptr) << "the shop promised an item";
     EXPECT_TRUE(ui.IsVisible(T::NextUnlockPanel));
-    EXPECT_EQ(ui.nextUnlockIcon->GetSprite(), ui.NextUnlock()->Icon());
+    EXPECT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockIcon->GetSprite(), ui.NextUnlock()->Icon());
     EXPECT_EQ(Percent(), "40%");
-    EXPECT_FALSE(Interactable(ui.levelCompletedNextLevelButton)) << "the player waits for the fill";
-    EXPECT_FALSE(Shown(ui.nextUnlockEquipButton.Get()));
-    EXPECT_TRUE(ui.nextUnlockLockIcon->ActiveSelf());
+    EXPECT_FALSE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton)) << "the player waits for the fill";
+    EXPECT_FALSE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockEquipButton.Get()));
+    EXPECT_TRUE(ui.Screen<NextUnlockScreen>()->nextUnlockLockIcon->ActiveSelf());
     host.Seconds(1.5f);
     EXPECT_NE(Percent(), "40%");
     host.Seconds(1.5f);
     EXPECT_EQ(Percent(), "60%");
-    EXPECT_FLOAT_EQ(ui.nextUnlockProgress->fillAmount(), 0.6f);
-    EXPECT_TRUE(Interactable(ui.levelCompletedNextLevelButton));
-    EXPECT_FALSE(Shown(ui.nextUnlockEquipButton.Get()));
+    EXPECT_FLOAT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockProgress->fillAmount(), 0.6f);
+    EXPECT_TRUE(Interactable(ui.Screen<LevelCompletedScreen>()->levelCompletedNextLevelButton));
+    EXPECT_FALSE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockEquipButton.Get()));
     EXPECT_FALSE(shop.IsCustomizationUnlocked(ui.NextUnlock()));
 }
 
@@ -367,15 +367,15 @@ TEST_F(NextUnlock, TheLastStepUnlocksTheItemAndTheEquipButtonWearsIt) {
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(shop.IsCustomizationUnlocked(item)) << "the shop unlocks it with this step";
     host.Seconds(3);
-    EXPECT_FLOAT_EQ(ui.nextUnlockProgress->fillAmount(), 1);
-    EXPECT_FALSE(Shown(ui.nextUnlockProgressText.Get()));
-    EXPECT_TRUE(Shown(ui.nextUnlockUnlockedAnim.Get()));
-    EXPECT_FALSE(ui.nextUnlockLockIcon->ActiveSelf());
-    EXPECT_TRUE(ui.celebrationParticlesRoot->ActiveSelf());
-    ASSERT_TRUE(Shown(ui.nextUnlockEquipButton.Get()));
-    Press(*ui.nextUnlockEquipButton);
+    EXPECT_FLOAT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockProgress->fillAmount(), 1);
+    EXPECT_FALSE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockProgressText.Get()));
+    EXPECT_TRUE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockUnlockedAnim.Get()));
+    EXPECT_FALSE(ui.Screen<NextUnlockScreen>()->nextUnlockLockIcon->ActiveSelf());
+    EXPECT_TRUE(ui.Screen<EffectsScreen>()->celebrationParticlesRoot->ActiveSelf());
+    ASSERT_TRUE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockEquipButton.Get()));
+    Press(*ui.Screen<NextUnlockScreen>()->nextUnlockEquipButton);
     EXPECT_EQ(shop.GetActiveCustomization(item->Category()), item);
-    EXPECT_FALSE(Interactable(ui.nextUnlockEquipButton));
+    EXPECT_FALSE(Interactable(ui.Screen<NextUnlockScreen>()->nextUnlockEquipButton));
 }
 
 TEST_F(NextUnlock, OnlyOneFillRunsAtATimeAndAFillWithNothingToWaitForDoesNotLockThePanel) {

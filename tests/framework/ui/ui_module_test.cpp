@@ -84,10 +84,10 @@ TEST_F(Module, EveryShippedScreenRegistersItsSlotsHiddenWithTheirCanvasesOff) {
         EXPECT_FALSE(e->CanvasHolder()->Canvas->Owner().ActiveSelf());
     }
     EXPECT_EQ(ui.FindElement(T::FeverFeedback), nullptr);
-    EXPECT_NE(ui.startLevelButton, nullptr) << "screens bind the module's fields";
-    EXPECT_NE(ui.settingsPanel, nullptr);
-    EXPECT_NE(ui.dialogLabel, nullptr);
-    EXPECT_NE(ui.topSkipLevelButton, nullptr);
+    EXPECT_NE(ui.Screen<MainMenuScreen>()->startLevelButton, nullptr) << "screens bind the module's fields";
+    EXPECT_NE(ui.Screen<MainMenuScreen>()->settingsPanel, nullptr);
+    EXPECT_NE(ui.Screen<DialogScreen>()->dialogLabel, nullptr);
+    EXPECT_NE(ui.Screen<TopBarScreen>()->topSkipLevelButton, nullptr);
     EXPECT_FALSE(ui.fadeOverlay.IsVisible());
 }
 
@@ -134,18 +134,18 @@ TEST_F(Module, ClosingTheLevelCarriesOutAPendingDelayedShowAtOnce) {
 TEST_F(Module, ShowingTheMainMenuAgainReEnablesItsButtonsClosesTheSettingsAndRaisesAgain) {
     ui.Show(T::MainMenu, 0);
     ui.StartLevelButtonClicked += eng::Callback<bool()>::Lambda([] { return true; });
-    ui.startLevelButton->Press();
-    EXPECT_FALSE(ui.startLevelButton->Interactable());
-    EXPECT_FALSE(ui.shopButton->Interactable());
-    ui.settingsButton->Press();
+    ui.Screen<MainMenuScreen>()->startLevelButton->Press();
+    EXPECT_FALSE(ui.Screen<MainMenuScreen>()->startLevelButton->Interactable());
+    EXPECT_FALSE(ui.Screen<MainMenuScreen>()->shopButton->Interactable());
+    ui.Screen<MainMenuScreen>()->settingsButton->Press();
     EXPECT_TRUE(ui.SettingsPanelVisible());
     host.Seconds(0.5f);
     ui.Show(T::MainMenu, 0);
-    EXPECT_TRUE(ui.startLevelButton->Interactable());
-    EXPECT_TRUE(ui.galleryButton->Interactable());
+    EXPECT_TRUE(ui.Screen<MainMenuScreen>()->startLevelButton->Interactable());
+    EXPECT_TRUE(ui.Screen<MainMenuScreen>()->galleryButton->Interactable());
     EXPECT_FALSE(ui.SettingsPanelVisible());
     host.Frames(1);
-    auto* group = ui.settingsPanel->GetComponent<eng::ui::CanvasGroup>();
+    auto* group = ui.Screen<MainMenuScreen>()->settingsPanel->GetComponent<eng::ui::CanvasGroup>();
     EXPECT_FLOAT_EQ(group->Alpha(), 0) << "closed without animation";
     EXPECT_FALSE(group->BlocksRaycasts());
     EXPECT_EQ(shown, 2);
@@ -160,17 +160,17 @@ TEST_F(Module, AClickWithNoSubscriberOrAFalseAnswerChangesNothingAndPlaysNoSound
         UIModule::ButtonClickDelegate* event;
         eng::ui::Button* button;
     };
-    const Case cases[] = {{"start", &ui.StartLevelButtonClicked, ui.startLevelButton.Get()},
-                          {"top restart", &ui.RestartLevelButtonClicked, ui.topRestartLevelButton.Get()},
-                          {"top skip", &ui.SkipLevelButtonClicked, ui.topSkipLevelButton.Get()}};
+    const Case cases[] = {{"start", &ui.StartLevelButtonClicked, ui.Screen<MainMenuScreen>()->startLevelButton.Get()},
+                          {"top restart", &ui.RestartLevelButtonClicked, ui.Screen<TopBarScreen>()->topRestartLevelButton.Get()},
+                          {"top skip", &ui.SkipLevelButtonClicked, ui.Screen<TopBarScreen>()->topSkipLevelButton.Get()}};
     for (const Case& c : cases) {
         const int playing = PlayingSources();
         c.button->Press();  // no subscriber
         *c.event += eng::Callback<bool()>::Lambda([] { return false; });
         c.button->Press();  // a refusal
         EXPECT_TRUE(c.button->Interactable()) << c.name;
-        EXPECT_TRUE(ui.topRestartLevelButton->Interactable()) << c.name;
-        EXPECT_TRUE(ui.startLevelButton->Interactable()) << c.name;
+        EXPECT_TRUE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable()) << c.name;
+        EXPECT_TRUE(ui.Screen<MainMenuScreen>()->startLevelButton->Interactable()) << c.name;
         EXPECT_EQ(PlayingSources(), playing) << c.name << ": no click sound";
     }
 }
@@ -179,19 +179,19 @@ TEST_F(Module, WithSeveralSubscribersTheLastAnswerCounts) {
     ui.Show(T::TopRestartButton, 0);
     ui.RestartLevelButtonClicked += eng::Callback<bool()>::Lambda([] { return true; });
     ui.RestartLevelButtonClicked += eng::Callback<bool()>::Lambda([] { return false; });
-    ui.topRestartLevelButton->Press();
-    EXPECT_TRUE(ui.topRestartLevelButton->Interactable());
+    ui.Screen<TopBarScreen>()->topRestartLevelButton->Press();
+    EXPECT_TRUE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
     ui.RestartLevelButtonClicked += eng::Callback<bool()>::Lambda([] { return true; });
-    ui.topRestartLevelButton->Press();
-    EXPECT_FALSE(ui.topRestartLevelButton->Interactable());
+    ui.Screen<TopBarScreen>()->topRestartLevelButton->Press();
+    EXPECT_FALSE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
 }
 
 TEST_F(Module, ASubscriberThatThrowsIsLoggedAndReadAsARefusal) {
     ui.Show(T::TopRestartButton, 0);
     eng::LogCapture log;
     ui.RestartLevelButtonClicked += eng::Callback<bool()>::Lambda([]() -> bool { throw std::runtime_error("boom"); });
-    ui.topRestartLevelButton->Press();
-    EXPECT_TRUE(ui.topRestartLevelButton->Interactable());
+    ui.Screen<TopBarScreen>()->topRestartLevelButton->Press();
+    EXPECT_TRUE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
     EXPECT_EQ(log.Count(eng::LogLevel::Exception), 1);
 }
 
@@ -200,31 +200,31 @@ TEST_F(Module, SkippingLocksBothTopButtonsForTwoSeconds) {
     ui.Show(T::TopSkipLevelButton, 0);
     ui.SkipLevelButtonClicked += eng::Callback<bool()>::Lambda([] { return true; });
     const int playing = PlayingSources();
-    ui.topSkipLevelButton->Press();
-    EXPECT_FALSE(ui.topSkipLevelButton->Interactable());
-    EXPECT_FALSE(ui.topRestartLevelButton->Interactable());
+    ui.Screen<TopBarScreen>()->topSkipLevelButton->Press();
+    EXPECT_FALSE(ui.Screen<TopBarScreen>()->topSkipLevelButton->Interactable());
+    EXPECT_FALSE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
     EXPECT_EQ(PlayingSources(), playing + 1) << "one click";
     host.Seconds(1.9f);
-    EXPECT_FALSE(ui.topSkipLevelButton->Interactable());
+    EXPECT_FALSE(ui.Screen<TopBarScreen>()->topSkipLevelButton->Interactable());
     host.Seconds(0.2f);
-    EXPECT_TRUE(ui.topSkipLevelButton->Interactable());
-    EXPECT_TRUE(ui.topRestartLevelButton->Interactable());
+    EXPECT_TRUE(ui.Screen<TopBarScreen>()->topSkipLevelButton->Interactable());
+    EXPECT_TRUE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
 }
 
 TEST_F(Module, TheDialogsYesRunsOnceEvenWhenPressedTwice) {
     int yes = 0, no = 0;
     ui.ShowDialog("Leave the level?", [&] { ++yes; }, [&] { ++no; });
-    EXPECT_EQ(ui.dialogLabel->Text(), "Leave the level?");
+    EXPECT_EQ(ui.Screen<DialogScreen>()->dialogLabel->Text(), "Leave the level?");
     host.Seconds(0.3f);
-    ui.dialogYesButton->Press();
+    ui.Screen<DialogScreen>()->dialogYesButton->Press();
     const int playing = PlayingSources();
-    ui.dialogYesButton->Press();  // during the hide animation: the dialog no longer counts as visible
+    ui.Screen<DialogScreen>()->dialogYesButton->Press();  // during the hide animation: the dialog no longer counts as visible
     EXPECT_EQ(PlayingSources(), playing) << "the second press plays no click";
     EXPECT_EQ(yes, 1);
     EXPECT_EQ(no, 0);
     EXPECT_FALSE(ui.IsVisible(T::Dialog));
     ui.ShowDialog("Again?", [&] { ++yes; });
-    ui.dialogNoButton->Press();  // no "no" action: only the dialog closes
+    ui.Screen<DialogScreen>()->dialogNoButton->Press();  // no "no" action: only the dialog closes
     EXPECT_EQ(yes, 1);
     EXPECT_FALSE(ui.IsVisible(T::Dialog));
 }
@@ -234,7 +234,7 @@ TEST_F(Module, HidingTheDialogForgetsItsActions) {
     ui.ShowDialog("?", [&] { ++yes; });
     ui.Hide(T::Dialog, 0);
     ui.Show(T::Dialog, 0);
-    ui.dialogYesButton->Press();
+    ui.Screen<DialogScreen>()->dialogYesButton->Press();
     EXPECT_EQ(yes, 0);
 }
 
@@ -243,15 +243,15 @@ TEST_F(Module, TheSettingsTogglesFlipTheStoredSettingsAndDimWhenOff) {
     const bool vibration = sdk::Haptics::VibrationEnabled();
     const bool sound = Halyard::Audio()->AudioEnabled();
     ASSERT_TRUE(vibration && sound);
-    auto* soundImage = ui.settingsSoundButton->GetComponent<eng::ui::Image>();
+    auto* soundImage = ui.Screen<MainMenuScreen>()->settingsSoundButton->GetComponent<eng::ui::Image>();
     EXPECT_EQ(soundImage->GetColor(), ToggleColor(true));
-    ui.settingsSoundButton->Press();
-    ui.settingsVibrationButton->Press();
+    ui.Screen<MainMenuScreen>()->settingsSoundButton->Press();
+    ui.Screen<MainMenuScreen>()->settingsVibrationButton->Press();
     EXPECT_FALSE(Halyard::Audio()->AudioEnabled());
     EXPECT_FALSE(sdk::Haptics::VibrationEnabled());
     EXPECT_EQ(soundImage->GetColor(), (eng::Color{0.785f, 0.785f, 0.785f, 0.785f}));
-    EXPECT_EQ(ui.settingsSoundIcon->GetSprite(), ui.soundOffSprite.Get());
-    ui.settingsSoundButton->Press();
+    EXPECT_EQ(ui.Screen<MainMenuScreen>()->settingsSoundIcon->GetSprite(), ui.Screen<MainMenuScreen>()->soundOffSprite.Get());
+    ui.Screen<MainMenuScreen>()->settingsSoundButton->Press();
     EXPECT_TRUE(Halyard::Audio()->AudioEnabled());
     EXPECT_EQ(soundImage->GetColor(), ToggleColor(true));
 }
@@ -333,15 +333,17 @@ TEST(UIScreenBindings, ABindingToAFieldTheModuleLacksIsOneErrorNamingScreenAndFi
     screen->GetTransform().SetParent(&screens->GetTransform());
     auto* s = screen->AddComponent<UIScreen>();
     auto* button = screen->AddComponent<eng::ui::Button>();
-    s->bindings.push_back({"", "noSuchField", eng::Ref<eng::Object>(button), {}});
-    s->bindings.push_back({"", "dialogLabel", eng::Ref<eng::Object>(button), {}});  // a button is no label
-    s->bindings.push_back({"", "dialogYesButton", eng::Ref<eng::Object>(screen), {}});
-    UIModule& ui = host.UI();
+    // Any component takes bindings that name its type: here the dialog's controller.
+    s->bindings.push_back({"DialogScreen", "noSuchField", eng::Ref<eng::Object>(button), {}});
+    s->bindings.push_back({"DialogScreen", "dialogLabel", eng::Ref<eng::Object>(button), {}});  // a button is no label
+    s->bindings.push_back({"DialogScreen", "dialogYesButton", eng::Ref<eng::Object>(screen), {}});
+    s->bindings.push_back({"", "dialogNoButton", eng::Ref<eng::Object>(screen), {}});  // another module's: not applied here
+    DialogScreen& dialog = *host.UI().Screen<DialogScreen>();
     eng::LogCapture log;
-    EXPECT_EQ(ApplyScreenBindings(ui, *screens), 1);
-    EXPECT_EQ(ui.dialogYesButton.Get(), button) << "an object reference finds its component of the field's type";
+    EXPECT_EQ(ApplyScreenBindings(dialog, *screens, "DialogScreen"), 1);
+    EXPECT_EQ(dialog.dialogYesButton.Get(), button) << "an object reference finds its component of the field's type";
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 2);
-    EXPECT_TRUE(log.ContainsSubstring("UIScreen 'UI_Broken': UIModule has no reference field 'noSuchField'"));
+    EXPECT_TRUE(log.ContainsSubstring("UIScreen 'UI_Broken': DialogScreen has no reference field 'noSuchField'"));
 }
 
 TEST(UIModuleSettings, TheSoundAndVibrationChoicesSurviveARestart) {
@@ -351,14 +353,14 @@ TEST(UIModuleSettings, TheSoundAndVibrationChoicesSurviveARestart) {
     {
         uitest::UiHost host(o);
         host.UI().Show(T::MainMenu, 0);
-        host.UI().settingsSoundButton->Press();
-        host.UI().settingsVibrationButton->Press();
+        host.UI().Screen<MainMenuScreen>()->settingsSoundButton->Press();
+        host.UI().Screen<MainMenuScreen>()->settingsVibrationButton->Press();
     }
     uitest::UiHost host(o);
     EXPECT_FALSE(Halyard::Audio()->AudioEnabled());
     EXPECT_FALSE(sdk::Haptics::VibrationEnabled());
-    EXPECT_EQ(host.UI().settingsSoundButton->GetComponent<eng::ui::Image>()->GetColor(), ToggleColor(false));
-    EXPECT_EQ(host.UI().settingsVibrationIcon->GetSprite(), host.UI().vibrationOffSprite.Get());
+    EXPECT_EQ(host.UI().Screen<MainMenuScreen>()->settingsSoundButton->GetComponent<eng::ui::Image>()->GetColor(), ToggleColor(false));
+    EXPECT_EQ(host.UI().Screen<MainMenuScreen>()->settingsVibrationIcon->GetSprite(), host.UI().Screen<MainMenuScreen>()->vibrationOffSprite.Get());
 }
 
 TEST_F(Module, HideAllMenusLeavesTheHudAndHideAllUIElementsHidesEverything) {
@@ -377,10 +379,10 @@ TEST_F(Module, ThePlayButtonTakesARealTouchWhenTheGameAccepts) {
     int asked = 0;
     ui.StartLevelButtonClicked += eng::Callback<bool()>::Lambda([&] { return ++asked > 0; });
     host.Frames(2);
-    host.Tap(uitest::UiHost::CentreOf(*ui.startLevelButton));
+    host.Tap(uitest::UiHost::CentreOf(*ui.Screen<MainMenuScreen>()->startLevelButton));
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(ui.startLevelButton->Interactable());
-    host.Tap(uitest::UiHost::CentreOf(*ui.startLevelButton));
+    EXPECT_FALSE(ui.Screen<MainMenuScreen>()->startLevelButton->Interactable());
+    host.Tap(uitest::UiHost::CentreOf(*ui.Screen<MainMenuScreen>()->startLevelButton));
     EXPECT_EQ(asked, 1) << "a second tap on the locked button asks nothing";
 }
 
@@ -396,7 +398,7 @@ TEST(UIModuleShop, WithAShopSceneTheShopButtonRemembersWhereItCameFromAndFadesTh
     host.Seconds(0.6f);
     ASSERT_EQ(eng::Scenes::Active()->Name(), "Second");
     ui.Show(T::MainMenu, 0);
-    ui.shopButton->Press();
+    ui.Screen<MainMenuScreen>()->shopButton->Press();
     EXPECT_EQ(ui.ShopPrecedingSceneIndex(), 1);
     EXPECT_FALSE(ui.IsVisible(T::MainMenu));
     host.Seconds(0.6f);

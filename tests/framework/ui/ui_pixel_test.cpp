@@ -59,7 +59,7 @@ struct MenuPixels : ::testing::Test {
 
 TEST_F(MenuPixels, ThePlayButtonShowsItsGreenFaceAndItsWhiteLabel) {
     Draw();
-    eng::ui::Button* play = host->UI().startLevelButton.Get();
+    eng::ui::Button* play = host->UI().Screen<MainMenuScreen>()->startLevelButton.Get();
     const eng::Rect r = ScreenRect(*play);
     // Left of the icon, half way up the face (the face sits above the 10-unit darker edge).
     const eng::Color face = At(static_cast<int>(r.x + r.width * 0.08f), static_cast<int>(r.y + r.height * 0.55f));
@@ -73,11 +73,11 @@ TEST_F(MenuPixels, ThePlayButtonShowsItsGreenFaceAndItsWhiteLabel) {
 
 TEST_F(MenuPixels, ATouchOnTheSettingsButtonOpensThePanelOverTheArena) {
     Draw();
-    eng::Animation* panel = host->UI().settingsPanel.Get();
+    eng::Animation* panel = host->UI().Screen<MainMenuScreen>()->settingsPanel.Get();
     const eng::Rect area = ScreenRect(*panel);
     auto panelWhite = [](eng::Color c) { return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f; };
     const int before = CountIn(area, panelWhite);
-    const eng::Vector2 gear = uitest::UiHost::CentreOf(*host->UI().settingsButton);
+    const eng::Vector2 gear = uitest::UiHost::CentreOf(*host->UI().Screen<MainMenuScreen>()->settingsButton);
     eng::Input::Script().TouchDown(0, gear);
     eng::Input::Script().TouchUp(0, gear);
     host->Frames(3);
