@@ -4,14 +4,15 @@
 // "@Blue" ...
 #include <memory>
 
+#include "framework/ui/palette.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
 namespace look {
 
-// The colours of the two sides and the arena.
-inline constexpr eng::Color kPlayerBlue{0.20f, 0.48f, 0.92f, 1};
-inline constexpr eng::Color kEnemyRed{0.90f, 0.24f, 0.22f, 1};
+// The colours of the two sides (the game's palette) and the arena.
+inline constexpr eng::Color kPlayerBlue = HalyardNamespace::palette::kPlayer;
+inline constexpr eng::Color kEnemyRed = HalyardNamespace::palette::kEnemy;
 inline constexpr eng::Color kGround{0.50f, 0.70f, 0.40f, 1};
 inline constexpr eng::Color kSkin{0.96f, 0.78f, 0.62f, 1};
 inline constexpr eng::Color kDark{0.18f, 0.19f, 0.22f, 1};

@@ -7,17 +7,17 @@
 
 const std::vector<std::string_view>& eng::EnumNames<UIElementType>::Get() {
     // By value: the names double as blueprint text.
-    static const std::vector<std::string_view> names{
-        "TotalCoinsText", "Progressbar", "FeverSlider", "FeverFeedback", "LevelPassedText", "BonusLevelText",
-        "SwipeTutorial", "TapToDoStuffTutorial", "MainMenu", "ShopMenu", "GalleryMenu", "LevelFailedMenu",
-        "LevelCompletedMenu", "NextUnlockPanel", "LoadingBar1", "LoadingBar2", "LoadingBar3", "Dialog",
-        "CalloutText", "BonusLevelRewardMenu", "FPSCounter", "TopRestartButton", "TopSkipLevelButton", "TopCurrentLevelText"};
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> n;
+        n.reserve(HalyardNamespace::kUIElementRows.size());
+        for (const auto& row : HalyardNamespace::kUIElementRows) n.push_back(row.name);
+        return n;
+    }();
     return names;
 }
 
 namespace HalyardNamespace {
 
-using T = UIElementType;
 
 bool TryParseUIElementType(std::string_view name, UIElementType& out) {
     const auto& names = eng::EnumNames<UIElementType>::Get();
@@ -28,14 +28,6 @@ bool TryParseUIElementType(std::string_view name, UIElementType& out) {
         }
     return false;
 }
-
-const std::array<UIElementType, 11> UIElement::UI_HUD_ELEMENTS = {
-    T::TotalCoinsText, T::Progressbar, T::FeverSlider, T::FeverFeedback, T::LevelPassedText, T::BonusLevelText,
-    T::CalloutText, T::FPSCounter, T::TopRestartButton, T::TopSkipLevelButton, T::TopCurrentLevelText};
-const std::array<UIElementType, 2> UIElement::UI_TUTORIALS = {T::SwipeTutorial, T::TapToDoStuffTutorial};
-const std::array<UIElementType, 3> UIElement::UI_LOADING_BARS = {T::LoadingBar1, T::LoadingBar2, T::LoadingBar3};
-const std::array<UIElementType, 8> UIElement::UI_MENUS = {T::MainMenu, T::ShopMenu, T::GalleryMenu, T::LevelFailedMenu,
-                                                          T::LevelCompletedMenu, T::BonusLevelRewardMenu, T::NextUnlockPanel, T::Dialog};
 
 // ---- jobs ----
 

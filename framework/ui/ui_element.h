@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/animation/animation_module.h"
@@ -49,10 +50,86 @@ enum class UIElementType : std::int32_t {
     TopCurrentLevelText = 23,
 };
 
+// The last slot: the table below has one row per slot up to it.
+inline constexpr UIElementType kLastUIElementType = UIElementType::TopCurrentLevelText;
+
 template <>
 struct eng::EnumNames<UIElementType> {
     static const std::vector<std::string_view>& Get();
 };
+
+namespace HalyardNamespace {
+
+// The hide-all groups a slot belongs to (None: no group).
+enum class UIElementGroup : std::uint8_t { None, Hud, Tutorial, LoadingBar, Menu };
+
+// One row per slot, in value order: its name in data files, its group and its place in
+// that group's fixed hiding order.
+struct UIElementRow {
+    UIElementType type;
+    std::string_view name;
+    UIElementGroup group;
+    std::uint8_t place;
+};
+
+inline constexpr std::array<UIElementRow, 24> kUIElementRows = {{
+    {UIElementType::TotalCoinsText, "TotalCoinsText", UIElementGroup::Hud, 0},
+    {UIElementType::Progressbar, "Progressbar", UIElementGroup::Hud, 1},
+    {UIElementType::FeverSlider, "FeverSlider", UIElementGroup::Hud, 2},
+    {UIElementType::FeverFeedback, "FeverFeedback", UIElementGroup::Hud, 3},
+    {UIElementType::LevelPassedText, "LevelPassedText", UIElementGroup::Hud, 4},
+    {UIElementType::BonusLevelText, "BonusLevelText", UIElementGroup::Hud, 5},
+    {UIElementType::SwipeTutorial, "SwipeTutorial", UIElementGroup::Tutorial, 0},
+    {UIElementType::TapToDoStuffTutorial, "TapToDoStuffTutorial", UIElementGroup::Tutorial, 1},
+    {UIElementType::MainMenu, "MainMenu", UIElementGroup::Menu, 0},
+    {UIElementType::ShopMenu, "ShopMenu", UIElementGroup::Menu, 1},
+    {UIElementType::GalleryMenu, "GalleryMenu", UIElementGroup::Menu, 2},
+    {UIElementType::LevelFailedMenu, "LevelFailedMenu", UIElementGroup::Menu, 3},
+    {UIElementType::LevelCompletedMenu, "LevelCompletedMenu", UIElementGroup::Menu, 4},
+    {UIElementType::NextUnlockPanel, "NextUnlockPanel", UIElementGroup::Menu, 6},
+    {UIElementType::LoadingBar1, "LoadingBar1", UIElementGroup::LoadingBar, 0},
+    {UIElementType::LoadingBar2, "LoadingBar2", UIElementGroup::LoadingBar, 1},
+    {UIElementType::LoadingBar3, "LoadingBar3", UIElementGroup::LoadingBar, 2},
+    {UIElementType::Dialog, "Dialog", UIElementGroup::Menu, 7},
+    {UIElementType::CalloutText, "CalloutText", UIElementGroup::Hud, 6},
+    {UIElementType::BonusLevelRewardMenu, "BonusLevelRewardMenu", UIElementGroup::Menu, 5},
+    {UIElementType::FPSCounter, "FPSCounter", UIElementGroup::Hud, 7},
+    {UIElementType::TopRestartButton, "TopRestartButton", UIElementGroup::Hud, 8},
+    {UIElementType::TopSkipLevelButton, "TopSkipLevelButton", UIElementGroup::Hud, 9},
+    {UIElementType::TopCurrentLevelText, "TopCurrentLevelText", UIElementGroup::Hud, 10},
+}};
+
+namespace detail {
+constexpr std::size_t GroupSize(UIElementGroup g) {
+    std::size_t n = 0;
+    for (const UIElementRow& r : kUIElementRows) n += r.group == g ? 1 : 0;
+    return n;
+}
+template <UIElementGroup G>
+constexpr std::array<UIElementType, GroupSize(G)> GroupMembers() {
+    std::array<UIElementType, GroupSize(G)> out{};
+    for (const UIElementRow& r : kUIElementRows)
+        if (r.group == G) out[r.place] = r.type;
+    return out;
+}
+// Every row sits at its value, and every group's places are 0 .. size-1, once each.
+constexpr bool RowsWellFormed() {
+    for (std::size_t i = 0; i < kUIElementRows.size(); ++i)
+        if (static_cast<std::size_t>(kUIElementRows[i].type) != i) return false;
+    for (const UIElementRow& r : kUIElementRows) {
+        if (r.group == UIElementGroup::None) continue;
+        if (r.place >= GroupSize(r.group)) return false;
+        for (const UIElementRow& o : kUIElementRows)
+            if (&o != &r && o.group == r.group && o.place == r.place) return false;
+    }
+    return true;
+}
+}  // namespace detail
+
+static_assert(kUIElementRows.size() == static_cast<std::size_t>(kLastUIElementType) + 1, "one row per UIElementType");
+static_assert(detail::RowsWellFormed(), "rows in value order, each group's places 0 .. n-1 once each");
+
+}  // namespace HalyardNamespace
 
 namespace HalyardNamespace {
 
@@ -73,11 +150,11 @@ public:
 
 class UIElement {
 public:
-    // Element groups of the hide-all operations, in their fixed order.
-    static const std::array<UIElementType, 11> UI_HUD_ELEMENTS;
-    static const std::array<UIElementType, 2> UI_TUTORIALS;
-    static const std::array<UIElementType, 3> UI_LOADING_BARS;
-    static const std::array<UIElementType, 8> UI_MENUS;
+    // Element groups of the hide-all operations, in their fixed order (from kUIElementRows).
+    static constexpr auto UI_HUD_ELEMENTS = detail::GroupMembers<UIElementGroup::Hud>();
+    static constexpr auto UI_TUTORIALS = detail::GroupMembers<UIElementGroup::Tutorial>();
+    static constexpr auto UI_LOADING_BARS = detail::GroupMembers<UIElementGroup::LoadingBar>();
+    static constexpr auto UI_MENUS = detail::GroupMembers<UIElementGroup::Menu>();
 
     // Key comparer of the module's element dictionary.
     struct Comparer {

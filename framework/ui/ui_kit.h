@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/palette.h"
 #include "platform/core/math.h"
 
 namespace HalyardNamespace {
@@ -41,19 +42,19 @@ constexpr float kTitleSize = 96, kHeadingSize = 72, kButtonLabelSize = 56, kCoun
 constexpr float kMinTextSize = 28;
 constexpr float kMinTouchTarget = 120, kTargetSpacing = 32, kRoundButtonSize = 140;
 constexpr float kFadeDuration = 0.25f;
-// Colours by role.
-inline const eng::Color kPlayer{0x3B / 255.0f, 0x82 / 255.0f, 0xF6 / 255.0f, 1};
-inline const eng::Color kEnemy{0xEF / 255.0f, 0x44 / 255.0f, 0x44 / 255.0f, 1};
-inline const eng::Color kCoin{0xFB / 255.0f, 0xBF / 255.0f, 0x24 / 255.0f, 1};
-inline const eng::Color kCoinOutline{0xB4 / 255.0f, 0x53 / 255.0f, 0x09 / 255.0f, 1};
-inline const eng::Color kPositive{0x22 / 255.0f, 0xC5 / 255.0f, 0x5E / 255.0f, 1};
-inline const eng::Color kPositivePressed{0x16 / 255.0f, 0xA3 / 255.0f, 0x4A / 255.0f, 1};
-inline const eng::Color kPositiveDark{0x15 / 255.0f, 0x80 / 255.0f, 0x3D / 255.0f, 1};  // text outline on green
-inline const eng::Color kPanel{1, 1, 1, 0.92f};
-inline const eng::Color kPanelText{0x1F / 255.0f, 0x29 / 255.0f, 0x37 / 255.0f, 1};
-inline const eng::Color kNegative{0x94 / 255.0f, 0xA3 / 255.0f, 0xB8 / 255.0f, 1};
-inline const eng::Color kOverlay{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 0.6f};
-inline const eng::Color kFade{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 1};
+// Colours by role (palette.h).
+using palette::kCoin;
+using palette::kCoinOutline;
+using palette::kEnemy;
+using palette::kFade;
+using palette::kNegative;
+using palette::kOverlay;
+using palette::kPanel;
+using palette::kPanelText;
+using palette::kPlayer;
+using palette::kPositive;
+using palette::kPositiveDark;
+using palette::kPositivePressed;
 }  // namespace ui_style
 
 }  // namespace HalyardNamespace

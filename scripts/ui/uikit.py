@@ -7,25 +7,37 @@ from the style below, sprites from the framework's UI kit ("UI_Button", "Icon_Ge
 """
 import json
 import os
+import re
 
 ASSETS = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "blueprints")
 
 # ---- style ----
-PLAYER = "#3B82F6"
-ENEMY = "#EF4444"
-COIN = "#FBBF24"
-COIN_OUTLINE = "#B45309"
-POSITIVE = "#22C55E"
-POSITIVE_DARK = "#15803D"
-POSITIVE_OUTLINE = "#14532D"
-PANEL = "#FFFFFFEB"        # white at 92%
-PANEL_TEXT = "#1F2937"
-NEGATIVE = "#94A3B8"
-OVERLAY = "#0F172A99"      # 60%
-MENU_SHADE = "#0F172A66"   # 40%: the arena stays visible under a menu
-FADE = "#0F172AFF"
-WHITE = "#FFFFFFFF"
-DARK_OUTLINE = "#0F172AFF"
+def read_palette():
+    """The game's palette from framework/ui/palette.h, its one source: {"Player": "#3B82F6FF", ...}."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "framework", "ui", "palette.h")
+    with open(path) as f:
+        found = re.findall(r"inline constexpr eng::Color k(\w+) = Rgba\(0x([0-9A-Fa-f]{8})\);", f.read())
+    if not found:
+        raise ValueError("no colours in " + path)
+    return {name: "#" + value.upper() for name, value in found}
+
+
+PALETTE = read_palette()
+PLAYER = PALETTE["Player"]
+ENEMY = PALETTE["Enemy"]
+COIN = PALETTE["Coin"]
+COIN_OUTLINE = PALETTE["CoinOutline"]
+POSITIVE = PALETTE["Positive"]
+POSITIVE_DARK = PALETTE["PositiveDark"]
+POSITIVE_OUTLINE = PALETTE["PositiveOutline"]
+PANEL = PALETTE["Panel"]
+PANEL_TEXT = PALETTE["PanelText"]
+NEGATIVE = PALETTE["Negative"]
+OVERLAY = PALETTE["Overlay"]
+MENU_SHADE = PALETTE["MenuShade"]
+FADE = PALETTE["Fade"]
+WHITE = PALETTE["White"]
+DARK_OUTLINE = PALETTE["DarkOutline"]
 
 TITLE, HEADING, BUTTON_LABEL, COUNTER, BODY, SMALL = 96, 72, 56, 56, 40, 32
 BOLD = "@DejaVuSans-Bold"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle_assets.h"
+#include "framework/ui/ui_kit.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/demo_battle.h"
 #include "tests/support/render_fixture.h"
@@ -43,6 +44,13 @@ TEST_F(BattleMeshes, RegisteringTwiceKeepsTheAssetsRenderersHold) {
     EXPECT_EQ(Resources::Load<Mesh>("Soldier").Get(), soldier);
     EXPECT_EQ(Resources::Load<Material>("Blue").Get(), blue);
     EXPECT_EQ(blue->color(), look::kPlayerBlue);
+}
+
+TEST_F(BattleMeshes, TheSidesMaterialsWearTheUisColoursOfTheirSides) {
+    // One palette: a soldier's coat, the player's bar and the arc are the same blue.
+    EXPECT_EQ(Resources::Load<Material>("Blue")->color(), HalyardNamespace::ui_style::kPlayer);
+    EXPECT_EQ(Resources::Load<Material>("Red")->color(), HalyardNamespace::ui_style::kEnemy);
+    EXPECT_EQ(HalyardNamespace::ui_style::kPlayer, HalyardNamespace::palette::Rgba(0x3B82F6FF));
 }
 
 // 200 soldiers a side, each with a gun, in the showcase arena.

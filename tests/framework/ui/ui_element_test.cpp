@@ -200,10 +200,19 @@ TEST(UIElementType, NamesMatchTheirValuesAndGroupsKeepTheirOrder) {
     ASSERT_TRUE(TryParseUIElementType("LoadingBar1", t));
     EXPECT_EQ(static_cast<int>(t), 14);
     EXPECT_FALSE(TryParseUIElementType("Nothing", t));
-    EXPECT_EQ(UIElement::UI_HUD_ELEMENTS.front(), UIElementType::TotalCoinsText);
-    EXPECT_EQ(UIElement::UI_HUD_ELEMENTS.back(), UIElementType::TopCurrentLevelText);
-    EXPECT_EQ(UIElement::UI_MENUS[6], UIElementType::NextUnlockPanel);
-    EXPECT_EQ(UIElement::UI_MENUS[7], UIElementType::Dialog);
+    using V = std::vector<UIElementType>;
+    using E = UIElementType;
+    const auto list = [](const auto& group) { return V(group.begin(), group.end()); };
+    EXPECT_EQ(list(UIElement::UI_HUD_ELEMENTS),
+              (V{E::TotalCoinsText, E::Progressbar, E::FeverSlider, E::FeverFeedback, E::LevelPassedText, E::BonusLevelText, E::CalloutText,
+                 E::FPSCounter, E::TopRestartButton, E::TopSkipLevelButton, E::TopCurrentLevelText}));
+    EXPECT_EQ(list(UIElement::UI_TUTORIALS), (V{E::SwipeTutorial, E::TapToDoStuffTutorial}));
+    EXPECT_EQ(list(UIElement::UI_LOADING_BARS), (V{E::LoadingBar1, E::LoadingBar2, E::LoadingBar3}));
+    EXPECT_EQ(list(UIElement::UI_MENUS), (V{E::MainMenu, E::ShopMenu, E::GalleryMenu, E::LevelFailedMenu, E::LevelCompletedMenu,
+                                           E::BonusLevelRewardMenu, E::NextUnlockPanel, E::Dialog}));
+    const auto& names = eng::EnumNames<UIElementType>::Get();
+    ASSERT_EQ(names.size(), 24u);
+    EXPECT_EQ(names[17], "Dialog");
     UIElement::Comparer cmp;
     EXPECT_EQ(cmp(UIElementType::Dialog), 17u);
     EXPECT_TRUE(cmp(UIElementType::Dialog, UIElementType::Dialog));
