@@ -51,7 +51,6 @@ inline constexpr std::size_t kWeapons = Count([](const ArmsRow& r) { return r.we
 // Guns a squad can carry: one configuration each in a capsule, one gun child each on a soldier.
 inline constexpr std::size_t kCarried = Count([](const ArmsRow& r) { return r.configIndex >= 0; });
 
-constexpr const ArmsRow& Of(GunType g) { return kArsenal[static_cast<std::size_t>(g)]; }
 constexpr const ArmsRow* OfWeapon(WeaponType w) {
     for (const ArmsRow& r : kArsenal)
         if (r.weapon == w) return &r;

@@ -8,6 +8,7 @@
 #include "battle/throwing/weapon.h"
 #include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 
@@ -70,6 +71,7 @@ void BattleLevelLoader::OnCreated() {
     const int number = lm ? lm->CurrentLevel() : LevelManager::ClampLevelNumber(eng::Prefs::GetInt(LevelManager::levelPrefsName, 0));
     levelIndex_ = Choose(number, GalleryLevelId());
     if (levelIndex_ < 0) return;
+    SF_ASSERT(static_cast<std::size_t>(levelIndex_) < levels.size(), "the chosen level lies outside the level list");
     level_ = levels[static_cast<std::size_t>(levelIndex_)];
     if (!level_) {
         eng::Log::Error("BattleLevelLoader: level " + std::to_string(levelIndex_) + " of the list is not set");

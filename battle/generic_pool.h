@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/assert.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 
@@ -54,6 +55,7 @@ public:
             return;
         }
         const int i = eng::Random::Range(0, static_cast<int>(pool.size()));
+        SF_ASSERT(i >= 0 && static_cast<std::size_t>(i) < pool.size(), "a pool's random slot lies outside it");
         pool.push_back(pool[static_cast<std::size_t>(i)]);
         pool[static_cast<std::size_t>(i)] = eng::Ref<T>(obj);
     }

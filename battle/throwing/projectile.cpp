@@ -8,6 +8,7 @@
 #include "battle/soldier.h"
 #include "battle/game_session.h"
 #include "battle/throwing/weapon.h"
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 
 using eng::Vector3;
@@ -99,6 +100,8 @@ void SoldierCapsule::SpawnSoldiers() {
 }
 
 eng::Routine SoldierCapsule::InstantiateSoldiers(int posSold, int soldierConfig) {
+    // The index is the weapon table's; whether the capsule's data holds it is checked below.
+    SF_ASSERT(soldierConfig >= 0 && soldierConfig < static_cast<int>(arsenal::kCarried), "a squad configuration index outside the weapon table");
     PoolManager* pools = PoolManager::Instance();
     SoldierInfo* info = _infos.empty() ? nullptr : _infos[0].Get();
     SoldierTypeConfig* config =

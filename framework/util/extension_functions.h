@@ -5,10 +5,10 @@
 // killing that object's tweens stops it.
 #include <cstddef>
 #include <span>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/core/assert.h"
 #include "platform/core/engine.h"
 #include "platform/render/renderers.h"
 #include "platform/tween/tween.h"
@@ -18,19 +18,20 @@
 
 class ExtensionFunctions {
 public:
-    // Overwrites entry `index` with the last entry and drops the last: constant time, order lost.
+    // Overwrites entry `index` with the last entry and drops the last: constant time, order
+    // lost. `index` must be one of the list's (asserted).
     template <class T>
     static void RemoveAtFast(std::vector<T>& list, int index) {
         const auto i = static_cast<std::size_t>(index);
-        if (i >= list.size()) throw std::out_of_range("RemoveAtFast: index out of range");
+        SF_ASSERT(i < list.size(), "RemoveAtFast: index out of range");
         if (i + 1 != list.size()) list[i] = std::move(list.back());
         list.pop_back();
     }
 
-    // An element at a uniformly drawn index; an empty list is an out-of-range error.
+    // An element at a uniformly drawn index; the list must not be empty (asserted).
     template <class T>
     static T& GetRandomElement(std::span<T> items) {
-        if (items.empty()) throw std::out_of_range("GetRandomElement: empty list");
+        SF_ASSERT(!items.empty(), "GetRandomElement: empty list");
         return items[static_cast<std::size_t>(eng::Random::Range(0, static_cast<int>(items.size())))];
     }
     template <class T>

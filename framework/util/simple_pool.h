@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/host/halyard.h"
+#include "platform/core/assert.h"
 #include "platform/core/engine.h"
 
 template <class T>
@@ -59,6 +60,7 @@ public:
             return;
         }
         auto i = static_cast<std::size_t>(eng::Random::Range(0, static_cast<int>(pool.size())));
+        SF_ASSERT(i < pool.size(), "a pool's random slot lies outside it");
         pool.push_back(pool[i]);
         pool[i] = obj;
     }

@@ -37,6 +37,7 @@ void HookList::Add(Component* c, int order) {
         it = buckets_.insert(it, Bucket{order, {}, false});
         it->items.reserve(64);
     }
+    SF_ASSERT(c->hookSlot_[which_] < 0, "a component joined a hook list it is already in");
     c->hookSlot_[which_] = static_cast<std::int32_t>(it->items.size());
     it->items.push_back(c);
 }
@@ -45,13 +46,17 @@ void HookList::Remove(Component* c) {
     std::int32_t slot = c->hookSlot_[which_];
     if (slot < 0) return;
     int order = c->Type().order;
+    bool found = false;
     for (auto& b : buckets_) {
         if (b.order != order) continue;
         if (static_cast<std::size_t>(slot) < b.items.size() && b.items[static_cast<std::size_t>(slot)] == c) {
             b.items[static_cast<std::size_t>(slot)] = nullptr;
             b.dirty = true;
+            found = true;
         }
     }
+    // A slot that points elsewhere would leave the component in the list after it is gone.
+    SF_ASSERT(found, "a component's hook slot does not point at it");
     c->hookSlot_[which_] = -1;
     if (walking_ == 0)
         for (auto& b : buckets_) if (b.dirty) Compact(b);

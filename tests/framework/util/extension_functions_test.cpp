@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "framework/host/halyard.h"
@@ -30,7 +29,8 @@ TEST(ExtensionFunctions, RemoveAtFastMovesTheLastEntryIntoTheGap) {
     EXPECT_EQ(v, (std::vector<int>{1, 4, 3}));
     ExtensionFunctions::RemoveAtFast(v, 2);  // the last index simply goes
     EXPECT_EQ(v, (std::vector<int>{1, 4}));
-    EXPECT_THROW(ExtensionFunctions::RemoveAtFast(v, 5), std::out_of_range);
+    EXPECT_DEATH(ExtensionFunctions::RemoveAtFast(v, 5), "RemoveAtFast: index out of range");
+    EXPECT_DEATH(ExtensionFunctions::RemoveAtFast(v, -1), "RemoveAtFast: index out of range");
 }
 
 TEST(ExtensionFunctions, ShuffleSwapsTwoEntriesAboutHalfTheTimeAndRandomElementsComeFromTheList) {
@@ -51,7 +51,7 @@ TEST(ExtensionFunctions, ShuffleSwapsTwoEntriesAboutHalfTheTimeAndRandomElements
         EXPECT_TRUE(x >= 3 && x <= 5);
     }
     std::vector<int> none;
-    EXPECT_THROW(ExtensionFunctions::GetRandomElement(none), std::out_of_range);
+    EXPECT_DEATH(ExtensionFunctions::GetRandomElement(none), "GetRandomElement: empty list");
 }
 
 TEST_F(Tweening, DOAlphaWritesItsOwnColourBackWhileDOBlendableAlphaKeepsTheCurrentOne) {
