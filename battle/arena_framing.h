@@ -12,13 +12,13 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 class ArenaFraming final : public eng::Component {
 public:
     // Serialized.
     std::vector<eng::Ref<eng::SceneObject>> _keepInView;  // their renderers' bounds (children too) stay on screen
-    eng::Ref<eng::ui::RectTransform> _below;  // the arena stays under this HUD element; none: under the safe area
+    eng::Ref<eng::ui::UiRect> _below;  // the arena stays under this HUD element; none: under the safe area
     float _margin = 12;      // pixels at a 2400-pixel-high screen, kept free around the arena's sides and top
     float _minPitch = 48;    // degrees below the horizon
     float _maxPitch = 72;

@@ -10,9 +10,9 @@ void ScreenFollow::Fields(eng::Archive& ar) {
 bool ScreenFollow::Follow() {
     eng::SceneObject* target = _target.Get();
     eng::Camera* cam = eng::Camera::Main();
-    auto* rt = GetComponent<eng::ui::RectTransform>();
+    auto* rt = GetComponent<eng::ui::UiRect>();
     eng::Transform* parentTransform = GetTransform().Parent();
-    auto* parent = parentTransform ? parentTransform->Owner().GetComponent<eng::ui::RectTransform>() : nullptr;
+    auto* parent = parentTransform ? parentTransform->Owner().GetComponent<eng::ui::UiRect>() : nullptr;
     if (!target || !cam || !rt || !parent) return false;
     const eng::Vector3 s = cam->WorldToScreenPoint(target->GetTransform().Position() + _worldOffset);
     if (s.z <= 0) return false;  // behind the camera
@@ -21,6 +21,6 @@ bool ScreenFollow::Follow() {
     // Local to the parent's pivot; the anchored position counts from the anchor point.
     const eng::Rect r = parent->GetRect();
     const eng::Vector2 anchor(r.x + rt->AnchorMin().x * r.width, r.y + rt->AnchorMin().y * r.height);
-    rt->SetAnchoredPosition(local - anchor);
+    rt->SetAnchorOffset(local - anchor);
     return true;
 }

@@ -6,7 +6,7 @@
 //
 //   {"type": "ScreenFollow", "_target": "#playerCatapult", "_worldOffset": [0, 1.2, 0]}
 #include "platform/core/engine.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 class ScreenFollow final : public eng::Component {
 public:

@@ -45,7 +45,7 @@ constexpr int kFinger = 0;
 }  // namespace
 
 void TapUiObject(eng::Engine& engine, const eng::SceneObject& object) {
-    auto* rt = object.GetComponent<eng::ui::RectTransform>();
+    auto* rt = object.GetComponent<eng::ui::UiRect>();
     if (!rt) return;
     eng::ui::UiSystem::RefreshLayout();
     const eng::Rect r = rt->ScreenRect();

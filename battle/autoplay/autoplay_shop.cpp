@@ -8,7 +8,7 @@
 #include "framework/ui/ui_module.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -54,7 +54,7 @@ std::size_t Owned(const ShopModule& shop) { return shop.Data().unlockedItems.siz
 // A finger down and up on the middle of an object's rectangle, over the next frames.
 void Tap(eng::Engine& engine, const eng::Component* target) {
     if (!target) return;
-    auto* rt = target->Owner().GetComponent<eng::ui::RectTransform>();
+    auto* rt = target->Owner().GetComponent<eng::ui::UiRect>();
     if (!rt) return;
     eng::ui::UiSystem::RefreshLayout();
     const eng::Rect r = rt->ScreenRect();

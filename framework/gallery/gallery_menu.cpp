@@ -10,7 +10,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 namespace {
@@ -43,7 +43,7 @@ void GalleryModule::BuildItems() {
     initialized = true;
     const eng::Vector2 cell(100, itemAspectRatio * 100);
     if (eng::ui::GridLayoutGroup* grid = itemsHolder.Get()) grid->SetCellSize(cell);
-    if (eng::ui::RectTransform* h = selectedItemHighlight.Get()) h->SetSizeDelta(cell);
+    if (eng::ui::UiRect* h = selectedItemHighlight.Get()) h->SetSizeOffset(cell);
 
     const GalleryItem* blueprint = galleryItemTemplate.Get();
     eng::ui::GridLayoutGroup* grid = itemsHolder.Get();
@@ -68,12 +68,12 @@ void GalleryModule::BuildItems() {
         item->Initialize(level, highscore, it != levelHighscores.end());
         galleryItems[i] = eng::Ref<GalleryItem>(item);
     }
-    if (grid) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*grid->GetComponent<eng::ui::RectTransform>());
+    if (grid) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*grid->GetComponent<eng::ui::UiRect>());
     if (eng::ui::ScrollRect* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
 }
 
 void GalleryModule::OnGalleryItemClicked(GalleryItem* item) {
-    eng::ui::RectTransform* highlight = selectedItemHighlight.Get();
+    eng::ui::UiRect* highlight = selectedItemHighlight.Get();
     if (!item) {
         selectedItem.Reset();
         if (highlight) highlight->Owner().SetActive(false);

@@ -9,7 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/sprite.h"
 
 namespace HalyardNamespace {

@@ -18,7 +18,7 @@
 namespace eng::ui {
 class Button;
 class GridLayoutGroup;
-class RectTransform;
+class UiRect;
 class ScrollRect;
 }  // namespace eng::ui
 
@@ -81,7 +81,7 @@ public:
     eng::Ref<eng::ui::GridLayoutGroup> itemsHolder;
     eng::Ref<eng::ui::Button> closeButton;  // optional
     eng::Ref<eng::ui::Button> playButton;
-    eng::Ref<eng::ui::RectTransform> selectedItemHighlight;
+    eng::Ref<eng::ui::UiRect> selectedItemHighlight;
     static constexpr eng::Color kDefaultLockedItemColor{0.58f, 0.64f, 0.72f, 1};
     eng::Color m_lockedItemColor = kDefaultLockedItemColor;
     eng::Color activeItemBackgroundColor{0.98f, 0.75f, 0.14f, 1};

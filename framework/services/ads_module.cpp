@@ -11,7 +11,7 @@
 #include "platform/sdk/sdk.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 namespace {
@@ -200,7 +200,7 @@ void BannerBackground::Fields(eng::Archive& ar) {
 }
 
 void BannerBackground::OnCreated() {
-    if (eng::ui::Image* img = background.Get()) backgroundTransform = eng::Ref<eng::ui::RectTransform>(img->GetComponent<eng::ui::RectTransform>());
+    if (eng::ui::Image* img = background.Get()) backgroundTransform = eng::Ref<eng::ui::UiRect>(img->GetComponent<eng::ui::UiRect>());
 }
 
 AdsModule::BannerAdVisibilityChangeCallback BannerBackground::Handler() {
@@ -231,7 +231,7 @@ void BannerBackground::BannerAdVisibilityChanged(bool isVisible) {
     eng::ui::Image* img = background.Get();
     if (img) img->SetEnabled(isVisible);
     if (!isVisible) return;
-    eng::ui::RectTransform* rt = backgroundTransform.Get();
+    eng::ui::UiRect* rt = backgroundTransform.Get();
     AdsModule* ads = Halyard::Ads();
     if (!rt || !ads) return;
     const bool bottom = ads->BannerAdAtBottom();
@@ -239,7 +239,7 @@ void BannerBackground::BannerAdVisibilityChanged(bool isVisible) {
     const eng::Rect safe = eng::Screen::SafeArea();
     const float band = bottom ? safe.y : float(eng::Screen::Height()) - safe.YMax();
     const eng::Vector2 aMin = rt->AnchorMin(), aMax = rt->AnchorMax(), pivot = rt->Pivot();
-    const eng::Vector2 pos = rt->AnchoredPosition(), size = rt->SizeDelta();
+    const eng::Vector2 pos = rt->AnchorOffset(), size = rt->SizeOffset();
     // The panel sits on the banner's edge: its vertical offset goes to 0.
     rt->Set({aMin.x, edge}, {aMax.x, edge}, {pivot.x, edge}, {pos.x, 0.0f},
             {size.x, ads->BannerAdHeightInPixels() + band});

@@ -20,7 +20,7 @@
 namespace eng::ui {
 class Image;
 class Canvas;
-class RectTransform;
+class UiRect;
 }  // namespace eng::ui
 
 namespace HalyardNamespace {
@@ -119,7 +119,7 @@ private:
 class BannerBackground : public eng::Component {
 public:
     eng::Ref<eng::ui::Image> background;
-    eng::Ref<eng::ui::RectTransform> backgroundTransform;
+    eng::Ref<eng::ui::UiRect> backgroundTransform;
     eng::Ref<eng::ui::Canvas> canvas;
 
     void SetActive(bool isActive);

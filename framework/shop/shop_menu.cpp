@@ -24,7 +24,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/text.h"
 #include "platform/tween/tween.h"
 
@@ -139,7 +139,7 @@ void ShopModule::BuildTabs() {
         if (const CustomizationItem* first = tabs[i].Items.empty() ? nullptr : tabs[i].Items.front().Get())
             if (const eng::ui::Sprite* icon = first->Icon(); icon && icon->rect.width > 0) itemAspectRatio = icon->rect.height / icon->rect.width;
         const ShopTab* blueprint = shopTabBlueprint.Get();
-        eng::ui::RectTransform* holder = tabsHolder.Get();
+        eng::ui::UiRect* holder = tabsHolder.Get();
         if (!blueprint || !holder) continue;
         ShopTab* tab = eng::Instantiate(*blueprint, &holder->GetTransform(), false);
         if (!tab) continue;
@@ -151,7 +151,7 @@ void ShopModule::BuildTabs() {
                 Click(ButtonState::Neutral);
             }));
         tab->GetTransform().SetAsFirstSibling();
-        if (auto* rt = tab->GetComponent<eng::ui::RectTransform>()) {
+        if (auto* rt = tab->GetComponent<eng::ui::UiRect>()) {
             rt->SetAnchorMin({static_cast<float>(i) / n, rt->AnchorMin().y});
             rt->SetAnchorMax({static_cast<float>(i + 1) / n, rt->AnchorMax().y});
         }
@@ -203,7 +203,7 @@ void ShopModule::OnShopOpening() {
         initialized = true;
         const eng::Vector2 cell(c->ShopItemWidth(), c->ShopItemWidth() * itemAspectRatio);
         if (eng::ui::GridLayoutGroup* grid = itemsHolder.Get()) grid->SetCellSize(cell);
-        if (eng::ui::RectTransform* h = selectedItemHighlight.Get()) h->SetSizeDelta(cell);
+        if (eng::ui::UiRect* h = selectedItemHighlight.Get()) h->SetSizeOffset(cell);
         AnalyticsModule* analytics = Halyard::Analytics();
         videoAdReward = analytics ? analytics->GetRemoteIntValue(c->VideoAdForCoinsRemoteKey(), c->VideoAdForCoinsDefaultAmount())
                                   : c->VideoAdForCoinsDefaultAmount();
@@ -279,7 +279,7 @@ void ShopModule::OnTabClicked(std::int32_t index) {
     if (selectedTab != previous) OnActiveTabChanged.Invoke(tab);
 
     // The selected tab button is drawn above the panel, the others behind it.
-    if (eng::ui::RectTransform* panel = background.Get()) {
+    if (eng::ui::UiRect* panel = background.Get()) {
         for (std::size_t i = 0; i < shopTabs.size(); ++i) {
             ShopTab* t = shopTabs[i].Get();
             if (!t) continue;
@@ -320,7 +320,7 @@ void ShopModule::OnTabClicked(std::int32_t index) {
         if (item && Contains(activePlayerCustomizations, item)) worn = cell;
     }
     // The cells' places (and the grid's height) at once: the highlight and the scroll read them.
-    auto* gridRect = grid ? grid->GetComponent<eng::ui::RectTransform>() : nullptr;
+    auto* gridRect = grid ? grid->GetComponent<eng::ui::UiRect>() : nullptr;
     if (worn) {
         if (gridRect) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
         OnShopItemClicked(worn);
@@ -423,7 +423,7 @@ void ShopModule::ShowSelectionState(std::string_view text) {
 }
 
 void ShopModule::PlaceHighlight(ShopItem* item) {
-    eng::ui::RectTransform* highlight = selectedItemHighlight.Get();
+    eng::ui::UiRect* highlight = selectedItemHighlight.Get();
     if (!highlight) return;
     highlight->Owner().SetActive(item != nullptr);
     if (!item) return;
@@ -437,7 +437,7 @@ void ShopModule::PlayUnlockReveal(ShopItem& cell) {
     eng::Tween::Kill(t);
     t.SetLocalScale(eng::Vector3(1));
     if (eng::ParticleSystem* sparkle = unlockSparkle.Get())
-        if (const auto* rt = cell.GetComponent<eng::ui::RectTransform>()) {
+        if (const auto* rt = cell.GetComponent<eng::ui::UiRect>()) {
             eng::Vector3 corners[4];
             rt->GetWorldCorners(corners);
             sparkle->GetTransform().SetPosition((corners[0] + corners[2]) * 0.5f);
@@ -626,12 +626,12 @@ eng::Routine ShopModule::UnlockRandomItemSequence(eng::Ref<CustomizationItem> un
             path[size++] = eng::Ref<ShopItem>(cell);
         }
     }
-    eng::ui::RectTransform* grid = itemsHolder ? itemsHolder->GetComponent<eng::ui::RectTransform>() : nullptr;
+    eng::ui::UiRect* grid = itemsHolder ? itemsHolder->GetComponent<eng::ui::UiRect>() : nullptr;
     const float gridHeight = grid ? grid->Size().y : 0;
     const float scrollFactor = gridHeight > 0 ? -1.0f / gridHeight : 0;
 
     if (target > 0 && size >= 2) {
-        eng::ui::RectTransform* highlight = selectedItemHighlight.Get();
+        eng::ui::UiRect* highlight = selectedItemHighlight.Get();
         if (highlight) {
             highlight->Owner().SetActive(true);
             highlight->GetTransform().SetAsLastSibling();
@@ -646,8 +646,8 @@ eng::Routine ShopModule::UnlockRandomItemSequence(eng::Ref<CustomizationItem> un
             sdk::Haptics::Selection();
             if (highlight && scroll) {
                 const eng::Vector3 p = highlight->GetTransform().Position();
-                auto* view = scroll->GetComponent<eng::ui::RectTransform>();
-                if (view && !view->ContainsScreenPoint(eng::ui::RectTransformUtility::WorldToScreenPoint(p)))
+                auto* view = scroll->GetComponent<eng::ui::UiRect>();
+                if (view && !view->ContainsScreenPoint(eng::ui::UiRectPoints::WorldToScreenPoint(p)))
                     scroll->SetVerticalNormalizedPosition(1 - eng::math::Clamp01(highlight->GetTransform().LocalPosition().y * scrollFactor));
             }
             const float curve = randomUnlockSwapCurve.Evaluate(static_cast<float>(i) / static_cast<float>(steps));

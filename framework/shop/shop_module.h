@@ -28,7 +28,7 @@ class Button;
 class CanvasGroup;
 class GridLayoutGroup;
 class Image;
-class RectTransform;
+class UiRect;
 class ScrollRect;
 class Sprite;
 class TextLabel;
@@ -132,9 +132,9 @@ public:
     // Scene data of the menu.
     eng::Ref<ShopTab> shopTabBlueprint;
     eng::Ref<ShopItem> shopItemBlueprint;
-    eng::Ref<eng::ui::RectTransform> background;  // between active and inactive tab buttons in drawing order
+    eng::Ref<eng::ui::UiRect> background;  // between active and inactive tab buttons in drawing order
     eng::Ref<eng::ui::ScrollRect> itemsScrollView;
-    eng::Ref<eng::ui::RectTransform> tabsHolder;
+    eng::Ref<eng::ui::UiRect> tabsHolder;
     eng::Ref<eng::ui::GridLayoutGroup> itemsHolder;
     eng::Ref<eng::ui::Button> closeButton;  // optional
     eng::Ref<eng::ui::Button> buyButton;
@@ -144,7 +144,7 @@ public:
     eng::Ref<eng::ui::TextLabel> coinsText;
     eng::Ref<eng::ui::TextLabel> buyButtonLabelText;
     eng::Ref<eng::ui::TextLabel> buyButtonPriceText;
-    eng::Ref<eng::ui::RectTransform> selectedItemHighlight;
+    eng::Ref<eng::ui::UiRect> selectedItemHighlight;
     eng::Ref<eng::ui::Sprite> tabActiveSprite, tabInactiveSprite;
     eng::Color lockedItemColor = kDefaultLockedItemColor;
     eng::AnimationCurve randomUnlockSwapCurve = eng::AnimationCurve::Linear(0, 0, 1, 1);

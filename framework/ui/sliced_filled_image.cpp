@@ -5,7 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/texture.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 template <>
 struct eng::EnumNames<HalyardNamespace::SlicedFilledImage::FillDirection> {
@@ -107,7 +107,7 @@ void SlicedFilledImage::Fields(eng::Archive& ar) {
 
 // Borders shrink with the drawing rect against the layout rect, and never overlap.
 eng::ui::Edges SlicedFilledImage::FittedBorders(eng::ui::Edges b, const eng::Rect& rect) const {
-    const eng::ui::RectTransform* rt = GetRectTransform();
+    const eng::ui::UiRect* rt = GetUiRect();
     const eng::Vector2 layout = rt ? rt->Size() : eng::Vector2(0);
     auto fit = [](float& first, float& second, float size, float layoutSize) {
         if (layoutSize != 0) {
@@ -218,7 +218,7 @@ bool SlicedFilledImage::IsRaycastLocationValid(eng::Vector2 screenPoint) const {
     if (alphaHitTestMinimumThreshold > 1) return false;
     const eng::ui::Sprite* s = activeSprite();
     if (!s) return true;
-    const eng::ui::RectTransform* rt = GetRectTransform();
+    const eng::ui::UiRect* rt = GetUiRect();
     eng::Vector2 local;
     if (!rt || !rt->ScreenPointToLocalPoint(screenPoint, local)) return false;
     const eng::Vector2 size = rt->Size();

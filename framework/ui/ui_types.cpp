@@ -3,7 +3,7 @@
 #include "framework/ui/ui_components.h"
 #include "framework/ui/ui_module.h"
 #include "framework/ui/ui_screen.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 
@@ -24,7 +24,7 @@ void RegisterUiModuleTypes() {
     eng::RegisterComponent<ParticlesHolder>("ParticlesHolder");
     eng::RegisterComponent<SlicedFilledImage>("SlicedFilledImage");
     eng::RegisterComponent<LoadingBar>("LoadingBar");
-    eng::RequireComponent<SlicedFilledImage, eng::ui::RectTransform>();
+    eng::RequireComponent<SlicedFilledImage, eng::ui::UiRect>();
 }
 
 }  // namespace HalyardNamespace

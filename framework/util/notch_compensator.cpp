@@ -7,10 +7,10 @@
 #include "platform/core/log.h"
 
 namespace {
-using Panels = std::vector<eng::Ref<eng::ui::RectTransform>>;
+using Panels = std::vector<eng::Ref<eng::ui::UiRect>>;
 
 void Compact(Panels& panels) {
-    std::erase_if(panels, [](const eng::Ref<eng::ui::RectTransform>& p) { return p == nullptr; });
+    std::erase_if(panels, [](const eng::Ref<eng::ui::UiRect>& p) { return p == nullptr; });
     panels.shrink_to_fit();
 }
 }  // namespace
@@ -79,13 +79,13 @@ namespace {
 // Top panels only move down (`down`), bottom panels only up.
 void MovePanels(const Panels& panels, float y, bool down, const char* unassigned) {
     for (const auto& panel : panels) {
-        eng::ui::RectTransform* rt = panel.Get();
+        eng::ui::UiRect* rt = panel.Get();
         if (!rt) {
             eng::Log::Warning(unassigned);
             continue;
         }
-        const eng::Vector2 p = rt->AnchoredPosition();
-        if (down ? y < p.y : y > p.y) rt->SetAnchoredPosition(eng::Vector2(p.x, y));
+        const eng::Vector2 p = rt->AnchorOffset();
+        if (down ? y < p.y : y > p.y) rt->SetAnchorOffset(eng::Vector2(p.x, y));
     }
 }
 }  // namespace

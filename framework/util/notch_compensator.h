@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 class NotchCompensator : public eng::Component {
 public:
     float referenceResolution = 1080;  // the canvas height in canvas units
-    std::vector<eng::Ref<eng::ui::RectTransform>> topPanels;
-    std::vector<eng::Ref<eng::ui::RectTransform>> bottomPanels;
+    std::vector<eng::Ref<eng::ui::UiRect>> topPanels;
+    std::vector<eng::Ref<eng::ui::UiRect>> bottomPanels;
 
     // Places the panels for the banner as the ads module reports it (none without one).
     void Refresh();

@@ -135,7 +135,7 @@ void ButtonPressEffect::OnPointerDown(PointerEventData&) {
     pressed_ = true;
     if (Image* img = GetComponent<Image>(); img && pressedSprite) img->SetOverrideSprite(pressedSprite.Get());
     for (const auto& child : Owner().Children())
-        if (RectTransform* rt = RectOf(*child)) rt->SetAnchoredPosition(rt->AnchoredPosition() + offset);
+        if (UiRect* rt = RectOf(*child)) rt->SetAnchorOffset(rt->AnchorOffset() + offset);
 }
 
 void ButtonPressEffect::OnPointerUp(PointerEventData&) { Release(); }
@@ -145,7 +145,7 @@ void ButtonPressEffect::Release() {
     pressed_ = false;
     if (Image* img = GetComponent<Image>(); img && pressedSprite) img->SetOverrideSprite(nullptr);
     for (const auto& child : Owner().Children())
-        if (RectTransform* rt = RectOf(*child)) rt->SetAnchoredPosition(rt->AnchoredPosition() - offset);
+        if (UiRect* rt = RectOf(*child)) rt->SetAnchorOffset(rt->AnchorOffset() - offset);
 }
 
 void ButtonPressEffect::Fields(Archive& ar) {

@@ -25,7 +25,7 @@ bool HitTest(Graphic& g, const detail::WalkState& st, Vector2 p) {
     if (!g.RaycastTarget() || !st.blocksRaycasts) return false;
     auto* mg = dynamic_cast<MaskableGraphic*>(&g);
     if (st.clipped && (!mg || mg->Maskable()) && !st.clip.Contains(p)) return false;
-    RectTransform* rt = g.GetRectTransform();
+    UiRect* rt = g.GetUiRect();
     if (!rt || !rt->ContainsScreenPoint(p)) return false;
     return g.IsRaycastLocationValid(p);
 }

@@ -22,7 +22,7 @@ void Graphic::SetColor(const Color& c) {
 Canvas* Graphic::GetCanvas() const { return Owner().GetComponentInParent<Canvas>(); }
 
 Rect Graphic::GetPixelAdjustedRect() const {
-    RectTransform* rt = GetRectTransform();
+    UiRect* rt = GetUiRect();
     return rt ? rt->GetRect() : Rect{};
 }
 
@@ -33,7 +33,7 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 }
 
 const VertexHelper& Graphic::Mesh() {
-    RectTransform* rt = GetRectTransform();
+    UiRect* rt = GetUiRect();
     Vector2 size = rt ? rt->Size() : Vector2(0);
     Vector2 pivot = rt ? rt->Pivot() : Vector2(0);
     if (dirty_ || size != meshSize_ || pivot != meshPivot_ || MeshStale()) {
@@ -94,8 +94,8 @@ float Canvas::ReferencePixelsPerUnit() const {
 
 void Canvas::Refresh() {
     if (!IsRootCanvas()) return;
-    RectTransform* rt = RectOf(Owner());
-    if (!rt) rt = Owner().AddComponent<RectTransform>();
+    UiRect* rt = RectOf(Owner());
+    if (!rt) rt = Owner().AddComponent<UiRect>();
     const float sw = static_cast<float>(Screen::Width()), sh = static_cast<float>(Screen::Height());
     const float scale = std::max(ScaleFactor(), 1e-4f);
     Transform& t = GetTransform();

@@ -13,7 +13,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/ui/mesh.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace eng::ui {
 
@@ -37,7 +37,7 @@ public:
     virtual void SetLayoutDirty() {}
     void SetAllDirty() { SetVerticesDirty(); SetMaterialDirty(); SetLayoutDirty(); }
 
-    RectTransform* GetRectTransform() const { return RectOf(Owner()); }
+    UiRect* GetUiRect() const { return RectOf(Owner()); }
     Canvas* GetCanvas() const;
     // The drawing rectangle, local to the rect transform (pixel-snapped under a canvas of scale 1).
     Rect GetPixelAdjustedRect() const;

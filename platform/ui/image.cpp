@@ -203,19 +203,19 @@ float Image::PixelsPerUnit() const {
 
 void Image::SetNativeSize() {
     Sprite* s = ActiveSprite();
-    RectTransform* rt = GetRectTransform();
+    UiRect* rt = GetUiRect();
     if (!s || !rt) return;
     float ppu = PixelsPerUnit();
     if (ppu <= 0) return;
     rt->SetAnchorMax(rt->AnchorMin());
-    rt->SetSizeDelta(Vector2(s->rect.width, s->rect.height) / ppu);
+    rt->SetSizeOffset(Vector2(s->rect.width, s->rect.height) / ppu);
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();
     const Rect r = GetPixelAdjustedRect();
     const Sprite* s = ActiveSprite();
-    RectTransform* rt = GetRectTransform();
+    UiRect* rt = GetUiRect();
     const Vector2 pivot = rt ? rt->Pivot() : Vector2(0.5f);
     switch (type_) {
         case ImageType::Simple:

@@ -60,7 +60,7 @@ void GridLayoutGroup::GridShape(int n, int& cols, int& rows) const {
         rows = std::max(1, constraintCount);
         cols = std::max(1, (n + rows - 1) / rows);
     } else {
-        RectTransform* rt = RectOf(Owner());
+        UiRect* rt = RectOf(Owner());
         Vector2 size = rt ? rt->Size() : Vector2(0);
         if (startAxis == Axis::Horizontal) {
             float w = size.x - static_cast<float>(padding.left + padding.right);
@@ -83,7 +83,7 @@ float GridLayoutGroup::PreferredHeight() const {
 }
 
 void GridLayoutGroup::SetLayout() {
-    RectTransform* rt = RectOf(Owner());
+    UiRect* rt = RectOf(Owner());
     if (!rt) return;
     const Transform& t = GetTransform();
     const int n = LaidChildren(t);
@@ -127,7 +127,7 @@ void GridLayoutGroup::SetLayout() {
         ++index;
         const float x = startX + static_cast<float>(cx) * (cellSize_.x + spacing_.x);
         const float y = startY + static_cast<float>(cy) * (cellSize_.y + spacing_.y);
-        RectTransform* c = RectOf(child);
+        UiRect* c = RectOf(child);
         const Vector2 pv = c->Pivot();
         c->Set(Vector2(0, 1), Vector2(0, 1), pv, Vector2(x + cellSize_.x * pv.x, -y - cellSize_.y * (1 - pv.y)), cellSize_);
     }
@@ -147,10 +147,10 @@ void GridLayoutGroup::Fields(Archive& ar) {
 void ContentSizeFitter::SetLayoutVertical() {
     if (verticalFit == FitMode::Unconstrained) return;
     GridLayoutGroup* g = Owner().GetComponent<GridLayoutGroup>();
-    RectTransform* rt = RectOf(Owner());
+    UiRect* rt = RectOf(Owner());
     if (!g || !rt) return;
     const float h = g->PreferredHeight();
-    if (rt->Size().y != h) rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, h);
+    if (rt->Size().y != h) rt->SetSizeKeepingAnchors(UiRect::Axis::Vertical, h);
 }
 
 void ContentSizeFitter::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
@@ -162,21 +162,21 @@ void ArrangeLayoutGroups(SceneObject& root) {
     for (const auto& c : root.Children()) ArrangeLayoutGroups(*c);
 }
 
-void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rt) {
+void LayoutRebuilder::ForceRebuildLayoutImmediate(UiRect& rt) {
     rt.Apply(true);
     ArrangeLayoutGroups(rt.Owner());
 }
 
 // ---- scroll view ----
 
-RectTransform* ScrollRect::View() const {
-    if (RectTransform* v = viewport.Get()) return v;
+UiRect* ScrollRect::View() const {
+    if (UiRect* v = viewport.Get()) return v;
     return RectOf(Owner());
 }
 
 float ScrollRect::VerticalNormalizedPosition() const {
-    RectTransform* c = content.Get();
-    RectTransform* v = View();
+    UiRect* c = content.Get();
+    UiRect* v = View();
     if (!c || !v) return 0;
     Rect cr = c->ScreenRect(), vr = v->ScreenRect();
     float hidden = cr.height - vr.height;
@@ -185,8 +185,8 @@ float ScrollRect::VerticalNormalizedPosition() const {
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float value) {
-    RectTransform* c = content.Get();
-    RectTransform* v = View();
+    UiRect* c = content.Get();
+    UiRect* v = View();
     if (!c || !v) return;
     value = math::Clamp01(value);
     Rect cr = c->ScreenRect(), vr = v->ScreenRect();
@@ -196,9 +196,9 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
     float dy = wantMin - cr.y;
     float scale = c->GetTransform().LossyScale().y;
     if (scale == 0) return;
-    Vector2 ap = c->AnchoredPosition();
+    Vector2 ap = c->AnchorOffset();
     ap.y += dy / scale;
-    c->SetAnchoredPosition(ap);
+    c->SetAnchorOffset(ap);
 }
 
 void ScrollRect::ClampContent() {
@@ -208,13 +208,13 @@ void ScrollRect::ClampContent() {
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
-    RectTransform* c = content.Get();
+    UiRect* c = content.Get();
     if (!c || !vertical) return;
     float scale = c->GetTransform().LossyScale().y;
     if (scale == 0) return;
-    Vector2 ap = c->AnchoredPosition();
+    Vector2 ap = c->AnchorOffset();
     ap.y += e.delta.y / scale;
-    c->SetAnchoredPosition(ap);
+    c->SetAnchorOffset(ap);
     ClampContent();
 }
 

@@ -2,7 +2,7 @@
 // Layout: layout elements, grid layout groups and vertical scroll views.
 #include "platform/core/engine.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace eng::ui {
 
@@ -89,8 +89,8 @@ public:
 // A view over a larger content rect; vertical scrolling by drag or by normalised position.
 class ScrollRect final : public Component, public IDragHandler {
 public:
-    Ref<RectTransform> content;
-    Ref<RectTransform> viewport;   // none: this object's rect
+    Ref<UiRect> content;
+    Ref<UiRect> viewport;   // none: this object's rect
     bool horizontal = false;
     bool vertical = true;
 
@@ -103,7 +103,7 @@ public:
     void Fields(Archive& ar) override;
 
 private:
-    RectTransform* View() const;
+    UiRect* View() const;
     void ClampContent();
 };
 
@@ -113,7 +113,7 @@ void ArrangeLayoutGroups(SceneObject& root);
 class LayoutRebuilder {
 public:
     // Lays out the subtree of `rt` at once (and its rect transforms).
-    static void ForceRebuildLayoutImmediate(RectTransform& rt);
+    static void ForceRebuildLayoutImmediate(UiRect& rt);
 };
 
 }  // namespace eng::ui

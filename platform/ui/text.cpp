@@ -492,7 +492,7 @@ void TextLabel::Layout(float width, bool wrap) {
 }
 
 int TextLabel::LineCount() {
-    RectTransform* rt = GetRectTransform();
+    UiRect* rt = GetUiRect();
     Layout(rt ? rt->Size().x : 0, wrap_);
     return static_cast<int>(lines_.size());
 }

@@ -10,7 +10,7 @@ void RegisterUiTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterComponent<RectTransform>("RectTransform");
+    RegisterComponent<UiRect>("UiRect");
     RegisterComponent<Canvas>("Canvas");
     RegisterComponent<CanvasScaler>("CanvasScaler");
     RegisterComponent<CanvasGroup>("CanvasGroup");
@@ -33,16 +33,16 @@ void RegisterUiTypes() {
     RegisterAsset<TextSpriteAsset>("TextSpriteAsset");
     RegisterAsset<Font>("Font");
     // Added in code, UI components bring their rect transform along.
-    RequireComponent<Canvas, RectTransform>();
-    RequireComponent<Image, RectTransform>();
-    RequireComponent<TextLabel, RectTransform>();
-    RequireComponent<Button, RectTransform>();
-    RequireComponent<GridLayoutGroup, RectTransform>();
-    RequireComponent<ScrollRect, RectTransform>();
-    RequireComponent<Mask, RectTransform>();
-    RequireComponent<RectMask2D, RectTransform>();
-    RequireComponent<NonDrawingGraphic, RectTransform>();
-    RequireComponent<SafeAreaFitter, RectTransform>();
+    RequireComponent<Canvas, UiRect>();
+    RequireComponent<Image, UiRect>();
+    RequireComponent<TextLabel, UiRect>();
+    RequireComponent<Button, UiRect>();
+    RequireComponent<GridLayoutGroup, UiRect>();
+    RequireComponent<ScrollRect, UiRect>();
+    RequireComponent<Mask, UiRect>();
+    RequireComponent<RectMask2D, UiRect>();
+    RequireComponent<NonDrawingGraphic, UiRect>();
+    RequireComponent<SafeAreaFitter, UiRect>();
     // Clips of menus fade and lock whole panels.
     RegisterAnimatedProperty("CanvasGroup", "alpha", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetAlpha(v); });
     RegisterAnimatedProperty("CanvasGroup", "blocksRaycasts", [](Object& o, float v) { static_cast<CanvasGroup&>(o).SetBlocksRaycasts(v > 0.5f); });

@@ -2,7 +2,7 @@
 // The UI toolkit in one include.
 //
 //   Canvas, CanvasScaler      screen-space overlay; world position = screen pixels
-//   RectTransform             anchors, pivot, anchored position, size delta, safe area
+//   UiRect             anchors, pivot, anchored position, size delta, safe area
 //   CanvasGroup               alpha, interactable, blocksRaycasts, nesting
 //   Graphic, MaskableGraphic  colour, raycast target, mesh through a VertexHelper
 //   Image, Sprite             simple, sliced, filled (fill amount clamped to 0..1)
@@ -15,7 +15,7 @@
 //   EventSystem, UiSystem     pointer events in the input step; the overlay quad list
 //
 // Scene data (type: fields). Colours "#rrggbb(aa)", vectors as arrays, enums by name.
-//   RectTransform   m_AnchorMin, m_AnchorMax, m_Pivot, m_AnchoredPosition, m_SizeDelta
+//   UiRect   m_AnchorMin, m_AnchorMax, m_Pivot, m_AnchorOffset, m_SizeOffset
 //   Canvas          m_SortingOrder            (a root canvas sizes itself to the screen)
 //   CanvasScaler    m_UiScaleMode (ConstantPixelSize | ScaleWithScreenSize), m_ScaleFactor,
 //                   m_ReferenceResolution, m_MatchWidthOrHeight, m_ReferencePixelsPerUnit
@@ -45,7 +45,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 

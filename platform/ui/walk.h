@@ -40,7 +40,7 @@ void Walk(SceneObject& o, WalkState st, F& visit) {
     if (gr && gr->Enabled()) visit(*gr, st, !(masking && !mask->showMaskGraphic));
     const RectMask2D* rm = o.GetComponent<RectMask2D>();
     if (masking || (rm && rm->Enabled())) {
-        if (RectTransform* rt = RectOf(o)) {
+        if (UiRect* rt = RectOf(o)) {
             Rect r = rt->ScreenRect();
             st.clip = st.clipped ? layout::Intersect(st.clip, r) : r;
             st.clipped = true;

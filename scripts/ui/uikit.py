@@ -50,8 +50,8 @@ CENTER = 4  # text alignment
 
 
 def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
-    return {"type": "RectTransform", "m_AnchorMin": list(anchor_min), "m_AnchorMax": list(anchor_max or anchor_min),
-            "m_Pivot": list(pivot), "m_AnchoredPosition": list(pos), "m_SizeDelta": list(size)}
+    return {"type": "UiRect", "m_AnchorMin": list(anchor_min), "m_AnchorMax": list(anchor_max or anchor_min),
+            "m_Pivot": list(pivot), "m_AnchorOffset": list(pos), "m_SizeOffset": list(size)}
 
 
 def stretch(inset=0):

@@ -14,7 +14,7 @@ class HudLayout : public sftest::BattleScene {
 protected:
     eng::Rect ScreenRectOf(const char* name) {
         eng::ui::UiSystem::RefreshLayout();
-        return Find(name)->GetComponent<eng::ui::RectTransform>()->ScreenRect();
+        return Find(name)->GetComponent<eng::ui::UiRect>()->ScreenRect();
     }
     // The highest screen point of the arena's far wall.
     float ArenaTop() {
@@ -52,8 +52,8 @@ TEST_F(HudLayout, TheArenaFollowsTheHealthBarsWhenTheyMoveOnAnUnchangedScreen) {
     ASSERT_TRUE(booted);
     const float before = ArenaTop();
     // As a banner showing at the top would push them.
-    auto* panel = Find("TopPanel")->GetComponent<eng::ui::RectTransform>();
-    panel->SetAnchoredPosition(eng::Vector2(0, -150));
+    auto* panel = Find("TopPanel")->GetComponent<eng::ui::UiRect>();
+    panel->SetAnchorOffset(eng::Vector2(0, -150));
     e.Frames(2);
     const eng::Rect bars = ScreenRectOf("HealthBars");
     EXPECT_LT(ArenaTop(), before - 100);

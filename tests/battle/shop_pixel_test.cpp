@@ -17,7 +17,7 @@
 #include "framework/ui/ui_module.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/ui.h"
 #include "tests/support/test_engine.h"
 

@@ -134,7 +134,7 @@ void EffectsScreen::PlayBonusLevelTextParticles() {
     if (!element || !element->NavigationHandler()) return;
     eng::Camera* camera = ui->Camera();
     const eng::Vector3 handler = element->NavigationHandler()->GetTransform().Position();
-    const eng::Vector2 screen = eng::ui::RectTransformUtility::WorldToScreenPoint(handler);
+    const eng::Vector2 screen = eng::ui::UiRectPoints::WorldToScreenPoint(handler);
     const eng::Vector3 world = camera->ScreenToWorldPoint(eng::Vector3(screen.x, screen.y, 1.5f));
     const eng::Vector3 offset = ui->CameraTransform()->InverseTransformPoint(world);
     const float size = camera->orthographic ? camera->orthographicSize * 0.225f : camera->fieldOfView * 0.00325f;

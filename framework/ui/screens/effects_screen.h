@@ -11,7 +11,7 @@
 #include "framework/util/simple_pool.h"
 #include "platform/animation/animation.h"
 #include "platform/particles/particle_system.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 
@@ -21,7 +21,7 @@ public:
 
     eng::AnimationCurve collectedCoinsScaleCurve;  // a flying coin's size over its flight
     eng::Ref<SpawnedCoin> spawnedCoinBlueprint;
-    eng::Ref<eng::ui::RectTransform> spawnedCoinParent;  // on only while coins fly
+    eng::Ref<eng::ui::UiRect> spawnedCoinParent;  // on only while coins fly
     eng::Ref<eng::ParticleSystem> bonusLevelTextParticles;
     eng::Ref<ParticlesHolder> celebrationParticles;
     eng::Ref<eng::SceneObject> celebrationParticlesRoot;

@@ -52,7 +52,7 @@ protected:
     }
     eng::Rect ScreenRectOf(eng::ui::Image& img) {
         eng::ui::UiSystem::RefreshLayout();
-        return img.GetComponent<eng::ui::RectTransform>()->ScreenRect();
+        return img.GetComponent<eng::ui::UiRect>()->ScreenRect();
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
         eng::Screen::Set(d.w, d.h, 420, d.safe);
         framing->Frame();
         eng::ui::UiSystem::RefreshLayout();
-        const float top = Find("HealthBars")->GetComponent<eng::ui::RectTransform>()->ScreenRect().y;
+        const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (const char* name : walls) {
             const eng::Bounds b = Find(name)->GetComponent<eng::MeshRenderer>()->WorldBounds();
@@ -218,7 +218,7 @@ TEST_F(BattleLook, TheCooldownRingSitsOverTheCatapultInsideTheScreen) {
     ASSERT_NE(follow, nullptr);
     e.Frames(1);
     eng::ui::UiSystem::RefreshLayout();
-    const eng::Rect r = ring->GetComponent<eng::ui::RectTransform>()->ScreenRect();
+    const eng::Rect r = ring->GetComponent<eng::ui::UiRect>()->ScreenRect();
     const Vector3 at = Camera()->WorldToScreenPoint(follow->_target->GetTransform().Position() + follow->_worldOffset);
     EXPECT_NEAR(r.x + r.width * 0.5f, at.x, 1.0f);
     EXPECT_NEAR(r.y + r.height * 0.5f, at.y, 1.0f);
@@ -303,7 +303,7 @@ protected:
     eng::Rect TrackOf(const char* side) {
         eng::ui::UiSystem::RefreshLayout();
         eng::SceneObject* o = engine->FindByName(side);
-        return o->GetTransform().GetChild(0)->Owner().GetComponent<eng::ui::RectTransform>()->ScreenRect();
+        return o->GetTransform().GetChild(0)->Owner().GetComponent<eng::ui::UiRect>()->ScreenRect();
     }
 
     std::unique_ptr<eng::Engine> engine;

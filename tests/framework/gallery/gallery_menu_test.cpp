@@ -15,7 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/text.h"
 #include "tests/framework/ui/ui_fixture.h"

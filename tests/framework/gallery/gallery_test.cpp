@@ -15,7 +15,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "tests/support/test_engine.h"
@@ -264,12 +264,12 @@ protected:
     GalleryModule* NewMenu(GalleryConfiguration* config) {
         eng::SceneObject* root = e->CreateObject("GalleryMenu");
         root->SetActive(false);  // the module is created once its fields are set
-        root->AddComponent<eng::ui::RectTransform>();
+        root->AddComponent<eng::ui::UiRect>();
         root->AddComponent<eng::ui::Canvas>();
         eng::SceneObject* grid = Child(root, "Grid");
         auto* layout = grid->AddComponent<eng::ui::GridLayoutGroup>();
         auto* scroll = root->AddComponent<eng::ui::ScrollRect>();
-        scroll->content = eng::Ref<eng::ui::RectTransform>(eng::ui::RectOf(*grid));
+        scroll->content = eng::Ref<eng::ui::UiRect>(eng::ui::RectOf(*grid));
         eng::SceneObject* highlight = Child(grid, "Highlight");
         highlight->AddComponent<eng::ui::LayoutElement>()->ignoreLayout = true;
         eng::SceneObject* play = Child(root, "Play");
@@ -291,7 +291,7 @@ protected:
         g->itemsHolder = eng::Ref<eng::ui::GridLayoutGroup>(layout);
         g->itemsScrollView = eng::Ref<eng::ui::ScrollRect>(scroll);
         g->playButton = eng::Ref<eng::ui::Button>(playButton);
-        g->selectedItemHighlight = eng::Ref<eng::ui::RectTransform>(eng::ui::RectOf(*highlight));
+        g->selectedItemHighlight = eng::Ref<eng::ui::UiRect>(eng::ui::RectOf(*highlight));
         root->SetActive(true);
         card->SetActive(false);
         g->SetConfiguration(config);
@@ -299,7 +299,7 @@ protected:
     }
     eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
         eng::SceneObject* o = e->CreateObject(name);
-        o->AddComponent<eng::ui::RectTransform>();
+        o->AddComponent<eng::ui::UiRect>();
         o->GetTransform().SetParent(&parent->GetTransform(), false);
         return o;
     }

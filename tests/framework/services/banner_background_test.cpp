@@ -4,7 +4,7 @@
 #include "framework/services/ads_module.h"
 #include "platform/sdk/sdk.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/sprite.h"
 #include "tests/framework/services/services_fixture.h"
 #include "tests/support/test_engine.h"
@@ -17,10 +17,10 @@ const char* kHostWithBanner = R"({"name": "Halyard",
   "children": [
     {"id": "ui", "name": "UI", "components": [{"type": "UIModule"}]},
     {"id": "ads", "name": "Ads", "components": [{"type": "AdsModule", "bannerAdBackground": "#bg"}]},
-    {"id": "canvas", "name": "BannerCanvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
+    {"id": "canvas", "name": "BannerCanvas", "components": [{"type": "UiRect"}, {"type": "Canvas"}],
      "children": [{"id": "bg", "name": "BannerBackground",
-                   "components": [{"type": "RectTransform", "m_AnchorMin": [0.1, 0.3], "m_AnchorMax": [0.9, 0.6],
-                                   "m_Pivot": [0.25, 0.5], "m_AnchoredPosition": [5, 40], "m_SizeDelta": [-20, 80]},
+                   "components": [{"type": "UiRect", "m_AnchorMin": [0.1, 0.3], "m_AnchorMax": [0.9, 0.6],
+                                   "m_Pivot": [0.25, 0.5], "m_AnchorOffset": [5, 40], "m_SizeOffset": [-20, 80]},
                                   {"type": "Image"},
                                   {"type": "BannerBackground", "background": "#bg", "canvas": "#canvas"}]}]}]})";
 
@@ -30,7 +30,7 @@ struct BannerHost : ::testing::Test {
     AdsModule* ads = nullptr;
     BannerBackground* background = nullptr;
     eng::ui::Image* image = nullptr;
-    eng::ui::RectTransform* rect = nullptr;
+    eng::ui::UiRect* rect = nullptr;
 
     void SetUp() override {
         eng::ui::RegisterUiTypes();
@@ -63,7 +63,7 @@ TEST_F(BannerHost, ActivatedWhileTheBannerIsHiddenItDisablesItsImageAndKeepsItsR
     Reactivate();
     EXPECT_FALSE(image->Enabled());
     EXPECT_EQ(rect->AnchorMin(), eng::Vector2(0.1f, 0.3f));
-    EXPECT_EQ(rect->SizeDelta(), eng::Vector2(-20, 80));
+    EXPECT_EQ(rect->SizeOffset(), eng::Vector2(-20, 80));
 }
 
 TEST_F(BannerHost, AVisibleBannerSizesThePanelToTheBannerAndTheBandOutsideTheSafeArea) {
@@ -75,8 +75,8 @@ TEST_F(BannerHost, AVisibleBannerSizesThePanelToTheBannerAndTheBandOutsideTheSaf
     EXPECT_EQ(rect->AnchorMin(), eng::Vector2(0.1f, 0));
     EXPECT_EQ(rect->AnchorMax(), eng::Vector2(0.9f, 0));
     EXPECT_EQ(rect->Pivot(), eng::Vector2(0.25f, 0));
-    EXPECT_FLOAT_EQ(rect->SizeDelta().x, -20);
-    EXPECT_FLOAT_EQ(rect->SizeDelta().y, 141.75f + 60);
+    EXPECT_FLOAT_EQ(rect->SizeOffset().x, -20);
+    EXPECT_FLOAT_EQ(rect->SizeOffset().y, 141.75f + 60);
 
     ads->ShowBannerAd(false);  // hidden at once, then shown at the top
     EXPECT_FALSE(image->Enabled());
@@ -85,7 +85,7 @@ TEST_F(BannerHost, AVisibleBannerSizesThePanelToTheBannerAndTheBandOutsideTheSaf
     ASSERT_TRUE(ads->BannerAdVisible());
     EXPECT_EQ(rect->AnchorMin(), eng::Vector2(0.1f, 1));
     EXPECT_EQ(rect->Pivot(), eng::Vector2(0.25f, 1));
-    EXPECT_FLOAT_EQ(rect->SizeDelta().y, 141.75f + 100);
+    EXPECT_FLOAT_EQ(rect->SizeOffset().y, 141.75f + 100);
 }
 
 TEST_F(BannerHost, ReactivationSubscribesOnceAndDeactivationUnsubscribes) {

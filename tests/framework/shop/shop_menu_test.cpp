@@ -27,7 +27,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/ui/text.h"
 #include "tests/framework/ui/ui_fixture.h"
 #include "tests/support/alloc_counter.h"
@@ -158,7 +158,7 @@ TEST_F(ShopMenu, TabButtonsShareTheWidthAndTheSelectedOneIsDrawnAboveThePanel) {
     const auto& tabs = shop->TabButtons();
     ASSERT_EQ(tabs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const auto* rt = tabs[static_cast<std::size_t>(i)]->GetComponent<eng::ui::RectTransform>();
+        const auto* rt = tabs[static_cast<std::size_t>(i)]->GetComponent<eng::ui::UiRect>();
         EXPECT_FLOAT_EQ(rt->AnchorMin().x, i / 3.0f);
         EXPECT_FLOAT_EQ(rt->AnchorMax().x, (i + 1) / 3.0f);
         EXPECT_FLOAT_EQ(rt->AnchorMax().y, 1) << "the blueprint's vertical anchors stay";
@@ -497,7 +497,7 @@ TEST_F(ShopMenu, ARandomUnlockEndsWithAPopAndASparkleOnTheWonItemAHapticAndASoun
     EXPECT_TRUE(shop->unlockSparkle->IsPlaying());
     // The sparkle sits on the card's middle, which the pop leaves in place.
     eng::Vector3 corners[4];
-    won->GetComponent<eng::ui::RectTransform>()->GetWorldCorners(corners);
+    won->GetComponent<eng::ui::UiRect>()->GetWorldCorners(corners);
     const eng::Vector3 centre = (corners[0] + corners[2]) * 0.5f, at = shop->unlockSparkle->GetTransform().Position();
     EXPECT_NEAR(at.x, centre.x, 1.0f);
     EXPECT_NEAR(at.y, centre.y, 1.0f);

@@ -37,7 +37,7 @@ struct Bar : ::testing::Test {
         eng::ui::RectOf(*o)->Set(eng::Vector2(0), eng::Vector2(0), eng::Vector2(0), eng::Vector2(0), eng::Vector2(300, 40));
         image->SetSprite(sprite.get());
     }
-    void Size(float w) { eng::ui::RectOf(image->Owner())->SetSizeDelta(eng::Vector2(w, 40)); }
+    void Size(float w) { eng::ui::RectOf(image->Owner())->SetSizeOffset(eng::Vector2(w, 40)); }
     // Quads with some area, in emission order.
     std::vector<Quad> Quads() {
         const auto& v = image->Mesh().Vertices();

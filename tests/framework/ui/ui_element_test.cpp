@@ -34,7 +34,7 @@ struct CanvasElements : ::testing::Test {
     SceneObject* Child(const char* name) {
         SceneObject* o = eng::CreateObject(name);
         o->GetTransform().SetParent(&canvas->GetTransform());
-        o->AddComponent<eng::ui::RectTransform>();
+        o->AddComponent<eng::ui::UiRect>();
         return o;
     }
     SceneObject& ObjA() { return groupA->Owner(); }

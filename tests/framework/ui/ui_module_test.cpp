@@ -25,13 +25,13 @@ namespace {
 // The shipped host and screens, plus a menus screen of the test's own with the shop and
 // gallery slots.
 const char* kMenusScreen = R"({"name": "TestMenus", "components": [
-  {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 1], "m_SizeDelta": [0, 0]},
+  {"type": "UiRect", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 1], "m_SizeOffset": [0, 0]},
   {"type": "Canvas", "m_SortingOrder": 30},
   {"type": "UIScreen", "uiElements": [{"m_type": "ShopMenu", "m_navigationHandler": "#shopGroup"},
                                       {"m_type": "GalleryMenu", "m_navigationHandler": "#galleryGroup"}]}],
   "children": [
-    {"name": "Shop", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup", "id": "shopGroup"}]},
-    {"name": "Gallery", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup", "id": "galleryGroup"}]}]})";
+    {"name": "Shop", "components": [{"type": "UiRect"}, {"type": "CanvasGroup", "id": "shopGroup"}]},
+    {"name": "Gallery", "components": [{"type": "UiRect"}, {"type": "CanvasGroup", "id": "galleryGroup"}]}]})";
 
 std::string HostWith(const std::string& extraScreens) {
     std::ifstream in(std::string(SF_ASSETS_DIR) + "/blueprints/Halyard.json");

@@ -58,13 +58,13 @@ struct NotchHost {
         eng::Resources::Clear();
     }
 
-    eng::ui::RectTransform* Panel(const char* name, float y) {
+    eng::ui::UiRect* Panel(const char* name, float y) {
         eng::SceneObject* o = (*e)->CreateObject(name);
-        auto* rt = o->AddComponent<eng::ui::RectTransform>();
-        rt->SetAnchoredPosition(Vector2(7, y));
+        auto* rt = o->AddComponent<eng::ui::UiRect>();
+        rt->SetAnchorOffset(Vector2(7, y));
         return rt;
     }
-    NotchCompensator* Compensator(std::vector<eng::ui::RectTransform*> top, std::vector<eng::ui::RectTransform*> bottom) {
+    NotchCompensator* Compensator(std::vector<eng::ui::UiRect*> top, std::vector<eng::ui::UiRect*> bottom) {
         eng::SceneObject* o = (*e)->CreateObject("Notch");
         o->SetActive(false);
         auto* n = o->AddComponent<NotchCompensator>();
@@ -86,7 +86,7 @@ struct NotchHost {
     std::unique_ptr<sftest::TestEngine> e;
 };
 
-float Y(const eng::ui::RectTransform* rt) { return rt->AnchoredPosition().y; }
+float Y(const eng::ui::UiRect* rt) { return rt->AnchorOffset().y; }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ TEST(NotchCompensator, TopPanelsMoveDownBelowATopInsetAndPanelsAlreadyLowerStay)
     EXPECT_FLOAT_EQ(Y(atTop), -45);
     EXPECT_FLOAT_EQ(Y(slightlyLower), -45);
     EXPECT_FLOAT_EQ(Y(lower), -100);
-    EXPECT_FLOAT_EQ(atTop->AnchoredPosition().x, 7);  // X unchanged
+    EXPECT_FLOAT_EQ(atTop->AnchorOffset().x, 7);  // X unchanged
     EXPECT_FLOAT_EQ(Y(bottom), 0);                    // no bottom inset: nothing to move
 }
 
@@ -150,8 +150,8 @@ TEST(NotchCompensator, DropsUnassignedPanelsWhenCreatedAndWarnsOncePerRefreshFor
     eng::SceneObject* o = (*host.e)->CreateObject("Notch");
     o->SetActive(false);
     auto* n = o->AddComponent<NotchCompensator>();
-    n->topPanels = {eng::Ref<eng::ui::RectTransform>(), eng::Ref<eng::ui::RectTransform>(top)};
-    n->bottomPanels = {eng::Ref<eng::ui::RectTransform>(bottom), eng::Ref<eng::ui::RectTransform>()};
+    n->topPanels = {eng::Ref<eng::ui::UiRect>(), eng::Ref<eng::ui::UiRect>(top)};
+    n->bottomPanels = {eng::Ref<eng::ui::UiRect>(bottom), eng::Ref<eng::ui::UiRect>()};
     o->SetActive(true);
     EXPECT_EQ(n->topPanels.size(), 1u);
     EXPECT_EQ(n->bottomPanels.size(), 1u);
@@ -378,7 +378,7 @@ struct Fps : ::testing::Test {
         HalyardNamespace::RegisterFrameworkTypes();
         eng::SceneObject* o = e->CreateObject("FPS");
         o->SetActive(false);
-        o->AddComponent<eng::ui::RectTransform>();
+        o->AddComponent<eng::ui::UiRect>();
         label = o->AddComponent<eng::ui::TextLabel>();
         label->SetColor(eng::Color(0, 0, 1, 1));
         display = o->AddComponent<FPSDisplay>();

@@ -226,11 +226,11 @@ TEST_F(EventTest, DraggingAScrollViewTakesThePointerFromAButtonInsideIt) {
     view->AddComponent<Image>();
     view->AddComponent<RectMask2D>();
     SceneObject* content = e->CreateObject("Content");
-    RectTransform* crt = content->AddComponent<RectTransform>();
+    UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000});
     auto* sr = view->AddComponent<ScrollRect>();
-    sr->content = Ref<RectTransform>(crt);
+    sr->content = Ref<UiRect>(crt);
     sr->SetVerticalNormalizedPosition(0);   // scrolled to the bottom
     Button* item = MakeGraphic(content, "Item", {50, 1050, 200, 100})->Owner().AddComponent<Button>();
     int itemClicks = 0;
@@ -248,13 +248,13 @@ TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
     RegisterMethod<&Counter::Bump>("Bump");
     std::unique_ptr<SceneObject> root = Loader::ObjectFromJson(R"({
         "name": "Hud",
-        "components": [{"type": "RectTransform"}, {"type": "Canvas", "m_SortingOrder": 3}],
+        "components": [{"type": "UiRect"}, {"type": "Canvas", "m_SortingOrder": 3}],
         "children": [
             {"id": "ctl", "name": "Controller", "components": [{"type": "UiTestCounter"}]},
             {"name": "Continue",
              "components": [
-                {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [0, 0], "m_Pivot": [0, 0],
-                 "m_AnchoredPosition": [600, 1200], "m_SizeDelta": [200, 100]},
+                {"type": "UiRect", "m_AnchorMin": [0, 0], "m_AnchorMax": [0, 0], "m_Pivot": [0, 0],
+                 "m_AnchorOffset": [600, 1200], "m_SizeOffset": [200, 100]},
                 {"type": "Image", "m_Color": "#3366ff"},
                 {"type": "Button", "onClick": [{"target": "#ctl", "method": "Bump"}]}]}
         ]})", "hud.json");

@@ -33,7 +33,7 @@ TEST_F(UiTest, FillAmountIsClampedToZeroToOneWhenSetAndWhenLoaded) {
     }
     // A scene file with an out-of-range amount.
     std::unique_ptr<SceneObject> loaded = Loader::ObjectFromJson(
-        R"({"name": "Bar", "components": [{"type": "RectTransform"}, {"type": "Image", "m_Type": "Filled", "m_FillAmount": 3.5}]})", "bar.json");
+        R"({"name": "Bar", "components": [{"type": "UiRect"}, {"type": "Image", "m_Type": "Filled", "m_FillAmount": 3.5}]})", "bar.json");
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->GetComponent<Image>(), nullptr);
     EXPECT_FLOAT_EQ(loaded->GetComponent<Image>()->FillAmount(), 1);
@@ -106,7 +106,7 @@ TEST_F(UiTest, ANineSliceImageKeepsItsCornersAtEverySize) {
     img->SetType(ImageType::Sliced);
     const Vector2 sizes[] = {{32, 32}, {100, 50}, {500, 300}, {33, 1000}, {1080, 2400}};
     for (Vector2 size : sizes) {
-        RectOf(img->Owner())->SetSizeDelta(size);
+        RectOf(img->Owner())->SetSizeOffset(size);
         std::vector<UiQuad> q = Quads();
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         ASSERT_EQ(q.size(), 9u);
@@ -121,14 +121,14 @@ TEST_F(UiTest, ANineSliceImageKeepsItsCornersAtEverySize) {
         EXPECT_NEAR(TotalArea(q), size.x * size.y, 0.5f);
     }
     // Narrower than its borders: the borders meet in the middle, scaled down together.
-    RectOf(img->Owner())->SetSizeDelta({16, 64});
+    RectOf(img->Owner())->SetSizeOffset({16, 64});
     std::vector<UiQuad> q = Quads();
     ASSERT_EQ(q.size(), 9u);
     EXPECT_EQ(q[0].Bounds(), (Rect{0, 0, 8, 12}));
     EXPECT_EQ(q[6].Bounds(), (Rect{8, 0, 8, 12}));
 
     img->SetFillCenter(false);
-    RectOf(img->Owner())->SetSizeDelta({200, 200});
+    RectOf(img->Owner())->SetSizeOffset({200, 200});
     EXPECT_EQ(Quads().size(), 8u);
 }
 

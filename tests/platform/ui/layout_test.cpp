@@ -5,7 +5,7 @@ using namespace uitest;
 TEST(LayoutMaths, PlaceComputesSizeAndPositionFromAnchorsPivotAndOffsets) {
     const Rect parent{-50, -100, 100, 200};  // parent pivot at its centre
     struct Case {
-        Vector2 aMin, aMax, pivot, anchored, sizeDelta;
+        Vector2 aMin, aMax, pivot, anchored, sizeOffset;
         Vector2 wantPos, wantSize;
     };
     const Case cases[] = {
@@ -17,7 +17,7 @@ TEST(LayoutMaths, PlaceComputesSizeAndPositionFromAnchorsPivotAndOffsets) {
         {{0.25f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 3}, {0, 10}, {-12.5f, -97}, {25, 10}},         // tab-like anchors
     };
     for (const Case& c : cases) {
-        layout::Placement p = layout::Place(parent, c.aMin, c.aMax, c.pivot, c.anchored, c.sizeDelta);
+        layout::Placement p = layout::Place(parent, c.aMin, c.aMax, c.pivot, c.anchored, c.sizeOffset);
         EXPECT_NEAR(p.localPosition.x, c.wantPos.x, 1e-4f);
         EXPECT_NEAR(p.localPosition.y, c.wantPos.y, 1e-4f);
         EXPECT_NEAR(p.size.x, c.wantSize.x, 1e-4f);
@@ -58,7 +58,7 @@ TEST_F(UiTest, UnderAnOverlayCanvasWorldPositionIsTheScreenPixelPosition) {
     EXPECT_EQ(RectOf(*canvas)->Size(), Vector2(540, 1200));
 
     SceneObject* o = e->CreateObject("TopRight");
-    RectTransform* rt = o->AddComponent<RectTransform>();
+    UiRect* rt = o->AddComponent<UiRect>();
     o->GetTransform().SetParent(&canvas->GetTransform(), false);
     rt->Set({1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50});
     // 10 and 20 canvas units in from the top-right corner are 20 and 40 pixels.
@@ -71,26 +71,26 @@ TEST_F(UiTest, UnderAnOverlayCanvasWorldPositionIsTheScreenPixelPosition) {
     EXPECT_TRUE(rt->ContainsScreenPoint({900, 2300}));
     EXPECT_FALSE(rt->ContainsScreenPoint({850, 2300}));
     Vector2 local;
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {1060, 2360}, local));
+    ASSERT_TRUE(UiRectPoints::ScreenPointToLocalPointInRectangle(*rt, {1060, 2360}, local));
     EXPECT_NEAR(local.x, 0, 1e-3f);
     EXPECT_NEAR(local.y, 0, 1e-3f);
     ASSERT_TRUE(rt->ScreenPointToLocalPoint({960, 2310}, local));
     EXPECT_NEAR(local.x, -50, 1e-3f) << "local units are canvas units";
     EXPECT_NEAR(local.y, -25, 1e-3f);
-    EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(o->GetTransform().Position()), Vector2(1060, 2360));
+    EXPECT_EQ(UiRectPoints::WorldToScreenPoint(o->GetTransform().Position()), Vector2(1060, 2360));
     o->GetTransform().SetLocalScale(Vector3(0));
     EXPECT_FALSE(rt->ScreenPointToLocalPoint({1060, 2360}, local)) << "a zero-scale rect has no local space";
 }
 
-TEST_F(UiTest, MovingTheTransformDirectlyMovesTheAnchoredPositionAndResizingKeepsIt) {
+TEST_F(UiTest, MovingTheTransformDirectlyMovesTheAnchorOffsetAndResizingKeepsIt) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* o = MakeRect(canvas, "Box", {100, 100, 200, 100});
-    RectTransform* rt = RectOf(*o);
+    UiRect* rt = RectOf(*o);
     Vector3 lp = o->GetTransform().LocalPosition();
     o->GetTransform().SetLocalPosition(lp + Vector3(0, 30, 0));   // as a tween would
-    EXPECT_EQ(rt->AnchoredPosition(), Vector2(100, 130));
-    rt->SetSizeDelta({300, 100});
-    EXPECT_EQ(rt->AnchoredPosition(), Vector2(100, 130));
+    EXPECT_EQ(rt->AnchorOffset(), Vector2(100, 130));
+    rt->SetSizeOffset({300, 100});
+    EXPECT_EQ(rt->AnchorOffset(), Vector2(100, 130));
     EXPECT_EQ(o->GetTransform().Position(), Vector3(100, 130, 0));
 }
 
@@ -98,15 +98,15 @@ TEST_F(UiTest, ChildrenFollowWhenTheParentIsResizedAndTheScreenChanges) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* panel = MakeRect(canvas, "Panel", {0, 0, 400, 400});
     SceneObject* child = e->CreateObject("Stretch");
-    RectTransform* crt = child->AddComponent<RectTransform>();
+    UiRect* crt = child->AddComponent<UiRect>();
     child->GetTransform().SetParent(&panel->GetTransform(), false);
     crt->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
     EXPECT_EQ(crt->ScreenRect(), (Rect{10, 10, 380, 380}));
-    RectOf(*panel)->SetSizeDelta({600, 200});
+    RectOf(*panel)->SetSizeOffset({600, 200});
     EXPECT_EQ(crt->ScreenRect(), (Rect{10, 10, 580, 180}));
 
     SceneObject* full = e->CreateObject("Full");
-    RectTransform* frt = full->AddComponent<RectTransform>();
+    UiRect* frt = full->AddComponent<UiRect>();
     full->GetTransform().SetParent(&canvas->GetTransform(), false);
     frt->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     Screen::Set(720, 1600, 320, Rect{0, 0, 720, 1600});
@@ -130,7 +130,7 @@ TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     g->padding = {5, 0, 7, 0};
     g->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
     g->constraintCount = 2;
-    std::vector<RectTransform*> cells;
+    std::vector<UiRect*> cells;
     for (int i = 0; i < 5; ++i) cells.push_back(RectOf(*MakeRect(grid, "Cell" + std::to_string(i), {0, 0, 1, 1})));
     cells[2]->Owner().SetActive(false);   // inactive children take no cell
     UiSystem::RefreshLayout();
@@ -151,11 +151,11 @@ TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBo
     SceneObject* view = MakeRect(canvas, "View", {0, 1000, 500, 400});
     view->AddComponent<RectMask2D>();
     SceneObject* content = e->CreateObject("Content");
-    RectTransform* crt = content->AddComponent<RectTransform>();
+    UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000});   // top-anchored, 1000 tall
     auto* sr = view->AddComponent<ScrollRect>();
-    sr->content = Ref<RectTransform>(crt);
+    sr->content = Ref<UiRect>(crt);
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
     sr->SetVerticalNormalizedPosition(0);
     EXPECT_NEAR(crt->ScreenRect().y, 1000, 1e-3f) << "content's bottom meets the view's bottom";
@@ -165,7 +165,7 @@ TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBo
     sr->SetVerticalNormalizedPosition(7);   // clamped
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
 
-    crt->SetSizeDelta({0, 100});  // shorter than the view: the top is its top
+    crt->SetSizeOffset({0, 100});  // shorter than the view: the top is its top
     sr->SetVerticalNormalizedPosition(1);
     EXPECT_NEAR(crt->ScreenRect().YMax(), 1400, 1e-3f);
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
@@ -177,7 +177,7 @@ TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverT
     SceneObject* canvas = MakeCanvas();
     SceneObject* view = MakeRect(canvas, "View", {0, 1000, 500, 400});
     SceneObject* content = e->CreateObject("Content");
-    RectTransform* crt = content->AddComponent<RectTransform>();
+    UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 10});  // top-anchored
     auto* g = content->AddComponent<GridLayoutGroup>();
@@ -189,7 +189,7 @@ TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverT
     fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     for (int i = 0; i < 6; ++i) MakeRect(content, "Cell" + std::to_string(i), {0, 0, 1, 1});
     auto* sr = view->AddComponent<ScrollRect>();
-    sr->content = Ref<RectTransform>(crt);
+    sr->content = Ref<UiRect>(crt);
     UiSystem::RefreshLayout();
     EXPECT_FLOAT_EQ(crt->Size().y, 3 * 150 + 2 * 50) << "three rows";
     EXPECT_EQ(crt->ScreenRect().YMax(), 1400) << "still hanging from the view's top";
@@ -197,19 +197,19 @@ TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverT
     EXPECT_NEAR(crt->ScreenRect().y, 1000, 1e-3f);
 
     fitter->verticalFit = ContentSizeFitter::FitMode::Unconstrained;  // left alone
-    crt->SetSizeDelta({0, 10});
+    crt->SetSizeOffset({0, 10});
     UiSystem::RefreshLayout();
     EXPECT_FLOAT_EQ(crt->Size().y, 10);
 }
 
-TEST_F(UiTest, UiComponentsAddedInCodeBringTheirRectTransform) {
+TEST_F(UiTest, UiComponentsAddedInCodeBringTheirUiRect) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* o = e->CreateObject("Icon");
     o->GetTransform().SetParent(&canvas->GetTransform(), false);
     o->AddComponent<Image>();
     ASSERT_NE(RectOf(*o), nullptr);
     o->AddComponent<Button>();
-    std::vector<RectTransform*> all;
+    std::vector<UiRect*> all;
     o->GetComponents(all);
     EXPECT_EQ(all.size(), 1u);
     UiSystem::RefreshLayout();

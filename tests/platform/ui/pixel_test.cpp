@@ -81,7 +81,7 @@ TEST_F(UiPixels, ANineSliceImageKeepsItsCornersAtEverySize) {
     img->SetSprite(sprite.get());
     img->SetType(ImageType::Sliced);
     for (Vector2 size : {Vector2(40, 40), Vector2(120, 60), Vector2(190, 300)}) {
-        RectOf(img->Owner())->SetSizeDelta(size);
+        RectOf(img->Owner())->SetSizeOffset(size);
         Draw();
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         const int x1 = 10 + static_cast<int>(size.x), y1 = 10 + static_cast<int>(size.y);

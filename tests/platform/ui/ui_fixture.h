@@ -30,7 +30,7 @@ protected:
     // A root overlay canvas at scale 1 (or with a scaler when asked).
     SceneObject* MakeCanvas(const std::string& name = "Canvas", int sortingOrder = 0) {
         SceneObject* o = e->CreateObject(name);
-        o->AddComponent<RectTransform>();
+        o->AddComponent<UiRect>();
         Canvas* c = o->AddComponent<Canvas>();
         c->SetSortingOrder(sortingOrder);
         c->Refresh();
@@ -39,7 +39,7 @@ protected:
     // A child whose rectangle is `screen` (in pixels) under a scale-1 canvas.
     SceneObject* MakeRect(SceneObject* parent, const std::string& name, Rect screen) {
         SceneObject* o = e->CreateObject(name);
-        RectTransform* rt = o->AddComponent<RectTransform>();
+        UiRect* rt = o->AddComponent<UiRect>();
         o->GetTransform().SetParent(&parent->GetTransform(), false);
         Rect pr = RectOf(*parent)->ScreenRect();
         rt->Set(Vector2(0), Vector2(0), Vector2(0), Vector2(screen.x - pr.x, screen.y - pr.y), Vector2(screen.width, screen.height));

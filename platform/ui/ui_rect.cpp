@@ -1,4 +1,4 @@
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_rect.h"
 
 #include <algorithm>
 
@@ -9,11 +9,11 @@ namespace eng::ui {
 
 namespace layout {
 
-Placement Place(const Rect& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeDelta) {
+Placement Place(const Rect& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeOffset) {
     const Vector2 psize(parent.width, parent.height);
     const Vector2 pmin(parent.x, parent.y);
     Placement p;
-    p.size = psize * (aMax - aMin) + sizeDelta;
+    p.size = psize * (aMax - aMin) + sizeOffset;
     const Vector2 ref = pmin + psize * (aMin + (aMax - aMin) * pivot);
     p.localPosition = ref + anchored;
     return p;
@@ -45,42 +45,42 @@ Rect BoundsOf(const Vector2* p, int n) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-RectTransform* RectOf(const SceneObject& o) { return o.GetComponent<RectTransform>(); }
+UiRect* RectOf(const SceneObject& o) { return o.GetComponent<UiRect>(); }
 
-Rect RectTransform::ParentRect() const {
+Rect UiRect::ParentRect() const {
     if (Transform* p = GetTransform().Parent())
-        if (RectTransform* pr = RectOf(p->Owner())) return pr->GetRect();
+        if (UiRect* pr = RectOf(p->Owner())) return pr->GetRect();
     return Rect{};
 }
 
-Vector2 RectTransform::Size() const {
+Vector2 UiRect::Size() const {
     Vector2 psize(0);
     if (Transform* p = GetTransform().Parent())
-        if (RectTransform* pr = RectOf(p->Owner())) psize = pr->Size();
-    return psize * (anchorMax_ - anchorMin_) + sizeDelta_;
+        if (UiRect* pr = RectOf(p->Owner())) psize = pr->Size();
+    return psize * (anchorMax_ - anchorMin_) + sizeOffset_;
 }
 
-Rect RectTransform::GetRect() const {
+Rect UiRect::GetRect() const {
     Vector2 s = Size();
     return Rect{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
 }
 
-void RectTransform::Sync() const {
+void UiRect::Sync() const {
     if (!hasApplied_) return;
     Vector3 lp = GetTransform().LocalPosition();
     if (lp == applied_) return;
-    anchoredPosition_ += Vector2(lp.x - applied_.x, lp.y - applied_.y);
+    anchorOffset_ += Vector2(lp.x - applied_.x, lp.y - applied_.y);
     applied_ = lp;
 }
 
-Vector2 RectTransform::AnchoredPosition() const {
+Vector2 UiRect::AnchorOffset() const {
     Sync();
-    return anchoredPosition_;
+    return anchorOffset_;
 }
 
-void RectTransform::Apply(bool children) {
+void UiRect::Apply(bool children) {
     Sync();
-    layout::Placement p = layout::Place(ParentRect(), anchorMin_, anchorMax_, pivot_, anchoredPosition_, sizeDelta_);
+    layout::Placement p = layout::Place(ParentRect(), anchorMin_, anchorMax_, pivot_, anchorOffset_, sizeOffset_);
     Transform& t = GetTransform();
     Vector3 lp(p.localPosition, t.LocalPosition().z);
     if (lp != t.LocalPosition()) t.SetLocalPosition(lp);
@@ -88,44 +88,44 @@ void RectTransform::Apply(bool children) {
     hasApplied_ = true;
     if (!children) return;
     for (int i = 0; i < t.ChildCount(); ++i)
-        if (RectTransform* c = RectOf(t.GetChild(i)->Owner())) c->Apply(true);
+        if (UiRect* c = RectOf(t.GetChild(i)->Owner())) c->Apply(true);
 }
 
-void RectTransform::ApplyTree(SceneObject& root) {
-    if (RectTransform* r = RectOf(root)) {
+void UiRect::ApplyTree(SceneObject& root) {
+    if (UiRect* r = RectOf(root)) {
         r->Apply(true);
         return;
     }
     for (const auto& c : root.Children()) ApplyTree(*c);
 }
 
-void RectTransform::SetAnchorMin(Vector2 v) { Sync(); anchorMin_ = v; Apply(); }
-void RectTransform::SetAnchorMax(Vector2 v) { Sync(); anchorMax_ = v; Apply(); }
-void RectTransform::SetPivot(Vector2 v) { Sync(); pivot_ = v; Apply(); }
-void RectTransform::SetAnchoredPosition(Vector2 v) { Sync(); anchoredPosition_ = v; Apply(false); }
-void RectTransform::SetSizeDelta(Vector2 v) { Sync(); sizeDelta_ = v; Apply(); }
+void UiRect::SetAnchorMin(Vector2 v) { Sync(); anchorMin_ = v; Apply(); }
+void UiRect::SetAnchorMax(Vector2 v) { Sync(); anchorMax_ = v; Apply(); }
+void UiRect::SetPivot(Vector2 v) { Sync(); pivot_ = v; Apply(); }
+void UiRect::SetAnchorOffset(Vector2 v) { Sync(); anchorOffset_ = v; Apply(false); }
+void UiRect::SetSizeOffset(Vector2 v) { Sync(); sizeOffset_ = v; Apply(); }
 
-void RectTransform::Set(Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeDelta) {
+void UiRect::Set(Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeOffset) {
     Sync();
     anchorMin_ = aMin;
     anchorMax_ = aMax;
     pivot_ = pivot;
-    anchoredPosition_ = anchored;
-    sizeDelta_ = sizeDelta;
+    anchorOffset_ = anchored;
+    sizeOffset_ = sizeOffset;
     Apply();
 }
 
-void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+void UiRect::SetSizeKeepingAnchors(Axis axis, float size) {
     Vector2 psize(0);
     if (Transform* p = GetTransform().Parent())
-        if (RectTransform* pr = RectOf(p->Owner())) psize = pr->Size();
+        if (UiRect* pr = RectOf(p->Owner())) psize = pr->Size();
     int a = static_cast<int>(axis);
-    Vector2 sd = sizeDelta_;
+    Vector2 sd = sizeOffset_;
     sd[a] = size - psize[a] * (anchorMax_[a] - anchorMin_[a]);
-    SetSizeDelta(sd);
+    SetSizeOffset(sd);
 }
 
-void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+void UiRect::GetWorldCorners(Vector3 out[4]) const {
     Rect r = GetRect();
     const Transform& t = GetTransform();
     out[0] = t.TransformPoint({r.x, r.y, 0});
@@ -134,14 +134,14 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
     out[3] = t.TransformPoint({r.XMax(), r.y, 0});
 }
 
-Rect RectTransform::ScreenRect() const {
+Rect UiRect::ScreenRect() const {
     Vector3 c[4];
     GetWorldCorners(c);
     const Vector2 p[4] = {Vector2(c[0]), Vector2(c[1]), Vector2(c[2]), Vector2(c[3])};
     return BoundsOf(p, 4);
 }
 
-bool RectTransform::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) const {
+bool UiRect::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) const {
     // The overlay is flat: solve the 2D affine map of the local-to-world matrix.
     Matrix4 m = GetTransform().LocalToWorld();
     float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
@@ -152,16 +152,16 @@ bool RectTransform::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) cons
     return true;
 }
 
-bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
+bool UiRect::ContainsScreenPoint(Vector2 screen) const {
     Vector2 l;
     if (!ScreenPointToLocalPoint(screen, l)) return false;
     Rect r = GetRect();
     return l.x >= r.x && l.x <= r.XMax() && l.y >= r.y && l.y <= r.YMax();
 }
 
-void RectTransform::FitToSafeArea(const Rect& safe) {
+void UiRect::FitToSafeArea(const Rect& safe) {
     Transform* p = GetTransform().Parent();
-    RectTransform* pr = p ? RectOf(p->Owner()) : nullptr;
+    UiRect* pr = p ? RectOf(p->Owner()) : nullptr;
     if (!pr) return;
     Rect pr2 = pr->ScreenRect();
     if (pr2.width <= 0 || pr2.height <= 0) return;
@@ -172,10 +172,10 @@ void RectTransform::FitToSafeArea(const Rect& safe) {
     Set(aMin, aMax, pivot_, Vector2(0), Vector2(0));
 }
 
-void RectTransform::OnCreated() { Apply(); }
+void UiRect::OnCreated() { Apply(); }
 
 void SafeAreaFitter::Fit() {
-    RectTransform* rt = RectOf(Owner());
+    UiRect* rt = RectOf(Owner());
     if (!rt) return;
     // The parent's screen rect comes from the canvas layout: lay it out first.
     if (Canvas* c = GetComponentInParent<Canvas>()) c->RootCanvas()->Refresh();
@@ -188,13 +188,13 @@ void SafeAreaFitter::OnUpdate() {
     if (Screen::SafeArea() != applied_ || Vector2(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())) != screen_) Fit();
 }
 
-void RectTransform::Fields(Archive& ar) {
+void UiRect::Fields(Archive& ar) {
     if (!ar.Reading()) Sync();
     Field(ar, "m_AnchorMin", anchorMin_);
     Field(ar, "m_AnchorMax", anchorMax_);
     Field(ar, "m_Pivot", pivot_);
-    Field(ar, "m_AnchoredPosition", anchoredPosition_);
-    Field(ar, "m_SizeDelta", sizeDelta_);
+    Field(ar, "m_AnchorOffset", anchorOffset_);
+    Field(ar, "m_SizeOffset", sizeOffset_);
     if (ar.Reading()) hasApplied_ = false;
 }
 

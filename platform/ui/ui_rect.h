@@ -1,15 +1,15 @@
 #pragma once
 // Rectangles of the UI, laid out from their parent's rectangle.
 //
-// A RectTransform sits next to the object's Transform and drives its local position: the
+// A UiRect sits next to the object's Transform and drives its local position: the
 // Transform stays the source of world placement, so under a screen-space canvas a UI
 // element's world position is its screen pixel position. Code that moves the Transform
 // directly (tweens) is seen: the anchored position follows the Transform's local position.
 //
 // Local rectangle: relative to the pivot, (-pivot x size, size).
-// Size: parent size x (anchorMax - anchorMin) + sizeDelta.
+// Size: parent size x (anchorMax - anchorMin) + sizeOffset.
 // Local position: parent rect min + parent size x lerp(anchorMin, anchorMax, pivot)
-//                 + anchoredPosition (z kept).
+//                 + anchorOffset (z kept).
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -23,7 +23,7 @@ struct Placement {
     Vector2 size;
 };
 // parentRect: the parent's local rect (relative to its pivot); zero-sized for a root.
-Placement Place(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition, Vector2 sizeDelta);
+Placement Place(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchorOffset, Vector2 sizeOffset);
 // The anchored position that puts the element at `localPosition` in its parent.
 Vector2 AnchoredFromLocal(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 localPosition);
 Rect Intersect(const Rect& a, const Rect& b);
@@ -32,24 +32,24 @@ Rect Intersect(const Rect& a, const Rect& b);
 // Axis-aligned bounds of n points.
 Rect BoundsOf(const Vector2* points, int n);
 
-class RectTransform final : public Component {
+class UiRect final : public Component {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
 
     Vector2 AnchorMin() const { return anchorMin_; }
     Vector2 AnchorMax() const { return anchorMax_; }
     Vector2 Pivot() const { return pivot_; }
-    Vector2 AnchoredPosition() const;
-    Vector2 SizeDelta() const { return sizeDelta_; }
+    Vector2 AnchorOffset() const;
+    Vector2 SizeOffset() const { return sizeOffset_; }
     void SetAnchorMin(Vector2 v);
     void SetAnchorMax(Vector2 v);
     void SetPivot(Vector2 v);
-    void SetAnchoredPosition(Vector2 v);
-    void SetSizeDelta(Vector2 v);
+    void SetAnchorOffset(Vector2 v);
+    void SetSizeOffset(Vector2 v);
     // Sets anchors, pivot, position and size in one go (one layout pass).
-    void Set(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition, Vector2 sizeDelta);
+    void Set(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchorOffset, Vector2 sizeOffset);
     // Makes the size on one axis `size`, keeping the anchors.
-    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    void SetSizeKeepingAnchors(Axis axis, float size);
 
     Vector2 Size() const;            // the rect's width and height
     Rect GetRect() const;            // local, relative to the pivot
@@ -81,8 +81,8 @@ private:
     void Sync() const;   // reads back a Transform moved by other code
     Rect ParentRect() const;
     Vector2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
-    mutable Vector2 anchoredPosition_{0};
-    Vector2 sizeDelta_{100, 100};
+    mutable Vector2 anchorOffset_{0};
+    Vector2 sizeOffset_{100, 100};
     mutable Vector3 applied_{0};
     mutable bool hasApplied_ = false;
 };
@@ -102,17 +102,17 @@ private:
 };
 
 // The rect transform of an object, or null.
-RectTransform* RectOf(const SceneObject& o);
+UiRect* RectOf(const SceneObject& o);
 
 // Point and rectangle helpers between screen pixels and rect transforms.
-class RectTransformUtility {
+class UiRectPoints {
 public:
     // Under an overlay canvas world positions are screen pixels: without a camera, the identity.
     static Vector2 WorldToScreenPoint(const Vector3& world) { return {world.x, world.y}; }
-    static bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, Vector2& local) {
+    static bool ScreenPointToLocalPointInRectangle(const UiRect& rt, Vector2 screen, Vector2& local) {
         return rt.ScreenPointToLocalPoint(screen, local);
     }
-    static bool RectangleContainsScreenPoint(const RectTransform& rt, Vector2 screen) { return rt.ContainsScreenPoint(screen); }
+    static bool RectangleContainsScreenPoint(const UiRect& rt, Vector2 screen) { return rt.ContainsScreenPoint(screen); }
 };
 
 }  // namespace eng::ui
