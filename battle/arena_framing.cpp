@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/renderers.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 
 using eng::Vector3;
 

@@ -24,7 +24,7 @@ TouchState TouchControl::ReadState(bool editorPath) {
         return TouchState::None;
     }
     eng::Touch t = Input::GetTouch(0);
-    const bool over = Input::IsPointerOverUi(t.fingerId);
+    const bool over = Input::IsPointerOverUi(t.touchId);
     if (t.phase == eng::TouchPhase::Began) uiGesture = over;
     if (over || uiGesture) return TouchState::None;
     return static_cast<TouchState>(static_cast<std::int32_t>(t.phase));

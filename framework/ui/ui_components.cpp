@@ -10,7 +10,7 @@ namespace HalyardNamespace {
 void PointerEventListener::OnCreated() {
     eng::ui::Graphic* g = GetComponent<eng::ui::Graphic>();
     if (!g) g = Owner().AddComponent<eng::ui::NonDrawingGraphic>();
-    g->SetRaycastTarget(true);
+    g->SetHitTestable(true);
 }
 
 void PointerEventListener::OnPointerDown(eng::ui::PointerEventData& e) {
@@ -31,7 +31,7 @@ void PointerEventListener::OnPointerUp(eng::ui::PointerEventData& e) {
 
 void PointerEventListener::OnDeactivated() {
     if (pointerId == NULL_POINTER_ID) return;
-    eng::ui::PointerEventData e(eng::ui::EventSystem::Current());
+    eng::ui::PointerEventData e(eng::ui::PointerDispatcher::Current());
     e.pointerId = pointerId;
     if (eng::Input::TouchCount() > 0) {
         e.position = eng::Input::GetTouch(0).position;

@@ -6,7 +6,7 @@
 #include "platform/core/callback.h"
 #include "platform/core/engine.h"
 #include "platform/particles/particle_system.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 
 namespace HalyardNamespace {
 

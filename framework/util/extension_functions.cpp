@@ -3,9 +3,9 @@
 #include "platform/input/input.h"
 #include "platform/ui/image.h"
 
-bool ExtensionFunctions::IsPointerOverSceneObjectMultiPlatform(const eng::ui::EventSystem* eventSystem) {
-    if (eng::Input::TouchCount() == 0 || !eventSystem) return false;
-    return eventSystem->IsPointerOverGameObject(eng::Input::GetTouch(0).fingerId);
+bool ExtensionFunctions::IsPointerOverSceneObjectMultiPlatform(const eng::ui::PointerDispatcher* pointerDispatcher) {
+    if (eng::Input::TouchCount() == 0 || !pointerDispatcher) return false;
+    return pointerDispatcher->IsPointerOverUi(eng::Input::GetTouch(0).touchId);
 }
 
 void ExtensionFunctions::SetAlpha(eng::ui::Graphic& graphic, float alpha) {

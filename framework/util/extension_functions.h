@@ -13,7 +13,7 @@
 #include "platform/render/renderers.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/graphic.h"
 
 class ExtensionFunctions {
@@ -51,7 +51,7 @@ public:
 
     // Whether the first finger on the screen is over a UI object (false without a touch;
     // the mouse does not count).
-    [[nodiscard]] static bool IsPointerOverSceneObjectMultiPlatform(const eng::ui::EventSystem* eventSystem);
+    [[nodiscard]] static bool IsPointerOverSceneObjectMultiPlatform(const eng::ui::PointerDispatcher* pointerDispatcher);
 
     static void SetAlpha(eng::ui::Graphic& graphic, float alpha);
     // The colour at the call with the alpha tweened: colour changes made meanwhile are overwritten.

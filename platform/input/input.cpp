@@ -202,9 +202,9 @@ std::span<const Touch> Input::Touches() {
     return {s.snapshot.data(), static_cast<std::size_t>(s.snapshotCount)};
 }
 
-const Touch* Input::FindTouch(int fingerId) {
+const Touch* Input::FindTouch(int touchId) {
     for (const Touch& t : Touches())
-        if (t.fingerId == fingerId) return &t;
+        if (t.touchId == touchId) return &t;
     return nullptr;
 }
 
@@ -297,7 +297,7 @@ void Input::Poll(std::uint64_t frame, double unscaledTime) {
     for (int k = 0; k < s.fingerCount; ++k) {
         const Finger& f = s.fingers[static_cast<std::size_t>(k)];
         Touch& t = s.snapshot[static_cast<std::size_t>(k)];
-        t.fingerId = f.id;
+        t.touchId = f.id;
         t.position = f.pos;
         t.deltaPosition = f.began ? Vector2(0) : f.pos - f.lastPos;
         t.phase = f.began ? TouchPhase::Began

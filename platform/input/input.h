@@ -30,7 +30,7 @@ namespace eng {
 enum class TouchPhase : std::int32_t { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
 
 struct Touch {
-    int fingerId = 0;
+    int touchId = 0;
     Vector2 position{0};        // pixels, origin bottom-left
     Vector2 deltaPosition{0};   // since the last frame
     TouchPhase phase = TouchPhase::Began;
@@ -90,7 +90,7 @@ public:
     static int TouchCount();
     static Touch GetTouch(int index);                // index out of range: a default touch
     static std::span<const Touch> Touches();
-    static const Touch* FindTouch(int fingerId);     // null when that finger is not down
+    static const Touch* FindTouch(int touchId);     // null when that finger is not down
     [[nodiscard]] static bool GetMouseButtonDown(int button);      // went down this frame (0 = left)
     static bool GetMouseButton(int button);          // held
     [[nodiscard]] static bool GetMouseButtonUp(int button);        // went up this frame

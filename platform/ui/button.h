@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/callback.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/image.h"
 
 namespace eng::ui {

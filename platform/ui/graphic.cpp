@@ -48,7 +48,7 @@ const VertexHelper& Graphic::Mesh() {
 
 void Graphic::Fields(Archive& ar) {
     Field(ar, "m_Color", color_);
-    Field(ar, "m_RaycastTarget", raycastTarget_);
+    Field(ar, "m_HitTestable", hitTestable_);
     if (ar.Reading()) dirty_ = true;
 }
 

@@ -25,8 +25,8 @@ public:
     Color GetColor() const { return color_; }
     void SetColor(const Color& c);
     void SetAlpha(float a) { Color c = color_; c.a = a; SetColor(c); }
-    [[nodiscard]] bool RaycastTarget() const { return raycastTarget_; }
-    void SetRaycastTarget(bool on) { raycastTarget_ = on; }
+    [[nodiscard]] bool HitTestable() const { return hitTestable_; }
+    void SetHitTestable(bool on) { hitTestable_ = on; }
     // Multiplies the colour at draw time (button colour transitions).
     Color Tint() const { return tint_; }
     void SetTint(const Color& c) { tint_ = c; }
@@ -64,7 +64,7 @@ protected:
     [[nodiscard]] virtual bool MeshStale() const { return false; }
     Color color_ = Color::White();
     Color tint_ = Color::White();
-    bool raycastTarget_ = true;
+    bool hitTestable_ = true;
 
 private:
     VertexHelper mesh_;
@@ -164,7 +164,7 @@ private:
 
 // Marks a canvas as raycast. Canvases without one are raycast too; a disabled one turns
 // raycasts off for its canvas (scene data from other tools carries it).
-class GraphicRaycaster final : public Component {};
+class UiHitTest final : public Component {};
 
 // Clips its children to the rectangle of the graphic on the same object.
 class Mask final : public Component {

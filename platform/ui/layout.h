@@ -1,7 +1,7 @@
 #pragma once
 // Layout: layout elements, grid layout groups and vertical scroll views.
 #include "platform/core/engine.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/ui_rect.h"
 
 namespace eng::ui {

@@ -14,7 +14,7 @@ void RegisterUiTypes() {
     RegisterComponent<Canvas>("Canvas");
     RegisterComponent<CanvasScaler>("CanvasScaler");
     RegisterComponent<CanvasGroup>("CanvasGroup");
-    RegisterComponent<GraphicRaycaster>("GraphicRaycaster");
+    RegisterComponent<UiHitTest>("UiHitTest");
     RegisterComponent<Mask>("Mask");
     RegisterComponent<RectMask2D>("RectMask2D");
     RegisterComponent<Image>("Image");
@@ -24,7 +24,7 @@ void RegisterUiTypes() {
     RegisterComponent<ScrollRect>("ScrollRect");
     RegisterComponent<LayoutElement>("LayoutElement");
     RegisterComponent<ContentSizeFitter>("ContentSizeFitter");
-    RegisterComponent<EventSystem>("EventSystem");
+    RegisterComponent<PointerDispatcher>("PointerDispatcher");
     RegisterComponent<UIParticles>("UIParticles");
     RegisterComponent<NonDrawingGraphic>("NonDrawingGraphic");
     RegisterComponent<SafeAreaFitter>("SafeAreaFitter");

@@ -12,7 +12,7 @@
 //   NonDrawingGraphic         an invisible rectangle that still receives pointer rays
 //   SafeAreaFitter            keeps a rect inside the screen's safe area (notch, home bar)
 //   GridLayoutGroup, ScrollRect, LayoutElement, Mask, RectMask2D
-//   EventSystem, UiSystem     pointer events in the input step; the overlay quad list
+//   PointerDispatcher, UiSystem     pointer events in the input step; the overlay quad list
 //
 // Scene data (type: fields). Colours "#rrggbb(aa)", vectors as arrays, enums by name.
 //   UiRect   m_AnchorMin, m_AnchorMax, m_Pivot, m_AnchorOffset, m_SizeOffset
@@ -20,14 +20,14 @@
 //   CanvasScaler    m_UiScaleMode (ConstantPixelSize | ScaleWithScreenSize), m_ScaleFactor,
 //                   m_ReferenceResolution, m_MatchWidthOrHeight, m_ReferencePixelsPerUnit
 //   CanvasGroup     m_Alpha, m_Interactable, m_BlocksRaycasts, m_IgnoreParentGroups
-//   Image           m_Color, m_RaycastTarget, m_Maskable, m_Sprite (@name), m_Type (Simple |
+//   Image           m_Color, m_HitTestable, m_Maskable, m_Sprite (@name), m_Type (Simple |
 //                   Sliced | Tiled | Filled), m_FillMethod (Horizontal | Vertical | Radial90 |
 //                   Radial180 | Radial360), m_FillOrigin, m_FillAmount, m_FillClockwise,
 //                   m_FillCenter, m_PreserveAspect, m_PixelsPerUnitMultiplier
-//   TextLabel       m_Color, m_RaycastTarget, m_text, m_fontSize, m_textAlignment (TopLeft ..
+//   TextLabel       m_Color, m_HitTestable, m_text, m_fontSize, m_textAlignment (TopLeft ..
 //                   BottomRight), m_enableWordWrapping, m_isRichText, m_fontAsset (@name),
 //                   m_outlineColor, m_outlineWidth
-//   NonDrawingGraphic m_RaycastTarget (draws nothing; catches pointer rays)
+//   NonDrawingGraphic m_HitTestable (draws nothing; catches pointer rays)
 //   SafeAreaFitter  no fields: stretches its rect over the screen's safe area
 //   ButtonPressEffect pressedSprite (@name), offset: a held button looks pushed in
 //   Button          m_Interactable, m_Transition (None | ColorTint), m_Colors, m_TargetGraphic,
@@ -36,12 +36,12 @@
 //                   m_StartAxis, m_ChildAlignment, m_Constraint, m_ConstraintCount
 //   ScrollRect      m_Content, m_Viewport, m_Horizontal, m_Vertical
 //   LayoutElement   m_IgnoreLayout, m_Min/Preferred/FlexibleWidth/Height, m_LayoutPriority
-//   Mask            m_ShowMaskGraphic;  RectMask2D, GraphicRaycaster: no fields
-//   EventSystem     m_DragThreshold
+//   Mask            m_ShowMaskGraphic;  RectMask2D, UiHitTest: no fields
+//   PointerDispatcher     m_DragThreshold
 //   Sprite (asset)  texture (@name), rect [x, y, w, h], border / padding [l, b, r, t], pivot,
 //                   pixelsPerUnit;  TextSpriteAsset: sprites [@name, ...]
 #include "platform/ui/button.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"

@@ -12,7 +12,7 @@ def confetti(name, color, radius, seed):
                        "gravityModifier": 160, "useUnscaledTime": True, "emissionRate": 0,
                        "bursts": [{"time": 0, "count": 36}], "shape": "Sphere", "shapeRadius": radius,
                        "maxParticles": 64, "randomSeed": seed},
-                      {"type": "UIParticles", "m_RaycastTarget": False}])
+                      {"type": "UIParticles", "m_HitTestable": False}])
 
 
 celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_SortingOrder": SORT_EFFECTS - 1},

@@ -19,7 +19,7 @@ restart_only = obj("RestartOnly", [stretch(), {"type": "Animation", "id": "resta
 
 # The skip button is its label (its alpha gates the button) inside the countdown ring.
 skip = obj("Skip", [rect((0.5, 1), None, (0.5, 0.5), (0, -190), (RING, RING)),
-                    dict(text("SKIP", BUTTON_LABEL, PANEL_TEXT, id="skipLabel"), m_RaycastTarget=True),
+                    dict(text("SKIP", BUTTON_LABEL, PANEL_TEXT, id="skipLabel"), m_HitTestable=True),
                     {"type": "Button", "id": "continue", "m_Transition": "None"}], [
     obj("Outline", [stretch(), dict(image("#CBD5E1FF", "UI_Ring", id="outline"), m_Type="Filled", m_FillMethod="Radial360",
                                     m_FillOrigin=2, m_FillClockwise=False, m_FillAmount=1)]),

@@ -20,7 +20,7 @@ panel = obj("Panel", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 20), (800, 280)), i
     obj("Bar", [rect((0, 0.5), None, (0, 0.5), (280, -20), (360, 64))], [
         obj("Track", [stretch(), image(TRACK, "UI_Pill", sliced=True)]),
         obj("Fill", [stretch(), {"type": "SlicedFilledImage", "id": "fill", "m_Color": COIN, "m_Sprite": "@UI_Pill",
-                                 "m_FillDirection": "Right", "m_FillAmount": 0.4, "m_RaycastTarget": False}]),
+                                 "m_FillDirection": "Right", "m_FillAmount": 0.4, "m_HitTestable": False}]),
     ]),
     obj("Percent", [rect((0, 0.5), None, (0, 0.5), (660, -20), (120, 70)), text("40%", BODY, PANEL_TEXT, align=3, id="percent")]),
     obj("Unlocked", [rect((0, 0.5), None, (0.5, 0.5), (510, 40), (480, 90)),

@@ -7,7 +7,7 @@ from uikit import *
 
 def sliced_filled(color, sprite, id=None):
     """A nine-sliced bar that shows a fraction of itself, its rounded ends kept whole."""
-    c = {"type": "SlicedFilledImage", "m_Color": color, "m_RaycastTarget": False, "m_Sprite": "@" + sprite,
+    c = {"type": "SlicedFilledImage", "m_Color": color, "m_HitTestable": False, "m_Sprite": "@" + sprite,
          "m_FillDirection": 0, "m_FillAmount": 0}
     if id:
         c["id"] = id
@@ -78,7 +78,7 @@ sparkle = obj("Sparkle", [
      "shapeRadius": 40, "maxParticles": 32, "randomSeed": 19,
      "useColorOverLifetime": True, "colorOverLifetime": {"colorKeys": [{"color": WHITE, "time": 0}, {"color": WHITE, "time": 1}],
                                                           "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 1, "time": 0.6}, {"alpha": 0, "time": 1}]}},
-    {"type": "UIParticles", "m_RaycastTarget": False, "aspect": 1},
+    {"type": "UIParticles", "m_HitTestable": False, "aspect": 1},
 ])
 
 grid = obj("Grid", [

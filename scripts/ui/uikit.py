@@ -71,7 +71,7 @@ def obj(name, components, children=None, id=None, active=None):
 
 
 def image(color=WHITE, sprite=None, sliced=False, raycast=False, id=None):
-    c = {"type": "Image", "m_Color": color, "m_RaycastTarget": raycast}
+    c = {"type": "Image", "m_Color": color, "m_HitTestable": raycast}
     if sprite:
         c["m_Sprite"] = "@" + sprite
         c["m_Type"] = "Sliced" if sliced else "Simple"
@@ -81,7 +81,7 @@ def image(color=WHITE, sprite=None, sliced=False, raycast=False, id=None):
 
 
 def text(value, size, color=WHITE, bold=True, align=CENTER, outline=None, outline_width=4, wrap=False, id=None):
-    c = {"type": "TextLabel", "m_text": value, "m_fontSize": size, "m_Color": color, "m_RaycastTarget": False,
+    c = {"type": "TextLabel", "m_text": value, "m_fontSize": size, "m_Color": color, "m_HitTestable": False,
          "m_textAlignment": align, "m_enableWordWrapping": wrap}
     if bold:
         c["m_fontAsset"] = BOLD
@@ -137,7 +137,7 @@ def canvas_root(name, sorting, screen, children):
     return obj(name, [stretch(), {"type": "Canvas", "m_SortingOrder": sorting},
                       {"type": "CanvasScaler", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                        "m_MatchWidthOrHeight": 1},
-                      {"type": "GraphicRaycaster"}] + screen, children)
+                      {"type": "UiHitTest"}] + screen, children)
 
 
 def screen_component(elements, bindings, controller=None):

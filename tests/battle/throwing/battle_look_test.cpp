@@ -22,7 +22,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 #include "platform/ui/image.h"
 #include "tests/support/battle_scene.h"
 

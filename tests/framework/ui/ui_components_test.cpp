@@ -39,7 +39,7 @@ struct Listener : ::testing::Test {
 TEST_F(Listener, WhenCreatedItGivesItsObjectAGraphicThatCatchesRays) {
     auto* g = o->GetComponent<eng::ui::NonDrawingGraphic>();
     ASSERT_NE(g, nullptr);
-    EXPECT_TRUE(g->RaycastTarget());
+    EXPECT_TRUE(g->HitTestable());
     EXPECT_EQ(g->Mesh().Vertices().size(), 0u) << "it draws nothing";
     EXPECT_EQ(listener->PointerId(), PointerEventListener::NULL_POINTER_ID);
 }

@@ -41,7 +41,7 @@ TEST_F(InputTest, ATouchGoesThroughBeganStationaryMovedEndedAndIsThenGone) {
     Input::FeedTouchDown(3, {100, 200});
     Poll();
     ASSERT_EQ(Input::TouchCount(), 1);
-    EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
+    EXPECT_EQ(Input::GetTouch(0).touchId, 3);
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
     EXPECT_EQ(Input::GetTouch(0).position, Vector2(100, 200));
 
@@ -196,7 +196,7 @@ TEST_F(InputTest, SdlEventsAreFlippedToABottomLeftOriginInsideTheLetterboxViewpo
     Input::FeedSdlEvent(f);
     Poll();
     ASSERT_EQ(Input::TouchCount(), 1);
-    EXPECT_EQ(Input::GetTouch(0).fingerId, 0) << "SDL finger ids map to small numbers";
+    EXPECT_EQ(Input::GetTouch(0).touchId, 0) << "SDL finger ids map to small numbers";
     EXPECT_NEAR(Input::GetTouch(0).position.x, 540, 1e-3);
     EXPECT_NEAR(Input::GetTouch(0).position.y, 600, 1e-3);
 

@@ -30,7 +30,7 @@ struct Counter : Component {
 class EventTest : public UiTest {
 protected:
     EventTest() {
-        e->CreateObject("EventSystem")->AddComponent<EventSystem>();
+        e->CreateObject("PointerDispatcher")->AddComponent<PointerDispatcher>();
         canvas = MakeCanvas();
         button = MakeGraphic(canvas, "Button", {100, 100, 300, 100})->Owner().AddComponent<Button>();
         button->onClick.Add(Callback<void()>::Lambda([this] { ++clicks; }));
@@ -87,12 +87,12 @@ TEST_F(EventTest, ABlockingPanelInFrontStopsTheClickAndANonBlockingOneLetsItThro
 
     // A graphic that is not a raycast target does not block either.
     group->SetBlocksRaycasts(true);
-    cover->SetRaycastTarget(false);
+    cover->SetHitTestable(false);
     Tap({200, 150}, {200, 150});
     EXPECT_EQ(clicks, 2);
 
     // An invisible panel that blocks still catches the pointer.
-    cover->SetRaycastTarget(true);
+    cover->SetHitTestable(true);
     group->SetAlpha(0);
     Tap({200, 150}, {200, 150});
     EXPECT_EQ(clicks, 2);
@@ -191,19 +191,19 @@ TEST_F(EventTest, PointerOverUiAnswersForTheMouseAndForEachFinger) {
     Input::Script().TouchDown(4, {200, 150});
     Input::Script().TouchDown(5, {900, 2000});
     e.Frames(1);
-    EventSystem* es = EventSystem::Current();
+    PointerDispatcher* es = PointerDispatcher::Current();
     ASSERT_NE(es, nullptr);
-    EXPECT_TRUE(es->IsPointerOverGameObject(4));
-    EXPECT_FALSE(es->IsPointerOverGameObject(5));
-    EXPECT_FALSE(es->IsPointerOverGameObject(9)) << "a finger that is not down";
-    EXPECT_TRUE(es->IsPointerOverGameObject()) << "the first touch moved the mouse";
+    EXPECT_TRUE(es->IsPointerOverUi(4));
+    EXPECT_FALSE(es->IsPointerOverUi(5));
+    EXPECT_FALSE(es->IsPointerOverUi(9)) << "a finger that is not down";
+    EXPECT_TRUE(es->IsPointerOverUi()) << "the first touch moved the mouse";
     EXPECT_TRUE(Input::IsPointerOverUi(4));
 
-    button->Owner().GetComponent<Image>()->SetRaycastTarget(false);
-    EXPECT_FALSE(es->IsPointerOverGameObject(4));
-    button->Owner().GetComponent<Image>()->SetRaycastTarget(true);
+    button->Owner().GetComponent<Image>()->SetHitTestable(false);
+    EXPECT_FALSE(es->IsPointerOverUi(4));
+    button->Owner().GetComponent<Image>()->SetHitTestable(true);
     canvas->SetActive(false);
-    EXPECT_FALSE(es->IsPointerOverGameObject(4)) << "a switched-off canvas is not hit";
+    EXPECT_FALSE(es->IsPointerOverUi(4)) << "a switched-off canvas is not hit";
 }
 
 TEST_F(EventTest, AMaskStopsRaycastsOutsideItsRectangle) {
@@ -217,7 +217,7 @@ TEST_F(EventTest, AMaskStopsRaycastsOutsideItsRectangle) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].object.Get(), &button->Owner());
     // A canvas whose raycaster is switched off is not hit at all.
-    canvas->AddComponent<GraphicRaycaster>()->SetEnabled(false);
+    canvas->AddComponent<UiHitTest>()->SetEnabled(false);
     EXPECT_FALSE(UiRaycaster::Raycast({150, 150}).Valid());
 }
 
@@ -288,7 +288,7 @@ TEST_F(EventTest, PointerHandlingLayoutAndTheDrawListAllocateNothingOnceWarm) {
     auto frame = [&](std::uint64_t f) {
         Input::Poll(f, static_cast<double>(f) / 60.0);
         UiSystem::RefreshLayout();
-        EventSystem::Current()->Process();
+        PointerDispatcher::Current()->Process();
         UiSystem::BuildDrawList(q);
     };
     auto gesture = [&](std::uint64_t start) {
@@ -306,16 +306,16 @@ TEST_F(EventTest, PointerHandlingLayoutAndTheDrawListAllocateNothingOnceWarm) {
     EXPECT_GT(q.size(), 8u);
 }
 
-TEST_F(EventTest, TheCurrentEventSystemIsTheLatestActiveOne) {
-    EventSystem* first = EventSystem::Current();
+TEST_F(EventTest, TheCurrentPointerDispatcherIsTheLatestActiveOne) {
+    PointerDispatcher* first = PointerDispatcher::Current();
     ASSERT_NE(first, nullptr);
-    SceneObject* second = e->CreateObject("Persistent EventSystem");
-    EventSystem* es2 = second->AddComponent<EventSystem>();
-    EXPECT_EQ(EventSystem::Current(), es2);
+    SceneObject* second = e->CreateObject("Persistent PointerDispatcher");
+    PointerDispatcher* es2 = second->AddComponent<PointerDispatcher>();
+    EXPECT_EQ(PointerDispatcher::Current(), es2);
     second->SetActive(false);
-    EXPECT_EQ(EventSystem::Current(), first);
+    EXPECT_EQ(PointerDispatcher::Current(), first);
     first->Owner().SetActive(false);
-    EXPECT_EQ(EventSystem::Current(), nullptr);
+    EXPECT_EQ(PointerDispatcher::Current(), nullptr);
     Tap({200, 150}, {200, 150});
     EXPECT_EQ(clicks, 0) << "no event system, no clicks";
     EXPECT_TRUE(Input::IsPointerOverUi(-1)) << "the pointer-over-UI test needs none";

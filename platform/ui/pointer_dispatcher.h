@@ -3,7 +3,7 @@
 //
 // The UI subsystem handles pointers in the frame's input step, right after the input
 // snapshot, so every-frame hooks already see this frame's presses and clicks. The
-// `EventSystem` component names the current event system and its settings; without one,
+// `PointerDispatcher` component names the current event system and its settings; without one,
 // no pointer events are sent (raycasts and the pointer-over-UI test still work).
 //
 // Per pointer (touch = finger id, mouse left button = -1):
@@ -26,7 +26,7 @@
 
 namespace eng::ui {
 
-class EventSystem;
+class PointerDispatcher;
 
 struct RaycastResult {
     Ref<Graphic> graphic;
@@ -39,7 +39,7 @@ struct RaycastResult {
 class PointerEventData {
 public:
     PointerEventData() = default;
-    explicit PointerEventData(EventSystem* /*system*/) {}
+    explicit PointerEventData(PointerDispatcher* /*system*/) {}
     int pointerId = 0;
     Vector2 position{0};
     Vector2 delta{0};
@@ -96,17 +96,17 @@ public:
     static void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
 };
 
-class EventSystem final : public Component {
+class PointerDispatcher final : public Component {
 public:
     // The most recently activated event system that is still active (null when none).
-    static EventSystem* Current();
+    static PointerDispatcher* Current();
     static constexpr int kNullPointerId = -98754;
 
     int pixelDragThreshold = 10;
 
     // The pointer is over a raycast-target UI graphic: the mouse (-1), or a finger id.
-    [[nodiscard]] bool IsPointerOverGameObject() const { return IsPointerOverGameObject(kMouseLeftPointerId); }
-    bool IsPointerOverGameObject(int pointerId) const;
+    [[nodiscard]] bool IsPointerOverUi() const { return IsPointerOverUi(kMouseLeftPointerId); }
+    [[nodiscard]] bool IsPointerOverUi(int pointerId) const;
     // Sends this frame's pointer events (the UI subsystem calls it in the input step).
     void Process();
     // Forgets pressed objects and drags (scene changes).

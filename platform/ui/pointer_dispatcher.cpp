@@ -1,4 +1,4 @@
-#include "platform/ui/event_system.h"
+#include "platform/ui/pointer_dispatcher.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ RootScratch& Scratch() {
 }
 
 bool HitTest(Graphic& g, const detail::WalkState& st, Vector2 p) {
-    if (!g.RaycastTarget() || !st.blocksRaycasts) return false;
+    if (!g.HitTestable() || !st.blocksRaycasts) return false;
     auto* mg = dynamic_cast<MaskableGraphic*>(&g);
     if (st.clipped && (!mg || mg->Maskable()) && !st.clip.Contains(p)) return false;
     UiRect* rt = g.GetUiRect();
@@ -36,7 +36,7 @@ void WalkRoots(F& visit, bool raycasting) {
     Canvas::ActiveRoots(roots);
     for (Canvas* c : roots) {
         if (raycasting)
-            if (const GraphicRaycaster* r = c->GetComponent<GraphicRaycaster>(); r && !r->Enabled()) continue;
+            if (const UiHitTest* r = c->GetComponent<UiHitTest>(); r && !r->Enabled()) continue;
         detail::Walk(c->Owner(), detail::WalkState{}, visit);
     }
 }
@@ -86,8 +86,8 @@ bool IsPointerOverUi(int pointerId) {
 
 namespace {
 // Active event systems in activation order; the last one is current.
-std::vector<Ref<EventSystem>>& Systems() {
-    static std::vector<Ref<EventSystem>> v;
+std::vector<Ref<PointerDispatcher>>& Systems() {
+    static std::vector<Ref<PointerDispatcher>> v;
     return v;
 }
 
@@ -102,22 +102,22 @@ void Send(SceneObject* o, Fn&& fn) {
 }
 }  // namespace
 
-EventSystem* EventSystem::Current() {
+PointerDispatcher* PointerDispatcher::Current() {
     auto& v = Systems();
     while (!v.empty() && v.back() == nullptr) v.pop_back();
     return v.empty() ? nullptr : v.back().Get();
 }
 
-void EventSystem::OnActivated() { Systems().push_back(Ref<EventSystem>(this)); }
+void PointerDispatcher::OnActivated() { Systems().push_back(Ref<PointerDispatcher>(this)); }
 
-void EventSystem::OnDeactivated() {
-    std::erase_if(Systems(), [this](const Ref<EventSystem>& r) { return r == nullptr || r.Raw() == this; });
+void PointerDispatcher::OnDeactivated() {
+    std::erase_if(Systems(), [this](const Ref<PointerDispatcher>& r) { return r == nullptr || r.Raw() == this; });
     ResetPointers();
 }
 
-void EventSystem::Fields(Archive& ar) { Field(ar, "m_DragThreshold", pixelDragThreshold); }
+void PointerDispatcher::Fields(Archive& ar) { Field(ar, "m_DragThreshold", pixelDragThreshold); }
 
-bool EventSystem::IsPointerOverGameObject(int pointerId) const { return IsPointerOverUi(pointerId); }
+bool PointerDispatcher::IsPointerOverUi(int pointerId) const { return ::eng::ui::IsPointerOverUi(pointerId); }
 
 // The pointer is now at `pos`: its delta and what it is over.
 static void Track(PointerEventData& d, Vector2 pos) {
@@ -126,7 +126,7 @@ static void Track(PointerEventData& d, Vector2 pos) {
     d.pointerCurrentRaycast = UiRaycaster::Raycast(pos);
 }
 
-EventSystem::Pointer* EventSystem::Slot(int id, bool create) {
+PointerDispatcher::Pointer* PointerDispatcher::Slot(int id, bool create) {
     for (auto& p : pointers_)
         if (p.used && p.data.pointerId == id) return &p;
     if (!create) return nullptr;
@@ -140,11 +140,11 @@ EventSystem::Pointer* EventSystem::Slot(int id, bool create) {
     return nullptr;
 }
 
-void EventSystem::ResetPointers() {
+void PointerDispatcher::ResetPointers() {
     for (auto& p : pointers_) p = Pointer{};
 }
 
-void EventSystem::Press(Pointer& p, Vector2 pos) {
+void PointerDispatcher::Press(Pointer& p, Vector2 pos) {
     PointerEventData& d = p.data;
     d.position = d.pressPosition = pos;
     d.delta = Vector2(0);
@@ -161,7 +161,7 @@ void EventSystem::Press(Pointer& p, Vector2 pos) {
     Send<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
 }
 
-void EventSystem::Move(Pointer& p, Vector2 pos) {
+void PointerDispatcher::Move(Pointer& p, Vector2 pos) {
     PointerEventData& d = p.data;
     Track(d, pos);
     SceneObject* drag = d.pointerDrag.Get();
@@ -183,7 +183,7 @@ void EventSystem::Move(Pointer& p, Vector2 pos) {
     Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(d); });
 }
 
-void EventSystem::Release(Pointer& p, Vector2 pos) {
+void PointerDispatcher::Release(Pointer& p, Vector2 pos) {
     PointerEventData& d = p.data;
     Track(d, pos);
     SceneObject* press = d.pointerPress.Get();
@@ -201,11 +201,11 @@ void EventSystem::Release(Pointer& p, Vector2 pos) {
     p.down = false;
 }
 
-void EventSystem::Process() {
+void PointerDispatcher::Process() {
     // Touches when there are any (the mouse then only mirrors the first one), else the mouse.
     if (Input::TouchCount() > 0 || Input::MouseFromTouch()) {
         for (const Touch& t : Input::Touches()) {
-            Pointer* p = Slot(t.fingerId, t.phase == TouchPhase::Began);
+            Pointer* p = Slot(t.touchId, t.phase == TouchPhase::Began);
             if (!p) continue;
             switch (t.phase) {
                 case TouchPhase::Began:
@@ -263,7 +263,7 @@ void UiSystem::RefreshLayout() {
 
 void UiSystem::OnInputPoll() {
     RefreshLayout();
-    if (EventSystem* es = EventSystem::Current(); es && es->IsActiveAndEnabled()) es->Process();
+    if (PointerDispatcher* es = PointerDispatcher::Current(); es && es->IsActiveAndEnabled()) es->Process();
 }
 
 void UiSystem::OnRender() {
@@ -291,7 +291,7 @@ void UiSystem::ToOverlay(const std::vector<UiQuad>& quads, std::vector<OverlayQu
 }
 
 void UiSystem::OnSceneUnloading(Scene&) {
-    if (EventSystem* es = EventSystem::Current()) es->ResetPointers();
+    if (PointerDispatcher* es = PointerDispatcher::Current()) es->ResetPointers();
 }
 
 // ---- drawing ----
