@@ -92,7 +92,7 @@ eng::ui::UiTextureKind SlicedFilledImage::TextureKind() const {
 }
 
 void SlicedFilledImage::Fields(eng::Archive& ar) {
-    MaskableGraphic::Fields(ar);
+    ClippableGraphic::Fields(ar);
     eng::Field(ar, "m_Sprite", m_Sprite);
     eng::Field(ar, "m_FillDirection", m_FillDirection);
     eng::Field(ar, "m_FillAmount", m_FillAmount);
@@ -127,7 +127,7 @@ eng::ui::Edges SlicedFilledImage::FittedBorders(eng::ui::Edges b, const eng::Rec
     return b;
 }
 
-void SlicedFilledImage::FilledQuad(eng::ui::VertexHelper& vh, float left, float bottom, float right, float top, float uLeft, float vBottom,
+void SlicedFilledImage::FilledQuad(eng::ui::UiMeshBuilder& vh, float left, float bottom, float right, float top, float uLeft, float vBottom,
                                    float uRight, float vTop, float f) const {
     if (m_FillAmount < 0.001f) return;
     if (f < 1) {
@@ -159,10 +159,10 @@ void SlicedFilledImage::FilledQuad(eng::ui::VertexHelper& vh, float left, float 
     vh.AddTriangle(n + 2, n + 3, n);
 }
 
-void SlicedFilledImage::OnPopulateMesh(eng::ui::VertexHelper& vh) {
+void SlicedFilledImage::OnBuildMesh(eng::ui::UiMeshBuilder& vh) {
     const eng::ui::Sprite* s = activeSprite();
     if (!s) {
-        Graphic::OnPopulateMesh(vh);
+        Graphic::OnBuildMesh(vh);
         return;
     }
     vh.Clear();

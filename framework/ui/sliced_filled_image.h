@@ -12,7 +12,7 @@
 
 namespace HalyardNamespace {
 
-class SlicedFilledImage : public eng::ui::MaskableGraphic, public eng::ui::ILayoutElement {
+class SlicedFilledImage : public eng::ui::ClippableGraphic, public eng::ui::ILayoutElement {
 public:
     enum class FillDirection : std::int32_t { Right = 0, Left = 1, Up = 2, Down = 3 };
 
@@ -43,14 +43,14 @@ public:
     float FlexibleHeight() const override { return -1; }
     int LayoutPriority() const override { return 0; }
 
-    void OnPopulateMesh(eng::ui::VertexHelper& vh) override;
+    void OnBuildMesh(eng::ui::UiMeshBuilder& vh) override;
     eng::ObjectId MainTexture() const override;
     eng::ui::UiTextureKind TextureKind() const override;
     [[nodiscard]] bool IsRaycastLocationValid(eng::Vector2 screenPoint) const override;
     void Fields(eng::Archive& ar) override;
 
 private:
-    void FilledQuad(eng::ui::VertexHelper& vh, float left, float bottom, float right, float top, float uLeft, float vBottom, float uRight,
+    void FilledQuad(eng::ui::UiMeshBuilder& vh, float left, float bottom, float right, float top, float uLeft, float vBottom, float uRight,
                     float vTop, float fraction) const;
     eng::ui::Edges FittedBorders(eng::ui::Edges border, const eng::Rect& rect) const;
 

@@ -7,7 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/enum_names.h"
 
-SF_UI_ENUM_NAMES(eng::ui::CanvasScaler::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize")
+SF_UI_ENUM_NAMES(eng::ui::CanvasFit::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize")
 
 namespace eng::ui {
 
@@ -26,19 +26,19 @@ Rect Graphic::GetPixelAdjustedRect() const {
     return rt ? rt->GetRect() : Rect{};
 }
 
-void Graphic::OnPopulateMesh(VertexHelper& vh) {
+void Graphic::OnBuildMesh(UiMeshBuilder& vh) {
     vh.Clear();
     Rect r = GetPixelAdjustedRect();
     vh.AddQuad({r.x, r.y}, {r.XMax(), r.YMax()}, color_, {0, 0}, {1, 1});
 }
 
-const VertexHelper& Graphic::Mesh() {
+const UiMeshBuilder& Graphic::Mesh() {
     UiRect* rt = GetUiRect();
     Vector2 size = rt ? rt->Size() : Vector2(0);
     Vector2 pivot = rt ? rt->Pivot() : Vector2(0);
     if (dirty_ || size != meshSize_ || pivot != meshPivot_ || MeshStale()) {
         mesh_.Clear();
-        OnPopulateMesh(mesh_);
+        OnBuildMesh(mesh_);
         meshSize_ = size;
         meshPivot_ = pivot;
         dirty_ = false;
@@ -52,7 +52,7 @@ void Graphic::Fields(Archive& ar) {
     if (ar.Reading()) dirty_ = true;
 }
 
-void MaskableGraphic::Fields(Archive& ar) {
+void ClippableGraphic::Fields(Archive& ar) {
     Graphic::Fields(ar);
     Field(ar, "m_Maskable", maskable_);
 }
@@ -81,14 +81,14 @@ Canvas* Canvas::RootCanvas() {
 
 float Canvas::ScaleFactor() const {
     Canvas* root = const_cast<Canvas*>(this)->RootCanvas();
-    CanvasScaler* s = root->GetComponent<CanvasScaler>();
+    CanvasFit* s = root->GetComponent<CanvasFit>();
     if (!s || !s->Enabled()) return 1.0f;
     return s->ComputeScale(Vector2(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())));
 }
 
 float Canvas::ReferencePixelsPerUnit() const {
     Canvas* root = const_cast<Canvas*>(this)->RootCanvas();
-    CanvasScaler* s = root->GetComponent<CanvasScaler>();
+    CanvasFit* s = root->GetComponent<CanvasFit>();
     return s ? s->referencePixelsPerUnit : 100.0f;
 }
 
@@ -112,7 +112,7 @@ void Canvas::ActiveRoots(std::vector<Canvas*>& out) {
         if (c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c.Get());
     // Insertion sort: few canvases, stable, and no temporary buffer (this runs every frame).
     auto before = [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder_ != b->sortingOrder_ ? a->sortingOrder_ < b->sortingOrder_ : a->activation_ < b->activation_;
+        return a->drawOrder_ != b->drawOrder_ ? a->drawOrder_ < b->drawOrder_ : a->activation_ < b->activation_;
     };
     for (std::size_t i = 1; i < out.size(); ++i)
         for (std::size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
@@ -130,11 +130,11 @@ void Canvas::OnDeactivated() {
     std::erase_if(v, [this](const Ref<Canvas>& c) { return c == nullptr || c.Raw() == this; });
 }
 
-void Canvas::Fields(Archive& ar) { Field(ar, "m_SortingOrder", sortingOrder_); }
+void Canvas::Fields(Archive& ar) { Field(ar, "m_DrawOrder", drawOrder_); }
 
-// ---- CanvasScaler ----
+// ---- CanvasFit ----
 
-float CanvasScaler::ComputeScale(Vector2 screen) const {
+float CanvasFit::ComputeScale(Vector2 screen) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
     // Blend the width and height ratios in log space so 0.5 is fair to both.
@@ -144,7 +144,7 @@ float CanvasScaler::ComputeScale(Vector2 screen) const {
     return std::pow(2.0f, lw + (lh - lw) * m);
 }
 
-void CanvasScaler::Fields(Archive& ar) {
+void CanvasFit::Fields(Archive& ar) {
     Field(ar, "m_UiScaleMode", uiScaleMode);
     Field(ar, "m_ScaleFactor", scaleFactor);
     Field(ar, "m_ReferenceResolution", referenceResolution);

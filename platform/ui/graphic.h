@@ -44,7 +44,7 @@ public:
 
     // The mesh step: fills `vh` in the rect transform's local space. The default is one
     // quad of the rectangle in the graphic's colour.
-    virtual void OnPopulateMesh(VertexHelper& vh);
+    virtual void OnBuildMesh(UiMeshBuilder& vh);
     // The texture the mesh samples: none for plain colour.
     virtual ObjectId MainTexture() const { return {}; }
     virtual UiTextureKind TextureKind() const { return UiTextureKind::White; }
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] virtual bool IsRaycastLocationValid(Vector2 /*screenPoint*/) const { return true; }
 
     // The current mesh, rebuilt when dirty or when the rectangle changed.
-    const VertexHelper& Mesh();
+    const UiMeshBuilder& Mesh();
 
     void Fields(Archive& ar) override;
 
@@ -67,13 +67,13 @@ protected:
     bool hitTestable_ = true;
 
 private:
-    VertexHelper mesh_;
+    UiMeshBuilder mesh_;
     bool dirty_ = true;
     Vector2 meshSize_{-1}, meshPivot_{-1};
 };
 
 // A graphic that masks honour (clipped by Mask and RectMask2D parents).
-class MaskableGraphic : public Graphic {
+class ClippableGraphic : public Graphic {
 public:
     [[nodiscard]] bool Maskable() const { return maskable_; }
     void SetMaskable(bool on) { maskable_ = on; }
@@ -85,11 +85,11 @@ protected:
 
 // A graphic without geometry: an invisible rectangle that still receives pointer rays
 // (a hit area over an otherwise empty region).
-class NonDrawingGraphic final : public MaskableGraphic {
+class NonDrawingGraphic final : public ClippableGraphic {
 public:
     void SetVerticesDirty() override {}
     void SetMaterialDirty() override {}
-    void OnPopulateMesh(VertexHelper& vh) override { vh.Clear(); }
+    void OnBuildMesh(UiMeshBuilder& vh) override { vh.Clear(); }
 };
 
 enum class RenderMode { ScreenSpaceOverlay = 0 };
@@ -97,8 +97,8 @@ enum class RenderMode { ScreenSpaceOverlay = 0 };
 class Canvas final : public Component {
 public:
     RenderMode GetRenderMode() const { return RenderMode::ScreenSpaceOverlay; }
-    int SortingOrder() const { return sortingOrder_; }
-    void SetSortingOrder(int o) { sortingOrder_ = o; }
+    int DrawOrder() const { return drawOrder_; }
+    void SetDrawOrder(int o) { drawOrder_ = o; }
     [[nodiscard]] bool IsRootCanvas() const;
     Canvas* RootCanvas();
     float ScaleFactor() const;             // from the canvas scaler of the root (1 without one)
@@ -116,12 +116,12 @@ public:
     void OnDeactivated() override;
 
 private:
-    int sortingOrder_ = 0;
+    int drawOrder_ = 0;
     std::uint64_t activation_ = 0;
 };
 
 // How a root canvas scales with the screen.
-class CanvasScaler final : public Component {
+class CanvasFit final : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
     ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;

@@ -56,13 +56,13 @@ Vector2 BoundaryPoint(Vector2 c, float deg) {
 
 }  // namespace
 
-void Simple(VertexHelper& vh, Rect r, Color c, const Sprite* s, bool preserveAspect, Vector2 pivot) {
+void Simple(UiMeshBuilder& vh, Rect r, Color c, const Sprite* s, bool preserveAspect, Vector2 pivot) {
     Rect d = DrawingRect(r, s, preserveAspect, pivot);
     Edges uv = Outer(s);
     vh.AddQuad({d.x, d.y}, {d.XMax(), d.YMax()}, c, {uv.left, uv.bottom}, {uv.right, uv.top});
 }
 
-void Sliced(VertexHelper& vh, Rect r, Color c, const Sprite& s, float ppu, bool fillCenter) {
+void Sliced(UiMeshBuilder& vh, Rect r, Color c, const Sprite& s, float ppu, bool fillCenter) {
     if (!s.HasBorder()) {
         Simple(vh, r, c, &s, false, Vector2(0.5f));
         return;
@@ -95,7 +95,7 @@ void Sliced(VertexHelper& vh, Rect r, Color c, const Sprite& s, float ppu, bool 
         }
 }
 
-void Filled(VertexHelper& vh, Rect r, Color c, const Sprite* s, FillMethod method, int origin, float amount, bool clockwise,
+void Filled(UiMeshBuilder& vh, Rect r, Color c, const Sprite* s, FillMethod method, int origin, float amount, bool clockwise,
             bool preserveAspect, Vector2 pivot) {
     amount = math::Clamp01(amount);
     if (amount < 0.001f) return;
@@ -211,7 +211,7 @@ void Image::SetNativeSize() {
     rt->SetSizeOffset(Vector2(s->rect.width, s->rect.height) / ppu);
 }
 
-void Image::OnPopulateMesh(VertexHelper& vh) {
+void Image::OnBuildMesh(UiMeshBuilder& vh) {
     vh.Clear();
     const Rect r = GetPixelAdjustedRect();
     const Sprite* s = ActiveSprite();
@@ -240,7 +240,7 @@ ObjectId Image::MainTexture() const {
 UiTextureKind Image::TextureKind() const { return MainTexture() ? UiTextureKind::Rgba : UiTextureKind::White; }
 
 void Image::Fields(Archive& ar) {
-    MaskableGraphic::Fields(ar);
+    ClippableGraphic::Fields(ar);
     Field(ar, "m_Sprite", sprite_);
     Field(ar, "m_Type", type_);
     Field(ar, "m_PreserveAspect", preserveAspect_);

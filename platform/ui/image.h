@@ -18,14 +18,14 @@ enum class Origin360 { Bottom = 0, Right = 1, Top = 2, Left = 3 };
 // Mesh builders, in the rect's local space; shared with tests.
 namespace imagemesh {
 // `r`: the drawing rect. `sprite` may be null (white, full UVs).
-void Simple(VertexHelper& vh, Rect r, Color c, const Sprite* sprite, bool preserveAspect, Vector2 pivot);
+void Simple(UiMeshBuilder& vh, Rect r, Color c, const Sprite* sprite, bool preserveAspect, Vector2 pivot);
 // `pixelsPerUnit`: sprite pixels per local unit (sprite ppu / canvas reference ppu x multiplier).
-void Sliced(VertexHelper& vh, Rect r, Color c, const Sprite& sprite, float pixelsPerUnit, bool fillCenter);
-void Filled(VertexHelper& vh, Rect r, Color c, const Sprite* sprite, FillMethod method, int origin, float amount, bool clockwise,
+void Sliced(UiMeshBuilder& vh, Rect r, Color c, const Sprite& sprite, float pixelsPerUnit, bool fillCenter);
+void Filled(UiMeshBuilder& vh, Rect r, Color c, const Sprite* sprite, FillMethod method, int origin, float amount, bool clockwise,
             bool preserveAspect, Vector2 pivot);
 }  // namespace imagemesh
 
-class Image : public MaskableGraphic {
+class Image : public ClippableGraphic {
 public:
     Sprite* GetSprite() const { return sprite_.Get(); }
     void SetSprite(Sprite* s);
@@ -54,7 +54,7 @@ public:
     // Resizes the rect to the sprite's size.
     void SetNativeSize();
 
-    void OnPopulateMesh(VertexHelper& vh) override;
+    void OnBuildMesh(UiMeshBuilder& vh) override;
     ObjectId MainTexture() const override;
     UiTextureKind TextureKind() const override;
     void Fields(Archive& ar) override;

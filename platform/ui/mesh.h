@@ -20,7 +20,7 @@ struct UiVertex {
 };
 
 // What a graphic's mesh step writes into: vertices and triangles.
-class VertexHelper {
+class UiMeshBuilder {
 public:
     void Clear() { verts_.clear(); indices_.clear(); runs_.clear(); }
     int CurrentVertCount() const { return static_cast<int>(verts_.size()); }

@@ -23,7 +23,7 @@ RootScratch& Scratch() {
 
 bool HitTest(Graphic& g, const detail::WalkState& st, Vector2 p) {
     if (!g.HitTestable() || !st.blocksRaycasts) return false;
-    auto* mg = dynamic_cast<MaskableGraphic*>(&g);
+    auto* mg = dynamic_cast<ClippableGraphic*>(&g);
     if (st.clipped && (!mg || mg->Maskable()) && !st.clip.Contains(p)) return false;
     UiRect* rt = g.GetUiRect();
     if (!rt || !rt->ContainsScreenPoint(p)) return false;
@@ -303,10 +303,10 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
         const Color tint = g.Tint();
         const float alpha = st.alpha;
         if (alpha <= 0 || tint.a <= 0) return;
-        auto* mg = dynamic_cast<MaskableGraphic*>(&g);
+        auto* mg = dynamic_cast<ClippableGraphic*>(&g);
         const bool clipped = st.clipped && (!mg || mg->Maskable());
         if (clipped && (st.clip.width <= 0 || st.clip.height <= 0)) return;
-        const VertexHelper& vh = g.Mesh();
+        const UiMeshBuilder& vh = g.Mesh();
         const auto& v = vh.Vertices();
         const auto& ix = vh.Indices();
         if (ix.empty()) return;

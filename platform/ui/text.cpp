@@ -505,7 +505,7 @@ Vector2 TextLabel::PreferredSize() {
     return {w, static_cast<float>(lines_.size()) * metrics_.lineHeight * inv};
 }
 
-void TextLabel::OnPopulateMesh(VertexHelper& vh) {
+void TextLabel::OnBuildMesh(UiMeshBuilder& vh) {
     vh.Clear();
     Font* font = GetFont();
     if (!font) return;
@@ -578,7 +578,7 @@ void TextLabel::OnPopulateMesh(VertexHelper& vh) {
 }
 
 void TextLabel::Fields(Archive& ar) {
-    MaskableGraphic::Fields(ar);
+    ClippableGraphic::Fields(ar);
     Field(ar, "m_text", text_);
     Field(ar, "m_fontSize", fontSize_);
     Field(ar, "m_textAlignment", alignment_);

@@ -76,7 +76,7 @@ void Parse(std::string_view text, bool rich, std::vector<TextItem>& out);
 [[nodiscard]] bool ParseColor(std::string_view s, Color& out);
 }  // namespace richtext
 
-class TextLabel : public MaskableGraphic {
+class TextLabel : public ClippableGraphic {
 public:
     TextLabel();
 
@@ -106,7 +106,7 @@ public:
     int LineCount();
     Vector2 PreferredSize();
 
-    void OnPopulateMesh(VertexHelper& vh) override;
+    void OnBuildMesh(UiMeshBuilder& vh) override;
     ObjectId MainTexture() const override {
         Font* f = GetFont();
         return f ? f->AtlasId() : ObjectId{};

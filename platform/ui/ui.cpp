@@ -12,7 +12,7 @@ void RegisterUiTypes() {
     done = true;
     RegisterComponent<UiRect>("UiRect");
     RegisterComponent<Canvas>("Canvas");
-    RegisterComponent<CanvasScaler>("CanvasScaler");
+    RegisterComponent<CanvasFit>("CanvasFit");
     RegisterComponent<CanvasGroup>("CanvasGroup");
     RegisterComponent<UiHitTest>("UiHitTest");
     RegisterComponent<Mask>("Mask");

@@ -1,10 +1,10 @@
 #pragma once
 // The UI toolkit in one include.
 //
-//   Canvas, CanvasScaler      screen-space overlay; world position = screen pixels
+//   Canvas, CanvasFit      screen-space overlay; world position = screen pixels
 //   UiRect             anchors, pivot, anchored position, size delta, safe area
 //   CanvasGroup               alpha, interactable, blocksRaycasts, nesting
-//   Graphic, MaskableGraphic  colour, raycast target, mesh through a VertexHelper
+//   Graphic, ClippableGraphic  colour, raycast target, mesh through a UiMeshBuilder
 //   Image, Sprite             simple, sliced, filled (fill amount clamped to 0..1)
 //   TextLabel, Font           FreeType text, rich colour and sprite tags
 //   Button                    click = down and up on it while interactable
@@ -16,8 +16,8 @@
 //
 // Scene data (type: fields). Colours "#rrggbb(aa)", vectors as arrays, enums by name.
 //   UiRect   m_AnchorMin, m_AnchorMax, m_Pivot, m_AnchorOffset, m_SizeOffset
-//   Canvas          m_SortingOrder            (a root canvas sizes itself to the screen)
-//   CanvasScaler    m_UiScaleMode (ConstantPixelSize | ScaleWithScreenSize), m_ScaleFactor,
+//   Canvas          m_DrawOrder            (a root canvas sizes itself to the screen)
+//   CanvasFit    m_UiScaleMode (ConstantPixelSize | ScaleWithScreenSize), m_ScaleFactor,
 //                   m_ReferenceResolution, m_MatchWidthOrHeight, m_ReferencePixelsPerUnit
 //   CanvasGroup     m_Alpha, m_Interactable, m_BlocksRaycasts, m_IgnoreParentGroups
 //   Image           m_Color, m_HitTestable, m_Maskable, m_Sprite (@name), m_Type (Simple |

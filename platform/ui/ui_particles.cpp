@@ -7,13 +7,13 @@ namespace eng::ui {
 ParticleSystem* UIParticles::System() const { return GetComponent<ParticleSystem>(); }
 
 void UIParticles::Fields(Archive& ar) {
-    MaskableGraphic::Fields(ar);
+    ClippableGraphic::Fields(ar);
     Field(ar, "aspect", aspect);
     Field(ar, "spin", spin);
 }
 
 void UIParticles::OnActivated() {
-    MaskableGraphic::OnActivated();
+    ClippableGraphic::OnActivated();
     if (ParticleSystem* ps = System()) ps->drawnByUi = true;
 }
 
@@ -26,7 +26,7 @@ bool UIParticles::MeshStale() const {
     return (ps && ps->ParticleCount() > 0) || drawn_ > 0;
 }
 
-void UIParticles::OnPopulateMesh(VertexHelper& vh) {
+void UIParticles::OnBuildMesh(UiMeshBuilder& vh) {
     vh.Clear();
     drawn_ = 0;
     const ParticleSystem* ps = System();

@@ -13,12 +13,12 @@
 
 namespace eng::ui {
 
-class UIParticles final : public MaskableGraphic {
+class UIParticles final : public ClippableGraphic {
 public:
     float aspect = 0.55f;
     float spin = 6;  // radians per second of particle age
 
-    void OnPopulateMesh(VertexHelper& vh) override;
+    void OnBuildMesh(UiMeshBuilder& vh) override;
     void Fields(Archive& ar) override;
 
 public:

@@ -15,8 +15,8 @@ def confetti(name, color, radius, seed):
                       {"type": "UIParticles", "m_HitTestable": False}])
 
 
-celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_SortingOrder": SORT_EFFECTS - 1},
-                                  {"type": "CanvasScaler", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
+celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_DrawOrder": SORT_EFFECTS - 1},
+                                  {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                                    "m_MatchWidthOrHeight": 1},
                                   {"type": "ParticlesHolder", "id": "celebration",
                                    "particles": ["#gold", "#blue", "#green", "#red"]}], [
@@ -27,8 +27,8 @@ celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_SortingOrder"
     ]),
 ], id="celebrationRoot", active=False)
 
-coins = obj("Coins", [stretch(), {"type": "Canvas", "m_SortingOrder": SORT_EFFECTS},
-                      {"type": "CanvasScaler", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
+coins = obj("Coins", [stretch(), {"type": "Canvas", "m_DrawOrder": SORT_EFFECTS},
+                      {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                        "m_MatchWidthOrHeight": 1}], id="coinParent")
 
 bonus_particles = obj("BonusLevelParticles", [

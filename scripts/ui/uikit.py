@@ -134,8 +134,8 @@ def round_button(name, icon, color, placement, id=None, icon_id=None, icon_size=
 
 def canvas_root(name, sorting, screen, children):
     """A screen: its own root canvas (switched off while none of its elements shows)."""
-    return obj(name, [stretch(), {"type": "Canvas", "m_SortingOrder": sorting},
-                      {"type": "CanvasScaler", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
+    return obj(name, [stretch(), {"type": "Canvas", "m_DrawOrder": sorting},
+                      {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                        "m_MatchWidthOrHeight": 1},
                       {"type": "UiHitTest"}] + screen, children)
 

@@ -26,7 +26,7 @@ namespace {
 // gallery slots.
 const char* kMenusScreen = R"({"name": "TestMenus", "components": [
   {"type": "UiRect", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 1], "m_SizeOffset": [0, 0]},
-  {"type": "Canvas", "m_SortingOrder": 30},
+  {"type": "Canvas", "m_DrawOrder": 30},
   {"type": "UIScreen", "uiElements": [{"m_type": "ShopMenu", "m_navigationHandler": "#shopGroup"},
                                       {"m_type": "GalleryMenu", "m_navigationHandler": "#galleryGroup"}]}],
   "children": [

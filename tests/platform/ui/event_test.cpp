@@ -248,7 +248,7 @@ TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
     RegisterMethod<&Counter::Bump>("Bump");
     std::unique_ptr<SceneObject> root = Loader::ObjectFromJson(R"({
         "name": "Hud",
-        "components": [{"type": "UiRect"}, {"type": "Canvas", "m_SortingOrder": 3}],
+        "components": [{"type": "UiRect"}, {"type": "Canvas", "m_DrawOrder": 3}],
         "children": [
             {"id": "ctl", "name": "Controller", "components": [{"type": "UiTestCounter"}]},
             {"name": "Continue",
@@ -269,7 +269,7 @@ TEST_F(EventTest, AButtonFromSceneDataCallsItsBoundMethodWhenClicked) {
 
     // A clone's binding points at the clone's own controller.
     SceneObject* copy = e->Clone(*hud);
-    copy->GetComponent<Canvas>()->SetSortingOrder(9);
+    copy->GetComponent<Canvas>()->SetDrawOrder(9);
     Counter* copyCounter = copy->GetTransform().Find("Controller")->Owner().GetComponent<Counter>();
     Tap({650, 1250}, {650, 1250});
     EXPECT_EQ(copyCounter->calls, 1);

@@ -176,7 +176,7 @@ TEST_F(UiTest, ACanvasGroupAtAlphaZeroDrawsNothingAndNestedGroupsMultiply) {
     // Draw order follows the hierarchy; a later canvas with a higher sorting order is on top.
     SceneObject* top = MakeCanvas("Top", 5);
     MakeGraphic(top, "Cover", {0, 0, 20, 20});
-    canvas->GetComponent<Canvas>()->SetSortingOrder(10);
+    canvas->GetComponent<Canvas>()->SetDrawOrder(10);
     q = Quads();
     ASSERT_EQ(q.size(), 4u);
     EXPECT_EQ(q[0].Bounds(), (Rect{0, 0, 20, 20}));

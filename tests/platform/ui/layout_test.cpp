@@ -29,8 +29,8 @@ TEST(LayoutMaths, PlaceComputesSizeAndPositionFromAnchorsPivotAndOffsets) {
 }
 
 TEST(CanvasScalerMaths, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
-    CanvasScaler s;
-    s.uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    CanvasFit s;
+    s.uiScaleMode = CanvasFit::ScaleMode::ScaleWithScreenSize;
     s.referenceResolution = {1080, 1920};
     struct Case { float match; Vector2 screen; float want; };
     const Case cases[] = {
@@ -43,15 +43,15 @@ TEST(CanvasScalerMaths, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
         s.matchWidthOrHeight = c.match;
         EXPECT_NEAR(s.ComputeScale(c.screen), c.want, 1e-5f);
     }
-    s.uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+    s.uiScaleMode = CanvasFit::ScaleMode::ConstantPixelSize;
     s.scaleFactor = 2;
     EXPECT_FLOAT_EQ(s.ComputeScale({1080, 2400}), 2);
 }
 
 TEST_F(UiTest, UnderAnOverlayCanvasWorldPositionIsTheScreenPixelPosition) {
     SceneObject* canvas = MakeCanvas();
-    auto* scaler = canvas->AddComponent<CanvasScaler>();
-    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    auto* scaler = canvas->AddComponent<CanvasFit>();
+    scaler->uiScaleMode = CanvasFit::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {540, 1200};   // scale 2
     canvas->GetComponent<Canvas>()->Refresh();
     EXPECT_EQ(canvas->GetTransform().Position(), Vector3(540, 1200, 0));

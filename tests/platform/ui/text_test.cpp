@@ -123,7 +123,7 @@ TEST_F(UiTest, SettingTextFromACharacterBufferReadsTheRangeAndAllocatesNothingOn
 
 TEST_F(UiTest, TextIsRasterisedAtTheCanvasScaleAndReLaidWhenTheScaleChanges) {
     SceneObject* canvas = MakeCanvas();
-    auto* scaler = canvas->AddComponent<CanvasScaler>();
+    auto* scaler = canvas->AddComponent<CanvasFit>();
     TextLabel* label = MakeGraphic<TextLabel>(canvas, "Label", {0, 0, 500, 100});
     label->SetText("H");
     std::vector<UiQuad> q = Quads();

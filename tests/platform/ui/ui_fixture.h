@@ -28,11 +28,11 @@ protected:
     ~UiTest() override { Input::Reset(); }
 
     // A root overlay canvas at scale 1 (or with a scaler when asked).
-    SceneObject* MakeCanvas(const std::string& name = "Canvas", int sortingOrder = 0) {
+    SceneObject* MakeCanvas(const std::string& name = "Canvas", int drawOrder = 0) {
         SceneObject* o = e->CreateObject(name);
         o->AddComponent<UiRect>();
         Canvas* c = o->AddComponent<Canvas>();
-        c->SetSortingOrder(sortingOrder);
+        c->SetDrawOrder(drawOrder);
         c->Refresh();
         return o;
     }
