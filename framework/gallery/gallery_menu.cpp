@@ -42,11 +42,11 @@ void GalleryModule::OnGalleryOpening() {
 void GalleryModule::BuildItems() {
     initialized = true;
     const eng::Vector2 cell(100, itemAspectRatio * 100);
-    if (eng::ui::GridLayoutGroup* grid = itemsHolder.Get()) grid->SetCellSize(cell);
+    if (eng::ui::GridLayout* grid = itemsHolder.Get()) grid->SetCellSize(cell);
     if (eng::ui::UiRect* h = selectedItemHighlight.Get()) h->SetSizeOffset(cell);
 
     const GalleryItem* blueprint = galleryItemTemplate.Get();
-    eng::ui::GridLayoutGroup* grid = itemsHolder.Get();
+    eng::ui::GridLayout* grid = itemsHolder.Get();
     const auto& levels = configuration->Levels();
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const LevelHolder& level = levels[i];
@@ -68,8 +68,8 @@ void GalleryModule::BuildItems() {
         item->Initialize(level, highscore, it != levelHighscores.end());
         galleryItems[i] = eng::Ref<GalleryItem>(item);
     }
-    if (grid) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*grid->GetComponent<eng::ui::UiRect>());
-    if (eng::ui::ScrollRect* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
+    if (grid) eng::ui::LayoutPass::ForceRebuildLayoutImmediate(*grid->GetComponent<eng::ui::UiRect>());
+    if (eng::ui::ScrollView* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
 }
 
 void GalleryModule::OnGalleryItemClicked(GalleryItem* item) {

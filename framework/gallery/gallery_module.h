@@ -17,9 +17,9 @@
 
 namespace eng::ui {
 class Button;
-class GridLayoutGroup;
+class GridLayout;
 class UiRect;
-class ScrollRect;
+class ScrollView;
 }  // namespace eng::ui
 
 namespace HalyardNamespace {
@@ -77,8 +77,8 @@ public:
 
     // Scene data.
     eng::Ref<GalleryItem> galleryItemTemplate;
-    eng::Ref<eng::ui::ScrollRect> itemsScrollView;
-    eng::Ref<eng::ui::GridLayoutGroup> itemsHolder;
+    eng::Ref<eng::ui::ScrollView> itemsScrollView;
+    eng::Ref<eng::ui::GridLayout> itemsHolder;
     eng::Ref<eng::ui::Button> closeButton;  // optional
     eng::Ref<eng::ui::Button> playButton;
     eng::Ref<eng::ui::UiRect> selectedItemHighlight;

@@ -202,7 +202,7 @@ void ShopModule::OnShopOpening() {
     if (!initialized) {
         initialized = true;
         const eng::Vector2 cell(c->ShopItemWidth(), c->ShopItemWidth() * itemAspectRatio);
-        if (eng::ui::GridLayoutGroup* grid = itemsHolder.Get()) grid->SetCellSize(cell);
+        if (eng::ui::GridLayout* grid = itemsHolder.Get()) grid->SetCellSize(cell);
         if (eng::ui::UiRect* h = selectedItemHighlight.Get()) h->SetSizeOffset(cell);
         AnalyticsModule* analytics = Halyard::Analytics();
         videoAdReward = analytics ? analytics->GetRemoteIntValue(c->VideoAdForCoinsRemoteKey(), c->VideoAdForCoinsDefaultAmount())
@@ -293,7 +293,7 @@ void ShopModule::OnTabClicked(std::int32_t index) {
     OnShopItemClicked(nullptr);
 
     shopItemCount = static_cast<std::int32_t>(tab.Items.size()) + 1;
-    eng::ui::GridLayoutGroup* grid = itemsHolder.Get();
+    eng::ui::GridLayout* grid = itemsHolder.Get();
     while (static_cast<std::int32_t>(shopItems.size()) < shopItemCount && shopItemBlueprint && grid) {
         ShopItem* cell = eng::Instantiate(*shopItemBlueprint.Get(), &grid->GetTransform(), false);
         if (!cell) break;
@@ -322,19 +322,19 @@ void ShopModule::OnTabClicked(std::int32_t index) {
     // The cells' places (and the grid's height) at once: the highlight and the scroll read them.
     auto* gridRect = grid ? grid->GetComponent<eng::ui::UiRect>() : nullptr;
     if (worn) {
-        if (gridRect) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
+        if (gridRect) eng::ui::LayoutPass::ForceRebuildLayoutImmediate(*gridRect);
         OnShopItemClicked(worn);
     } else if (ShopItem* plain = Cell(0); plain && plain->GetCustomizationItem() && plain->IsUnlocked()) {
         // Nothing of this category worn: the default look is what the soldiers wear.
-        if (gridRect) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
+        if (gridRect) eng::ui::LayoutPass::ForceRebuildLayoutImmediate(*gridRect);
         selectedItem = eng::Ref<ShopItem>(plain);
         PlaceHighlight(plain);
         if (!randomTab) ShowSelectionState(kWornText);
     }
     if (eng::ui::TextLabel* label = buyButtonLabelText.Get()) label->SetText(randomTab ? "RANDOM UNLOCK" : "BUY");
     RefreshBuyButtons();
-    if (gridRect && !selectedItem) eng::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(*gridRect);
-    if (eng::ui::ScrollRect* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
+    if (gridRect && !selectedItem) eng::ui::LayoutPass::ForceRebuildLayoutImmediate(*gridRect);
+    if (eng::ui::ScrollView* scroll = itemsScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
 }
 
 void ShopModule::OnShopItemClicked(ShopItem* item) {
@@ -637,7 +637,7 @@ eng::Routine ShopModule::UnlockRandomItemSequence(eng::Ref<CustomizationItem> un
             highlight->GetTransform().SetAsLastSibling();
         }
         const int steps = RandomUnlockSteps(size, target);
-        eng::ui::ScrollRect* scroll = itemsScrollView.Get();
+        eng::ui::ScrollView* scroll = itemsScrollView.Get();
         for (int i = 0; i < steps; ++i) {
             ShopItem* cell = path[i % size].Get();
             highlight = selectedItemHighlight.Get();

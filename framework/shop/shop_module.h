@@ -26,10 +26,10 @@ class ParticleSystem;
 namespace eng::ui {
 class Button;
 class CanvasGroup;
-class GridLayoutGroup;
+class GridLayout;
 class Image;
 class UiRect;
-class ScrollRect;
+class ScrollView;
 class Sprite;
 class TextLabel;
 }  // namespace eng::ui
@@ -133,9 +133,9 @@ public:
     eng::Ref<ShopTab> shopTabBlueprint;
     eng::Ref<ShopItem> shopItemBlueprint;
     eng::Ref<eng::ui::UiRect> background;  // between active and inactive tab buttons in drawing order
-    eng::Ref<eng::ui::ScrollRect> itemsScrollView;
+    eng::Ref<eng::ui::ScrollView> itemsScrollView;
     eng::Ref<eng::ui::UiRect> tabsHolder;
-    eng::Ref<eng::ui::GridLayoutGroup> itemsHolder;
+    eng::Ref<eng::ui::GridLayout> itemsHolder;
     eng::Ref<eng::ui::Button> closeButton;  // optional
     eng::Ref<eng::ui::Button> buyButton;
     eng::Ref<eng::ui::Button> watchVideoAdButton;

@@ -72,7 +72,7 @@ private:
     Vector2 meshSize_{-1}, meshPivot_{-1};
 };
 
-// A graphic that masks honour (clipped by Mask and RectMask2D parents).
+// A graphic that masks honour (clipped by Mask and RectClip parents).
 class ClippableGraphic : public Graphic {
 public:
     [[nodiscard]] bool Maskable() const { return maskable_; }
@@ -174,6 +174,6 @@ public:
 };
 
 // Clips its children to its rectangle (no graphic needed).
-class RectMask2D final : public Component {};
+class RectClip final : public Component {};
 
 }  // namespace eng::ui

@@ -6,11 +6,11 @@
 #include "platform/core/registry.h"
 #include "platform/ui/enum_names.h"
 
-SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Corner, "UpperLeft", "UpperRight", "LowerLeft", "LowerRight")
-SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Axis, "Horizontal", "Vertical")
-SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Constraint, "Flexible", "FixedColumnCount", "FixedRowCount")
-SF_UI_ENUM_NAMES(eng::ui::GridLayoutGroup::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
-SF_UI_ENUM_NAMES(eng::ui::ContentSizeFitter::FitMode, "Unconstrained", "MinSize", "PreferredSize")
+SF_UI_ENUM_NAMES(eng::ui::GridLayout::Corner, "UpperLeft", "UpperRight", "LowerLeft", "LowerRight")
+SF_UI_ENUM_NAMES(eng::ui::GridLayout::Axis, "Horizontal", "Vertical")
+SF_UI_ENUM_NAMES(eng::ui::GridLayout::Constraint, "Flexible", "FixedColumnCount", "FixedRowCount")
+SF_UI_ENUM_NAMES(eng::ui::GridLayout::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
+SF_UI_ENUM_NAMES(eng::ui::ContentFit::FitMode, "Unconstrained", "MinSize", "PreferredSize")
 
 namespace eng::ui {
 
@@ -44,14 +44,14 @@ int LaidChildren(const Transform& t) {
 
 }  // namespace
 
-void GridLayoutGroup::Padding::Fields(Archive& ar) {
+void GridLayout::Padding::Fields(Archive& ar) {
     Field(ar, "left", left);
     Field(ar, "right", right);
     Field(ar, "top", top);
     Field(ar, "bottom", bottom);
 }
 
-void GridLayoutGroup::GridShape(int n, int& cols, int& rows) const {
+void GridLayout::GridShape(int n, int& cols, int& rows) const {
     cols = rows = 1;
     if (constraint == Constraint::FixedColumnCount) {
         cols = std::max(1, constraintCount);
@@ -76,13 +76,13 @@ void GridLayoutGroup::GridShape(int n, int& cols, int& rows) const {
     }
 }
 
-float GridLayoutGroup::PreferredHeight() const {
+float GridLayout::PreferredHeight() const {
     int cols, rows;
     GridShape(LaidChildren(GetTransform()), cols, rows);
     return static_cast<float>(padding.top + padding.bottom) + cellSize_.y * static_cast<float>(rows) + spacing_.y * static_cast<float>(rows - 1);
 }
 
-void GridLayoutGroup::SetLayout() {
+void GridLayout::SetLayout() {
     UiRect* rt = RectOf(Owner());
     if (!rt) return;
     const Transform& t = GetTransform();
@@ -133,7 +133,7 @@ void GridLayoutGroup::SetLayout() {
     }
 }
 
-void GridLayoutGroup::Fields(Archive& ar) {
+void GridLayout::Fields(Archive& ar) {
     Field(ar, "m_Padding", padding);
     Field(ar, "m_CellSize", cellSize_);
     Field(ar, "m_Spacing", spacing_);
@@ -144,37 +144,37 @@ void GridLayoutGroup::Fields(Archive& ar) {
     Field(ar, "m_ConstraintCount", constraintCount);
 }
 
-void ContentSizeFitter::SetLayoutVertical() {
+void ContentFit::SetLayoutVertical() {
     if (verticalFit == FitMode::Unconstrained) return;
-    GridLayoutGroup* g = Owner().GetComponent<GridLayoutGroup>();
+    GridLayout* g = Owner().GetComponent<GridLayout>();
     UiRect* rt = RectOf(Owner());
     if (!g || !rt) return;
     const float h = g->PreferredHeight();
     if (rt->Size().y != h) rt->SetSizeKeepingAnchors(UiRect::Axis::Vertical, h);
 }
 
-void ContentSizeFitter::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
+void ContentFit::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
 
-void ArrangeLayoutGroups(SceneObject& root) {
+void ArrangeGridLayouts(SceneObject& root) {
     if (!root.ActiveInHierarchy()) return;
-    if (ContentSizeFitter* f = root.GetComponent<ContentSizeFitter>(); f && f->Enabled()) f->SetLayoutVertical();
-    if (GridLayoutGroup* g = root.GetComponent<GridLayoutGroup>(); g && g->Enabled()) g->SetLayout();
-    for (const auto& c : root.Children()) ArrangeLayoutGroups(*c);
+    if (ContentFit* f = root.GetComponent<ContentFit>(); f && f->Enabled()) f->SetLayoutVertical();
+    if (GridLayout* g = root.GetComponent<GridLayout>(); g && g->Enabled()) g->SetLayout();
+    for (const auto& c : root.Children()) ArrangeGridLayouts(*c);
 }
 
-void LayoutRebuilder::ForceRebuildLayoutImmediate(UiRect& rt) {
+void LayoutPass::ForceRebuildLayoutImmediate(UiRect& rt) {
     rt.Apply(true);
-    ArrangeLayoutGroups(rt.Owner());
+    ArrangeGridLayouts(rt.Owner());
 }
 
 // ---- scroll view ----
 
-UiRect* ScrollRect::View() const {
+UiRect* ScrollView::View() const {
     if (UiRect* v = viewport.Get()) return v;
     return RectOf(Owner());
 }
 
-float ScrollRect::VerticalNormalizedPosition() const {
+float ScrollView::VerticalNormalizedPosition() const {
     UiRect* c = content.Get();
     UiRect* v = View();
     if (!c || !v) return 0;
@@ -184,7 +184,7 @@ float ScrollRect::VerticalNormalizedPosition() const {
     return (vr.y - cr.y) / hidden;
 }
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) {
+void ScrollView::SetVerticalNormalizedPosition(float value) {
     UiRect* c = content.Get();
     UiRect* v = View();
     if (!c || !v) return;
@@ -201,13 +201,13 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
     c->SetAnchorOffset(ap);
 }
 
-void ScrollRect::ClampContent() {
+void ScrollView::ClampContent() {
     if (!content.Get() || !View()) return;
     float n = VerticalNormalizedPosition();
     if (n < 0 || n > 1) SetVerticalNormalizedPosition(math::Clamp01(n));
 }
 
-void ScrollRect::OnDrag(PointerEventData& e) {
+void ScrollView::OnDrag(PointerEventData& e) {
     UiRect* c = content.Get();
     if (!c || !vertical) return;
     float scale = c->GetTransform().LossyScale().y;
@@ -218,7 +218,7 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     ClampContent();
 }
 
-void ScrollRect::Fields(Archive& ar) {
+void ScrollView::Fields(Archive& ar) {
     Field(ar, "m_Content", content);
     Field(ar, "m_Viewport", viewport);
     Field(ar, "m_Horizontal", horizontal);

@@ -37,7 +37,7 @@ public:
 };
 
 // Places its active children in a grid of equal cells.
-class GridLayoutGroup final : public Component {
+class GridLayout final : public Component {
 public:
     enum class Corner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
     enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -77,7 +77,7 @@ private:
 
 // Sizes its rect on the vertical axis to what the grid layout on the same object needs, so
 // a scroll view's content grows with its cells.
-class ContentSizeFitter final : public Component {
+class ContentFit final : public Component {
 public:
     enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
     FitMode verticalFit = FitMode::Unconstrained;
@@ -87,7 +87,7 @@ public:
 };
 
 // A view over a larger content rect; vertical scrolling by drag or by normalised position.
-class ScrollRect final : public Component, public IDragHandler {
+class ScrollView final : public Component, public IDragHandler {
 public:
     Ref<UiRect> content;
     Ref<UiRect> viewport;   // none: this object's rect
@@ -108,9 +108,9 @@ private:
 };
 
 // Lays out every layout group under `root`, parents before children.
-void ArrangeLayoutGroups(SceneObject& root);
+void ArrangeGridLayouts(SceneObject& root);
 
-class LayoutRebuilder {
+class LayoutPass {
 public:
     // Lays out the subtree of `rt` at once (and its rect transforms).
     static void ForceRebuildLayoutImmediate(UiRect& rt);

@@ -16,14 +16,14 @@ void RegisterUiTypes() {
     RegisterComponent<CanvasGroup>("CanvasGroup");
     RegisterComponent<UiHitTest>("UiHitTest");
     RegisterComponent<Mask>("Mask");
-    RegisterComponent<RectMask2D>("RectMask2D");
+    RegisterComponent<RectClip>("RectClip");
     RegisterComponent<Image>("Image");
     RegisterComponent<TextLabel>("TextLabel");
     RegisterComponent<Button>("Button");
-    RegisterComponent<GridLayoutGroup>("GridLayoutGroup");
-    RegisterComponent<ScrollRect>("ScrollRect");
+    RegisterComponent<GridLayout>("GridLayout");
+    RegisterComponent<ScrollView>("ScrollView");
     RegisterComponent<LayoutElement>("LayoutElement");
-    RegisterComponent<ContentSizeFitter>("ContentSizeFitter");
+    RegisterComponent<ContentFit>("ContentFit");
     RegisterComponent<PointerDispatcher>("PointerDispatcher");
     RegisterComponent<UIParticles>("UIParticles");
     RegisterComponent<NonDrawingGraphic>("NonDrawingGraphic");
@@ -37,10 +37,10 @@ void RegisterUiTypes() {
     RequireComponent<Image, UiRect>();
     RequireComponent<TextLabel, UiRect>();
     RequireComponent<Button, UiRect>();
-    RequireComponent<GridLayoutGroup, UiRect>();
-    RequireComponent<ScrollRect, UiRect>();
+    RequireComponent<GridLayout, UiRect>();
+    RequireComponent<ScrollView, UiRect>();
     RequireComponent<Mask, UiRect>();
-    RequireComponent<RectMask2D, UiRect>();
+    RequireComponent<RectClip, UiRect>();
     RequireComponent<NonDrawingGraphic, UiRect>();
     RequireComponent<SafeAreaFitter, UiRect>();
     // Clips of menus fade and lock whole panels.

@@ -11,7 +11,7 @@
 //   ButtonPressEffect         a held button swaps to its pressed sprite, its content moves down
 //   NonDrawingGraphic         an invisible rectangle that still receives pointer rays
 //   SafeAreaFitter            keeps a rect inside the screen's safe area (notch, home bar)
-//   GridLayoutGroup, ScrollRect, LayoutElement, Mask, RectMask2D
+//   GridLayout, ScrollView, LayoutElement, Mask, RectClip
 //   PointerDispatcher, UiSystem     pointer events in the input step; the overlay quad list
 //
 // Scene data (type: fields). Colours "#rrggbb(aa)", vectors as arrays, enums by name.
@@ -32,11 +32,11 @@
 //   ButtonPressEffect pressedSprite (@name), offset: a held button looks pushed in
 //   Button          m_Interactable, m_Transition (None | ColorTint), m_Colors, m_TargetGraphic,
 //                   onClick: [{"target": "#id", "method": "Name", "hasArgument": false, "argument": 0}]
-//   GridLayoutGroup m_Padding {left, right, top, bottom}, m_CellSize, m_Spacing, m_StartCorner,
+//   GridLayout m_Padding {left, right, top, bottom}, m_CellSize, m_Spacing, m_StartCorner,
 //                   m_StartAxis, m_ChildAlignment, m_Constraint, m_ConstraintCount
-//   ScrollRect      m_Content, m_Viewport, m_Horizontal, m_Vertical
+//   ScrollView      m_Content, m_Viewport, m_Horizontal, m_Vertical
 //   LayoutElement   m_IgnoreLayout, m_Min/Preferred/FlexibleWidth/Height, m_LayoutPriority
-//   Mask            m_ShowMaskGraphic;  RectMask2D, UiHitTest: no fields
+//   Mask            m_ShowMaskGraphic;  RectClip, UiHitTest: no fields
 //   PointerDispatcher     m_DragThreshold
 //   Sprite (asset)  texture (@name), rect [x, y, w, h], border / padding [l, b, r, t], pivot,
 //                   pixelsPerUnit;  TextSpriteAsset: sprites [@name, ...]

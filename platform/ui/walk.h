@@ -38,7 +38,7 @@ void Walk(SceneObject& o, WalkState st, F& visit) {
     const Mask* mask = o.GetComponent<Mask>();
     const bool masking = mask && mask->Enabled() && gr && gr->Enabled();
     if (gr && gr->Enabled()) visit(*gr, st, !(masking && !mask->showMaskGraphic));
-    const RectMask2D* rm = o.GetComponent<RectMask2D>();
+    const RectClip* rm = o.GetComponent<RectClip>();
     if (masking || (rm && rm->Enabled())) {
         if (UiRect* rt = RectOf(o)) {
             Rect r = rt->ScreenRect();

@@ -47,17 +47,17 @@ highlight = obj("Highlight", [
 
 grid = obj("Grid", [
     dict(rect((0.5, 1), None, (0.5, 1), (0, 0), (GRID_W, 100)), id="gridRect"),
-    {"type": "GridLayoutGroup", "id": "grid", "m_CellSize": [100, 100], "m_Spacing": [SPACING, SPACING],
+    {"type": "GridLayout", "id": "grid", "m_CellSize": [100, 100], "m_Spacing": [SPACING, SPACING],
      "m_Padding": {"left": 0, "right": 0, "top": 12, "bottom": 12},
      "m_ChildAlignment": 1, "m_Constraint": 1, "m_ConstraintCount": COLUMNS},
-    {"type": "ContentSizeFitter", "m_VerticalFit": 2},
+    {"type": "ContentFit", "m_VerticalFit": 2},
 ], [highlight])
 grid["scale"] = [SCALE, SCALE, 1]
 
 scroll = obj("Levels", [
     rect((0, 0), (1, 1), (0.5, 0.5), (0, 130), (-2 * MARGIN, -120 - 260)),
-    {"type": "ScrollRect", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
-    {"type": "RectMask2D"},
+    {"type": "ScrollView", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
+    {"type": "RectClip"},
     image("#00000000", raycast=True),
 ], [grid])
 

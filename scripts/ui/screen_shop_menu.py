@@ -83,16 +83,16 @@ sparkle = obj("Sparkle", [
 
 grid = obj("Grid", [
     rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 0)),
-    {"type": "GridLayoutGroup", "id": "grid", "m_CellSize": [CELL, CELL], "m_Spacing": [30, 30],
+    {"type": "GridLayout", "id": "grid", "m_CellSize": [CELL, CELL], "m_Spacing": [30, 30],
      "m_Padding": {"left": 0, "right": 0, "top": 16, "bottom": 16},
      "m_ChildAlignment": 1, "m_Constraint": 1, "m_ConstraintCount": 3},
-    {"type": "ContentSizeFitter", "m_VerticalFit": 2},
+    {"type": "ContentFit", "m_VerticalFit": 2},
 ], [highlight, sparkle])
 
 scroll = obj("Items", [
     rect((0, 0), (1, 1), (0.5, 0.5), (0, (GRID_BOTTOM - GRID_TOP) / 2), (-60, -GRID_TOP - GRID_BOTTOM)),
-    {"type": "ScrollRect", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
-    {"type": "RectMask2D"},
+    {"type": "ScrollView", "id": "scroll", "m_Content": "#gridRect", "m_Horizontal": False, "m_Vertical": True},
+    {"type": "RectClip"},
     image("#00000000", raycast=True),
 ], [grid])
 grid["components"][0]["id"] = "gridRect"

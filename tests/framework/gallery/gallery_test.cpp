@@ -267,8 +267,8 @@ protected:
         root->AddComponent<eng::ui::UiRect>();
         root->AddComponent<eng::ui::Canvas>();
         eng::SceneObject* grid = Child(root, "Grid");
-        auto* layout = grid->AddComponent<eng::ui::GridLayoutGroup>();
-        auto* scroll = root->AddComponent<eng::ui::ScrollRect>();
+        auto* layout = grid->AddComponent<eng::ui::GridLayout>();
+        auto* scroll = root->AddComponent<eng::ui::ScrollView>();
         scroll->content = eng::Ref<eng::ui::UiRect>(eng::ui::RectOf(*grid));
         eng::SceneObject* highlight = Child(grid, "Highlight");
         highlight->AddComponent<eng::ui::LayoutElement>()->ignoreLayout = true;
@@ -288,8 +288,8 @@ protected:
 
         GalleryModule* g = root->AddComponent<GalleryModule>();
         g->galleryItemTemplate = eng::Ref<GalleryItem>(item);
-        g->itemsHolder = eng::Ref<eng::ui::GridLayoutGroup>(layout);
-        g->itemsScrollView = eng::Ref<eng::ui::ScrollRect>(scroll);
+        g->itemsHolder = eng::Ref<eng::ui::GridLayout>(layout);
+        g->itemsScrollView = eng::Ref<eng::ui::ScrollView>(scroll);
         g->playButton = eng::Ref<eng::ui::Button>(playButton);
         g->selectedItemHighlight = eng::Ref<eng::ui::UiRect>(eng::ui::RectOf(*highlight));
         root->SetActive(true);

@@ -208,7 +208,7 @@ TEST_F(EventTest, PointerOverUiAnswersForTheMouseAndForEachFinger) {
 
 TEST_F(EventTest, AMaskStopsRaycastsOutsideItsRectangle) {
     SceneObject* view = MakeRect(canvas, "View", {500, 500, 100, 100});
-    view->AddComponent<RectMask2D>();
+    view->AddComponent<RectClip>();
     MakeGraphic(view, "Wide", {500, 500, 400, 100});
     EXPECT_TRUE(UiRaycaster::Raycast({550, 550}).Valid());
     EXPECT_FALSE(UiRaycaster::Raycast({800, 550}).Valid());
@@ -224,12 +224,12 @@ TEST_F(EventTest, AMaskStopsRaycastsOutsideItsRectangle) {
 TEST_F(EventTest, DraggingAScrollViewTakesThePointerFromAButtonInsideIt) {
     SceneObject* view = MakeRect(canvas, "View", {0, 1000, 500, 400});
     view->AddComponent<Image>();
-    view->AddComponent<RectMask2D>();
+    view->AddComponent<RectClip>();
     SceneObject* content = e->CreateObject("Content");
     UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000});
-    auto* sr = view->AddComponent<ScrollRect>();
+    auto* sr = view->AddComponent<ScrollView>();
     sr->content = Ref<UiRect>(crt);
     sr->SetVerticalNormalizedPosition(0);   // scrolled to the bottom
     Button* item = MakeGraphic(content, "Item", {50, 1050, 200, 100})->Owner().AddComponent<Button>();
@@ -280,7 +280,7 @@ TEST_F(EventTest, PointerHandlingLayoutAndTheDrawListAllocateNothingOnceWarm) {
     TextLabel* label = MakeGraphic<TextLabel>(canvas, "Coins", {600, 2200, 400, 100});
     label->SetText("1234");
     SceneObject* grid = MakeRect(canvas, "Grid", {0, 1000, 1080, 600});
-    grid->AddComponent<GridLayoutGroup>()->SetCellSize({200, 200});
+    grid->AddComponent<GridLayout>()->SetCellSize({200, 200});
     for (int i = 0; i < 6; ++i) MakeGraphic(grid, "Cell", {0, 0, 1, 1});
     MakeGraphic(canvas, "Cooldown", {100, 400, 200, 200})->SetType(ImageType::Filled);
     std::vector<UiQuad> q;

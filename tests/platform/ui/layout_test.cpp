@@ -124,11 +124,11 @@ TEST_F(UiTest, FitToSafeAreaCoversOnlyTheSafePart) {
 TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* grid = MakeRect(canvas, "Grid", {100, 1000, 400, 600});
-    auto* g = grid->AddComponent<GridLayoutGroup>();
+    auto* g = grid->AddComponent<GridLayout>();
     g->SetCellSize({100, 50});
     g->SetSpacing({10, 20});
     g->padding = {5, 0, 7, 0};
-    g->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    g->constraint = GridLayout::Constraint::FixedColumnCount;
     g->constraintCount = 2;
     std::vector<UiRect*> cells;
     for (int i = 0; i < 5; ++i) cells.push_back(RectOf(*MakeRect(grid, "Cell" + std::to_string(i), {0, 0, 1, 1})));
@@ -142,19 +142,19 @@ TEST_F(UiTest, AGridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     EXPECT_FLOAT_EQ(g->PreferredHeight(), 7 + 50 + 20 + 50);
 
     g->SetCellSize({50, 50});   // a cell size written at run time shows after a rebuild
-    LayoutRebuilder::ForceRebuildLayoutImmediate(*RectOf(*grid));
+    LayoutPass::ForceRebuildLayoutImmediate(*RectOf(*grid));
     EXPECT_EQ(cells[1]->ScreenRect(), (Rect{165, top - 50, 50, 50}));
 }
 
 TEST_F(UiTest, AScrollViewsVerticalNormalisedPositionIsOneAtTheTopAndZeroAtTheBottom) {
     SceneObject* canvas = MakeCanvas();
     SceneObject* view = MakeRect(canvas, "View", {0, 1000, 500, 400});
-    view->AddComponent<RectMask2D>();
+    view->AddComponent<RectClip>();
     SceneObject* content = e->CreateObject("Content");
     UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000});   // top-anchored, 1000 tall
-    auto* sr = view->AddComponent<ScrollRect>();
+    auto* sr = view->AddComponent<ScrollView>();
     sr->content = Ref<UiRect>(crt);
     EXPECT_NEAR(sr->VerticalNormalizedPosition(), 1, 1e-4f);
     sr->SetVerticalNormalizedPosition(0);
@@ -180,15 +180,15 @@ TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverT
     UiRect* crt = content->AddComponent<UiRect>();
     content->GetTransform().SetParent(&view->GetTransform(), false);
     crt->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 10});  // top-anchored
-    auto* g = content->AddComponent<GridLayoutGroup>();
+    auto* g = content->AddComponent<GridLayout>();
     g->SetCellSize({100, 150});
     g->SetSpacing({0, 50});
-    g->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    g->constraint = GridLayout::Constraint::FixedColumnCount;
     g->constraintCount = 2;
-    auto* fitter = content->AddComponent<ContentSizeFitter>();
-    fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    auto* fitter = content->AddComponent<ContentFit>();
+    fitter->verticalFit = ContentFit::FitMode::PreferredSize;
     for (int i = 0; i < 6; ++i) MakeRect(content, "Cell" + std::to_string(i), {0, 0, 1, 1});
-    auto* sr = view->AddComponent<ScrollRect>();
+    auto* sr = view->AddComponent<ScrollView>();
     sr->content = Ref<UiRect>(crt);
     UiSystem::RefreshLayout();
     EXPECT_FLOAT_EQ(crt->Size().y, 3 * 150 + 2 * 50) << "three rows";
@@ -196,7 +196,7 @@ TEST_F(UiTest, AContentSizeFitterGrowsAGridsRectWithItsRowsSoTheViewScrollsOverT
     sr->SetVerticalNormalizedPosition(0);
     EXPECT_NEAR(crt->ScreenRect().y, 1000, 1e-3f);
 
-    fitter->verticalFit = ContentSizeFitter::FitMode::Unconstrained;  // left alone
+    fitter->verticalFit = ContentFit::FitMode::Unconstrained;  // left alone
     crt->SetSizeOffset({0, 10});
     UiSystem::RefreshLayout();
     EXPECT_FLOAT_EQ(crt->Size().y, 10);
