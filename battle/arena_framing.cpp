@@ -48,7 +48,7 @@ void ArenaFraming::OnStart() { Frame(); }
 
 void ArenaFraming::OnUpdate() {
     const eng::ui::UiRect* below = _below.Get();
-    const bool belowMoved = below && below->Owner().ActiveInHierarchy() && below->ScreenRect().y != framedBelow_;
+    const bool belowMoved = below && below->Owner().ActiveInTree() && below->ScreenRect().y != framedBelow_;
     if (eng::Screen::Width() != framedWidth_ || eng::Screen::Height() != framedHeight_ || eng::Screen::SafeArea() != framedSafe_ || belowMoved)
         Frame();
 }
@@ -124,7 +124,7 @@ void ArenaFraming::Frame() {
 
     const float px = static_cast<float>(h) / kReferenceHeight;
     float top = framedSafe_.y + framedSafe_.height;
-    if (eng::ui::UiRect* below = _below.Get(); below && below->Owner().ActiveInHierarchy()) {
+    if (eng::ui::UiRect* below = _below.Get(); below && below->Owner().ActiveInTree()) {
         eng::ui::UiSystem::RefreshLayout();
         framedBelow_ = below->ScreenRect().y;
         top = std::min(top, framedBelow_);

@@ -74,7 +74,7 @@ class PoolRef {
 public:
     PoolRef() = default;
     PoolRef(const eng::Object& owner, GenericPool<T>& pool) : owner_(owner.Id()), pool_(&pool) {}
-    GenericPool<T>* Get() const { return eng::ObjectDB::Alive(owner_) ? pool_ : nullptr; }
+    GenericPool<T>* Get() const { return eng::ObjectTable::Alive(owner_) ? pool_ : nullptr; }
     GenericPool<T>* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const PoolRef& o) const { return Get() == o.Get(); }

@@ -68,7 +68,7 @@ void ReplayRecorder::OnEvent(void* self, std::uint64_t frame, const eng::InputEv
 
 void ReplayRecorder::AfterFrame(eng::Engine& engine) {
     const std::uint64_t frame = engine.FrameCount();
-    const float dt = engine.GetClock().unscaledDeltaTime;
+    const float dt = engine.GetClock().unscaledDelta;
     if (file_.steps.empty() || file_.steps.back().dt != dt) file_.steps.push_back({frame, dt});
     if (frame % kHashEvery == 0) file_.hashes.push_back({frame, GameStateHash()});
     file_.frames = frame;

@@ -21,5 +21,5 @@ public:
 
 public:
     void OnStart() override { Follow(); }
-    void OnLateUpdate() override { Follow(); }
+    void OnAfterUpdate() override { Follow(); }
 };

@@ -216,7 +216,7 @@ void Soldier::LookAt() {
     t.SetRotation(eng::math::Slerp(t.Rotation(), look, eng::Time::Delta() * kTurnRate));
 }
 
-void Soldier::OnLateUpdate() {
+void Soldier::OnAfterUpdate() {
     // The character mover moves the soldier, so the planner follows the transform.
     if (_agent.PathPending()) return;
     ITarget* target = _target.Get();

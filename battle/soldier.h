@@ -90,7 +90,7 @@ public:
 public:
     void OnCreated() override;
     void OnUpdate() override;
-    void OnLateUpdate() override;
+    void OnAfterUpdate() override;
     void OnDestroyed() override;
 
 private:

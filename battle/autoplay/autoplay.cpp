@@ -166,7 +166,7 @@ private:
 eng::SceneObject* EndButton(bool won, bool stay, LevelManager& lm) {
     using HalyardNamespace::UIModule;
     UIModule* ui = Halyard::UI();
-    auto pressable = [](eng::ui::Button* b) { return b && b->Interactable() && b->Owner().ActiveInHierarchy(); };
+    auto pressable = [](eng::ui::Button* b) { return b && b->Interactable() && b->Owner().ActiveInTree(); };
     if (ui && won && ui->IsVisible(UIElementType::BonusLevelRewardMenu)) {
         for (eng::ui::Button* b : {ui->Screen<HalyardNamespace::BonusRewardScreen>()->bonusLevelRewardV1ContinueButton.Get(), ui->Screen<HalyardNamespace::BonusRewardScreen>()->bonusLevelRewardV2ContinueButton.Get()})
             if (pressable(b)) return &b->Owner();
@@ -175,13 +175,13 @@ eng::SceneObject* EndButton(bool won, bool stay, LevelManager& lm) {
     if (ui && ui->IsVisible(won ? UIElementType::LevelCompletedMenu : UIElementType::LevelFailedMenu)) {
         eng::ui::Button* b = won ? (stay ? ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRestartButton.Get() : ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedNextLevelButton.Get())
                                  : ui->Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedRestartButton.Get();
-        if (!won && (!b || !b->Owner().ActiveInHierarchy())) b = ui->Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedContinueButton.Get();
+        if (!won && (!b || !b->Owner().ActiveInTree())) b = ui->Screen<HalyardNamespace::LevelFailedScreen>()->levelFailedContinueButton.Get();
         return pressable(b) ? &b->Owner() : nullptr;
     }
     eng::SceneObject* handOver = won ? lm.continueGame.Get() : lm.retryButton.Get();
     if (!handOver) return nullptr;
     if (auto* screen = handOver->GetComponent<LevelEndScreen>()) handOver = screen->fallback.Get();
-    return handOver && handOver->ActiveInHierarchy() ? handOver : nullptr;
+    return handOver && handOver->ActiveInTree() ? handOver : nullptr;
 }
 
 // Shields and rosters, for balancing.

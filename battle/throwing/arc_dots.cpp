@@ -38,7 +38,7 @@ void ArcDots::Show(int count) {
     visible_ = count;
 }
 
-void ArcDots::OnLateUpdate() {
+void ArcDots::OnAfterUpdate() {
     eng::LineRenderer* lr = line_.Get();
     if (!lr || !lr->IsActiveAndEnabled() || lr->positionCount() < 2 || dots_.empty() || _spacing <= 0) {
         Show(0);

@@ -35,7 +35,7 @@ public:
 
 public:
     void OnStart() override;
-    void OnLateUpdate() override;
+    void OnAfterUpdate() override;
     void OnDeactivated() override;
     void OnDestroyed() override;
 

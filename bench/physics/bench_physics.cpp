@@ -64,7 +64,7 @@ struct Walker : Component {
         Vector3 p = GetTransform().Position();
         GetTransform().SetPosition({p.x, 0.0f, p.z});
     }
-    void OnLateUpdate() override {
+    void OnAfterUpdate() override {
         if (!agent->PathPending()) agent->SetNextPosition(GetTransform().Position());
     }
 };

@@ -43,7 +43,7 @@ public:
     // Last to first: Clear(invalidAnimationsOnly, complete = true) on each system.
     void Clear(bool invalidAnimationsOnly = false);
     // Every frame: the unscaled frame time to each system, last to first; nothing when dt <= 0.
-    void Advance(float unscaledDeltaTime);
+    void Advance(float unscaledDelta);
     std::size_t SystemCount() const { return animationSystems.size(); }
 
     void OnActivated() override;

@@ -412,7 +412,7 @@ void ShopModule::PaintBuyButton(bool enabled) {
 
 std::string ShopModule::SelectionState() const {
     const eng::ui::TextLabel* t = selectionStateText.Get();
-    return t && t->Owner().ActiveInHierarchy() ? std::string(t->Text()) : std::string();
+    return t && t->Owner().ActiveInTree() ? std::string(t->Text()) : std::string();
 }
 
 void ShopModule::ShowSelectionState(std::string_view text) {
@@ -618,7 +618,7 @@ eng::Routine ShopModule::UnlockRandomItemSequence(eng::Ref<CustomizationItem> un
     int target = 0;  // 1-based position of the unlocked item's cell; 0: none
     for (std::int32_t k = 0; k < shopItemCount && size < 32; ++k) {
         ShopItem* cell = Cell(k);
-        if (!cell || !cell->Owner().ActiveInHierarchy()) continue;
+        if (!cell || !cell->Owner().ActiveInTree()) continue;
         if (cell->GetCustomizationItem() == unlockedItem.Get()) {
             path[size++] = eng::Ref<ShopItem>(cell);
             target = size;

@@ -29,9 +29,9 @@ std::int32_t CollectedCoinReward(std::int32_t index, std::int32_t spawnedCoins, 
     return share;
 }
 
-void LevelFailedCountdown::Advance(float unscaledDeltaTime, bool running) {
+void LevelFailedCountdown::Advance(float unscaledDelta, bool running) {
     if (!running) return;
-    fill = std::max(0.0f, fill - speed * unscaledDeltaTime);
+    fill = std::max(0.0f, fill - speed * unscaledDelta);
 }
 
 }  // namespace HalyardNamespace

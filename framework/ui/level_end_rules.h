@@ -30,8 +30,8 @@ struct LevelFailedCountdown {
         speed = 1.0f / timerSeconds;
     }
     [[nodiscard]] bool RunOut() const { return fill <= 0; }
-    // One frame of `unscaledDeltaTime` seconds; nothing while `running` is false.
-    void Advance(float unscaledDeltaTime, bool running);
+    // One frame of `unscaledDelta` seconds; nothing while `running` is false.
+    void Advance(float unscaledDelta, bool running);
     // The outline leads the ring by a hair so that its edge shows.
     float OutlineFill() const { return fill + 0.015f < 1 ? fill + 0.015f : 1.0f; }
 };

@@ -19,13 +19,13 @@ void HierarchyFolderObject::Flatten() {
 
     // While the folder is being created its children are not yet marked active: whether
     // a child is active in the hierarchy is its own flag under an active folder.
-    const bool folderActive = Owner().ActiveInHierarchy();
+    const bool folderActive = Owner().ActiveInTree();
     for (int i = count - 1; i >= 0; --i) {
         eng::SceneObject& child = folder.GetChild(i)->Owner();
         switch (ChildrenActiveState) {
             case ActiveState::False: child.SetActive(false); break;
             case ActiveState::True: child.SetActive(true); break;
-            case ActiveState::InheritFromActiveInHierarchy: child.SetActive(child.ActiveSelf() && folderActive); break;
+            case ActiveState::InheritFromActiveInTree: child.SetActive(child.ActiveSelf() && folderActive); break;
             case ActiveState::DontChange: break;
         }
     }

@@ -11,7 +11,7 @@
 class HierarchyFolderObject : public eng::Component {
 public:
     enum class Execution : std::int32_t { AtBuildTime = 0, OnAwake = 1, ViaScript = 2 };
-    enum class ActiveState : std::int32_t { DontChange = 0, InheritFromActiveInHierarchy = 1, True = 2, False = 3 };
+    enum class ActiveState : std::int32_t { DontChange = 0, InheritFromActiveInTree = 1, True = 2, False = 3 };
 
     ActiveState ChildrenActiveState = ActiveState::DontChange;
     std::int32_t GroupSize = 0;  // below 2: the children are simply set free
@@ -39,7 +39,7 @@ struct eng::EnumNames<HierarchyFolderObject::Execution> {
 template <>
 struct eng::EnumNames<HierarchyFolderObject::ActiveState> {
     static const std::vector<std::string_view>& Get() {
-        static const std::vector<std::string_view> n{"DontChange", "InheritFromActiveInHierarchy", "True", "False"};
+        static const std::vector<std::string_view> n{"DontChange", "InheritFromActiveInTree", "True", "False"};
         return n;
     }
 };

@@ -16,7 +16,7 @@ class AnimationSystem final : public FrameSystem<AnimationSystem> {
 public:
     FrameOrder Order() const override { return FrameOrder::Animators; }
     void OnFrame() override;                 // game and unscaled frame time
-    void Step(float deltaTime, float unscaledDeltaTime);
+    void Step(float deltaTime, float unscaledDelta);
 
     void Add(Animator& a);
     void Remove(Animator& a);

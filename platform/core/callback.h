@@ -65,7 +65,7 @@ public:
     bool operator==(const Callback& o) const { return target_ == o.target_ && thunk_ == o.thunk_; }
 
     // False when the bound engine object has been destroyed.
-    [[nodiscard]] bool Alive() const { return thunk_ && (!owner_ || ObjectDB::Alive(owner_)); }
+    [[nodiscard]] bool Alive() const { return thunk_ && (!owner_ || ObjectTable::Alive(owner_)); }
 
     R operator()(Args... a) const {
         if (!Alive()) {

@@ -101,7 +101,7 @@ void HookList::Run(F&& call) {
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     g_engine = this;
-    ObjectDB::ReuseLowestFirst();
+    ObjectTable::ReuseLowestFirst();
     if (config_.assetsDir.empty()) config_.assetsDir = "assets";
     if (config_.dataDir.empty()) config_.dataDir = "data";
     g_assetsPath = config_.assetsDir;
@@ -189,9 +189,9 @@ void Engine::Tick(float dt) {
     if (dt < 0) dt = 0;
     ++frame_;
     Clock& c = clock_;
-    c.unscaledDeltaTime = dt;
+    c.unscaledDelta = dt;
     c.unscaledTime += dt;
-    c.realtimeSinceStartup += dt;
+    c.realtime += dt;
     c.deltaTime = std::min(dt, c.maximumDeltaTime) * c.timeScale;
     c.time += c.deltaTime;
 
@@ -217,11 +217,11 @@ void Engine::Tick(float dt) {
     // 4. update
     update_.Run([](Component* comp) { comp->OnUpdate(); });
     // 5. routines
-    routines_.Poll(c.time, c.realtimeSinceStartup, frame_);
+    routines_.Poll(c.time, c.realtime, frame_);
     // 6. frame systems
     for (auto& s : subsystems_) s->OnFrame();
     // 7. late update
-    late_.Run([](Component* comp) { comp->OnLateUpdate(); });
+    late_.Run([](Component* comp) { comp->OnAfterUpdate(); });
     // 8. render
     if (!config_.headless)
         for (auto& s : subsystems_) s->OnRender();
@@ -246,7 +246,7 @@ void Engine::RunStartQueue() {
         const std::uint32_t hooks = comp->Type().hooks;
         const int order = comp->Type().order;
         if ((hooks & kHookUpdate) && comp->hookSlot_[0] < 0) update_.Add(comp, order);
-        if ((hooks & kHookLateUpdate) && comp->hookSlot_[1] < 0) late_.Add(comp, order);
+        if ((hooks & kHookAfterUpdate) && comp->hookSlot_[1] < 0) late_.Add(comp, order);
         if ((hooks & kHookPhysicsStep) && comp->hookSlot_[2] < 0) physics_.Add(comp, order);
     }
     startQueue_.clear();
@@ -261,7 +261,7 @@ void Engine::OnComponentActivated(Component* comp) {
         const std::uint32_t hooks = comp->Type().hooks;
         const int order = comp->Type().order;
         if ((hooks & kHookUpdate) && comp->hookSlot_[0] < 0) update_.Add(comp, order);
-        if ((hooks & kHookLateUpdate) && comp->hookSlot_[1] < 0) late_.Add(comp, order);
+        if ((hooks & kHookAfterUpdate) && comp->hookSlot_[1] < 0) late_.Add(comp, order);
         if ((hooks & kHookPhysicsStep) && comp->hookSlot_[2] < 0) physics_.Add(comp, order);
     } else if (!comp->startQueued_) {
         comp->startQueued_ = true;
@@ -396,7 +396,7 @@ void Engine::UnloadObjects(Scene& scene) {
 
 // Deactivation hooks first (the whole subtree), then destroyed hooks, parents first.
 void Engine::Teardown(SceneObject& o) {
-    if (o.activeInHierarchy_) o.SetActiveInHierarchy(false);
+    if (o.activeInTree_) o.SetActiveInTree(false);
     std::vector<SceneObject*> stack{&o};
     while (!stack.empty()) {
         SceneObject* cur = stack.back();
@@ -508,7 +508,7 @@ void Engine::DoSceneLoad() {
 }
 
 static void CollectTagged(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out) {
-    if (!o.ActiveInHierarchy()) return;
+    if (!o.ActiveInTree()) return;
     if (o.CompareTag(tag) && !o.IsDestroying()) out.push_back(const_cast<SceneObject*>(&o));
     for (auto& c : o.Children()) CollectTagged(*c, tag, out);
 }
@@ -522,7 +522,7 @@ void Engine::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) c
     // Game code asks every frame: only the objects that carry the tag are visited.
     const std::size_t first = out.size();
     for (SceneObject* o : SceneObject::Tagged(tag)) {
-        if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
+        if (!o->ActiveInTree() || o->IsDestroying()) continue;
         const Scene* s = o->GetScene();
         if (s && (s == active_.get() || s == persistent_.get())) out.push_back(o);
     }
@@ -532,7 +532,7 @@ void Engine::FindWithTag(std::string_view tag, std::vector<SceneObject*>& out) c
 
 
 static SceneObject* FindNamed(const SceneObject& o, std::string_view name) {
-    if (!o.ActiveInHierarchy()) return nullptr;
+    if (!o.ActiveInTree()) return nullptr;
     if (o.Name() == name) return const_cast<SceneObject*>(&o);
     for (auto& c : o.Children())
         if (SceneObject* f = FindNamed(*c, name)) return f;
@@ -555,9 +555,9 @@ static Engine::Clock& C() {
 
 double Time::Now() { return C().time; }
 float Time::Delta() { return C().deltaTime; }
-float Time::UnscaledDelta() { return C().unscaledDeltaTime; }
+float Time::UnscaledDelta() { return C().unscaledDelta; }
 double Time::Unscaled() { return C().unscaledTime; }
-double Time::Realtime() { return C().realtimeSinceStartup; }
+double Time::Realtime() { return C().realtime; }
 float Time::Scale() { return C().timeScale; }
 void Time::SetScale(float s) { C().timeScale = s < 0 ? 0 : s; }
 float Time::FixedDelta() { return C().fixedDeltaTime; }

@@ -13,7 +13,7 @@
 //   5. timed routines resume
 //   6. Subsystem::OnFrame (SDK notices, navigation agents, animation jobs, tweens,
 //      animators, particles, audio)
-//   7. OnLateUpdate hooks
+//   7. OnAfterUpdate hooks
 //   8. Subsystem::OnRender (not headless: the UI's overlay, the SDK's ad card, the renderer)
 //   9. deferred destruction, then a requested scene load
 // Within a step, subsystems run in FrameOrder.
@@ -170,8 +170,8 @@ public:
         double time = 0;            // game time since start (scaled)
         float deltaTime = 0;        // game frame time (scaled, capped)
         double unscaledTime = 0;
-        float unscaledDeltaTime = 0;
-        double realtimeSinceStartup = 0;
+        float unscaledDelta = 0;
+        double realtime = 0;
         float timeScale = 1;
         float fixedDeltaTime = 0.02f;
         float maximumDeltaTime = 1.0f / 3.0f;

@@ -163,7 +163,7 @@ public:
             const json& a = (*j)["$id"];
             ObjectId id{a[0].get<std::uint32_t>(), a[1].get<std::uint32_t>()};
             auto it = ctx_.remap.find(Key(id));
-            target = it != ctx_.remap.end() ? it->second : ObjectDB::Get(id);
+            target = it != ctx_.remap.end() ? it->second : ObjectTable::Get(id);
             if (!target) { *ref.id = {}; *ref.ptr = nullptr; return; }
             what = "(object)";
         } else {
@@ -313,7 +313,7 @@ public:
         else Put(name, v);
     }
     void Reference(const char* name, const RefBinding& ref) override {
-        Object* o = ObjectDB::Get(*ref.id);
+        Object* o = ObjectTable::Get(*ref.id);
         if (!o) { Put(name, nullptr); return; }
         if (forClone_) Put(name, json{{"$id", json::array({ref.id->index, ref.id->generation})}});
         else Put(name, (dynamic_cast<Asset*>(o) ? "@" : "#") + o->Name());
@@ -570,7 +570,7 @@ public:
     void Enum(const char* name, std::int32_t& v, const std::vector<std::string_view>&) override { t_.Add(K::Enum, name).i32 = v; }
     void Reference(const char* name, const RefBinding& ref) override {
         // What is gone by now copies as none.
-        t_.Add(K::Ref, name).id = ObjectDB::Get(*ref.id) ? *ref.id : ObjectId{};
+        t_.Add(K::Ref, name).id = ObjectTable::Get(*ref.id) ? *ref.id : ObjectId{};
     }
     bool BeginStruct(const char* name) override {
         t_.Add(K::Struct, name);
@@ -647,7 +647,7 @@ public:
         if (!i) return;
         const std::uint64_t key = Key(i->id);
         auto it = std::lower_bound(remap_.begin(), remap_.end(), key, [](const auto& e, std::uint64_t k) { return e.first < k; });
-        Object* target = it != remap_.end() && it->first == key ? it->second : ObjectDB::Get(i->id);
+        Object* target = it != remap_.end() && it->first == key ? it->second : ObjectTable::Get(i->id);
         ObjectId carrier{};
         void* p = target ? ref.resolve(target, &carrier) : nullptr;
         if (target && !p) ctx_.Fail(name ? name : "", "\"(object)\" does not hold the referenced type");

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-std::vector<ObjectDB::Slot>& ObjectDB::Slots() {
+std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
     static std::vector<Slot> slots = [] {
         std::vector<Slot> s;
         s.reserve(4096);
@@ -15,7 +15,7 @@ std::vector<ObjectDB::Slot>& ObjectDB::Slots() {
     return slots;
 }
 
-std::vector<std::uint32_t>& ObjectDB::FreeList() {
+std::vector<std::uint32_t>& ObjectTable::FreeList() {
     static std::vector<std::uint32_t> free = [] {
         std::vector<std::uint32_t> f;
         f.reserve(4096);
@@ -24,7 +24,7 @@ std::vector<std::uint32_t>& ObjectDB::FreeList() {
     return free;
 }
 
-ObjectId ObjectDB::Register(Object* o) {
+ObjectId ObjectTable::Register(Object* o) {
     auto& slots = Slots();
     auto& free = FreeList();
     std::uint32_t index;
@@ -39,7 +39,7 @@ ObjectId ObjectDB::Register(Object* o) {
     return {index, slots[index].generation};
 }
 
-void ObjectDB::Unregister(ObjectId id) {
+void ObjectTable::Unregister(ObjectId id) {
     auto& slots = Slots();
     if (id.index == 0 || id.index >= slots.size()) return;
     Slot& s = slots[id.index];
@@ -49,14 +49,14 @@ void ObjectDB::Unregister(ObjectId id) {
     FreeList().push_back(id.index);
 }
 
-void ObjectDB::ReuseLowestFirst() {
+void ObjectTable::ReuseLowestFirst() {
     auto& free = FreeList();
     std::sort(free.begin(), free.end(), std::greater<>());  // taken from the back
 }
 
-std::size_t ObjectDB::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
+std::size_t ObjectTable::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
 
-Object::Object() : id_(ObjectDB::Register(this)) {}
-Object::~Object() { ObjectDB::Unregister(id_); }
+Object::Object() : id_(ObjectTable::Register(this)) {}
+Object::~Object() { ObjectTable::Unregister(id_); }
 
 }  // namespace eng

@@ -24,7 +24,7 @@ struct ObjectId {
 class Object;
 
 // The slot table behind every handle. Main thread only.
-class ObjectDB {
+class ObjectTable {
 public:
     static ObjectId Register(Object* o);
     static void Unregister(ObjectId id);
@@ -82,7 +82,7 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& o) : id_(o.Id()), ptr_(o.Raw()) {}
 
-    T* Get() const { return ObjectDB::Alive(id_) ? ptr_ : nullptr; }
+    T* Get() const { return ObjectTable::Alive(id_) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const {
         T* p = Get();

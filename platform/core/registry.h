@@ -26,7 +26,7 @@ class Asset;
 
 enum HookBits : std::uint32_t {
     kHookUpdate = 1u << 0,
-    kHookLateUpdate = 1u << 1,
+    kHookAfterUpdate = 1u << 1,
     kHookPhysicsStep = 1u << 2,
 };
 
@@ -78,7 +78,7 @@ TypeInfo& EnsureType() {
             if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
                 info->createComponent = [] { return std::unique_ptr<Component>(new T()); };
             if constexpr (!std::is_same_v<decltype(&T::OnUpdate), decltype(&Component::OnUpdate)>) info->hooks |= kHookUpdate;
-            if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), decltype(&Component::OnLateUpdate)>) info->hooks |= kHookLateUpdate;
+            if constexpr (!std::is_same_v<decltype(&T::OnAfterUpdate), decltype(&Component::OnAfterUpdate)>) info->hooks |= kHookAfterUpdate;
             if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), decltype(&Component::OnPhysicsStep)>) info->hooks |= kHookPhysicsStep;
         } else if constexpr (std::is_base_of_v<Asset, T>) {
             if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)

@@ -29,13 +29,13 @@ void Component::SetType(const TypeInfo* type) const {
     typeIndex_ = type ? type->index : 0;
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInTree(); }
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     Engine* e = Engine::Current();
-    if (!e || !owner_ || !owner_->ActiveInHierarchy() || !created_) return;
+    if (!e || !owner_ || !owner_->ActiveInTree() || !created_) return;
     if (on) e->OnComponentActivated(this);
     else e->OnComponentDeactivated(this);
 }
@@ -43,7 +43,7 @@ void Component::SetEnabled(bool on) {
 RoutineHandle Component::StartRoutine(Routine routine) {
     Engine* e = Engine::Current();
     if (!e) return {};
-    if (!owner_ || !owner_->ActiveInHierarchy()) {
+    if (!owner_ || !owner_->ActiveInTree()) {
         Log::Warning("Routine not started: " + Name() + " is inactive");
         return {};
     }
@@ -339,12 +339,12 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     c->Type();
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (activeInHierarchy_) {
+    if (activeInTree_) {
         if (!raw->created_) {
             raw->created_ = true;
             raw->OnCreated();
         }
-        if (raw->enabled_ && !raw->destroying_ && activeInHierarchy_)
+        if (raw->enabled_ && !raw->destroying_ && activeInTree_)
             if (Engine* e = Engine::Current()) e->OnComponentActivated(raw);
     }
 }
@@ -357,28 +357,28 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::RecomputeActive() {
     bool parentActive;
-    if (parent_) parentActive = parent_->activeInHierarchy_;
+    if (parent_) parentActive = parent_->activeInTree_;
     else parentActive = scene_ && scene_->IsLive();
     bool now = activeSelf_ && parentActive;
-    if (now != activeInHierarchy_) SetActiveInHierarchy(now);
+    if (now != activeInTree_) SetActiveInTree(now);
     else if (!now) return;
     else
         for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RecomputeActive();
 }
 
 // Activation runs pre-order: this object's components in order, then its children.
-void SceneObject::SetActiveInHierarchy(bool v) {
-    activeInHierarchy_ = v;
+void SceneObject::SetActiveInTree(bool v) {
+    activeInTree_ = v;
     Engine* e = Engine::Current();
     if (v) {
-        for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+        for (std::size_t i = 0; i < components_.size() && activeInTree_; ++i) {
             Component* c = components_[i].get();
             if (c->destroying_) continue;
             if (!c->created_) {
                 c->created_ = true;
                 c->OnCreated();
             }
-            if (c->enabled_ && activeInHierarchy_ && e) e->OnComponentActivated(c);
+            if (c->enabled_ && activeInTree_ && e) e->OnComponentActivated(c);
         }
     } else {
         for (std::size_t i = 0; i < components_.size(); ++i) {
@@ -391,8 +391,8 @@ void SceneObject::SetActiveInHierarchy(bool v) {
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
         SceneObject* ch = children_[i].get();
-        bool childNow = ch->activeSelf_ && activeInHierarchy_;
-        if (childNow != ch->activeInHierarchy_) ch->SetActiveInHierarchy(childNow);
+        bool childNow = ch->activeSelf_ && activeInTree_;
+        if (childNow != ch->activeInTree_) ch->SetActiveInTree(childNow);
     }
 }
 

@@ -10,10 +10,10 @@
 //   OnStart        once, before its first OnUpdate: in the next frame's start step.
 //   OnPhysicsStep  every fixed physics step (0.02 s) while active and started.
 //   OnUpdate       every frame, by execution order then activation order.
-//   OnLateUpdate   every frame after all updates, routines and animation.
+//   OnAfterUpdate   every frame after all updates, routines and animation.
 //   OnDeactivated  when it stops being active and enabled (and before OnDestroyed).
 //   OnDestroyed    once, when the deferred destruction takes effect (only if created).
-// Only types that override OnUpdate / OnLateUpdate / OnPhysicsStep enter those lists.
+// Only types that override OnUpdate / OnAfterUpdate / OnPhysicsStep enter those lists.
 // Deactivating an object ends every timed routine of its components; disabling a
 // component alone does not.
 #include <cstdint>
@@ -80,7 +80,7 @@ public:
     virtual void OnStart() {}
     virtual void OnPhysicsStep() {}
     virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
+    virtual void OnAfterUpdate() {}
     virtual void OnDeactivated() {}
     virtual void OnDestroyed() {}
     // Physics events, delivered after each physics step to every component of the object.
@@ -196,7 +196,7 @@ public:
     void SetLayer(int layer);
 
     [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    bool ActiveInTree() const { return activeInTree_; }
     void SetActive(bool active);
     [[nodiscard]] bool IsDestroying() const { return destroying_; }
 
@@ -223,7 +223,7 @@ private:
     friend class detail::Cloner;
     void AttachComponent(std::unique_ptr<Component> c);
     void AddCompanions(const TypeInfo& type);  // required companions that are missing
-    void SetActiveInHierarchy(bool v);
+    void SetActiveInTree(bool v);
     void RecomputeActive();
     void Unindex();  // leaves the index of its tag
 
@@ -238,7 +238,7 @@ private:
     std::uint64_t tagOrder_ = 0;  // when it took its tag
     int layer_ = 0;
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
+    bool activeInTree_ = false;
     bool destroying_ = false;
 };
 
@@ -333,7 +333,7 @@ T* SceneObject::GetComponentInParent() const {
 
 template <class T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {
-    if (includeInactive || activeInHierarchy_) {
+    if (includeInactive || activeInTree_) {
         if (T* t = GetComponent<T>()) return t;
     }
     for (const auto& ch : children_)

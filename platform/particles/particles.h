@@ -12,7 +12,7 @@ class ParticleSystems final : public FrameSystem<ParticleSystems> {
 public:
     FrameOrder Order() const override { return FrameOrder::Particles; }
     void OnFrame() override;  // game and unscaled frame time
-    void Step(float deltaTime, float unscaledDeltaTime);
+    void Step(float deltaTime, float unscaledDelta);
 
     void Add(ParticleSystem& ps);
     void Remove(ParticleSystem& ps);

@@ -685,7 +685,7 @@ struct WorldImpl {
             Collider* other = ev.other.Get();
             if (!self || !other) continue;
             SceneObject& obj = self->Owner();
-            if (!obj.ActiveInHierarchy() || obj.IsDestroying()) continue;
+            if (!obj.ActiveInTree() || obj.IsDestroying()) continue;
             Collision col;
             col.collider = ev.other;
             col.thisCollider = ev.self;
@@ -707,7 +707,7 @@ struct WorldImpl {
             }
             // Handlers may add components: walk by index.
             for (std::size_t k = 0; k < obj.ComponentCount(); ++k) {
-                if (!obj.ActiveInHierarchy()) break;
+                if (!obj.ActiveInTree()) break;
                 Component* comp = obj.ComponentAt(k);
                 if (comp->IsDestroying()) continue;
                 Collider* again = ev.other.Get();

@@ -947,7 +947,7 @@ void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    auto textureOf = [](const OverlayQuad& q) -> const Texture* { return dynamic_cast<const Texture*>(ObjectDB::Get(q.texture)); };
+    auto textureOf = [](const OverlayQuad& q) -> const Texture* { return dynamic_cast<const Texture*>(ObjectTable::Get(q.texture)); };
     auto sameState = [](const OverlayQuad& a, const OverlayQuad& b) {
         return a.texture == b.texture && a.clipped == b.clipped && (!a.clipped || a.clip == b.clip);
     };

@@ -126,7 +126,7 @@ TweenHandle TweenWorld::Create(TweenKind kind, TweenGetter getter, TweenSetter s
     return TweenHandle(index, s.generation);
 }
 
-bool TweenWorld::TargetGone(const Slot& s) const { return s.target && !ObjectDB::Alive(s.target); }
+bool TweenWorld::TargetGone(const Slot& s) const { return s.target && !ObjectTable::Alive(s.target); }
 
 void TweenWorld::MarkDead(Slot& s) {
     if (!s.live) return;
@@ -253,13 +253,13 @@ void TweenWorld::Step(std::uint32_t index, float dt) {
     Apply(s, Evaluate(s.ease, t));
 }
 
-void TweenWorld::Update(float deltaTime, float unscaledDeltaTime) {
+void TweenWorld::Update(float deltaTime, float unscaledDelta) {
     ++busy_;
     // Tweens created during the walk start next frame.
     const std::size_t n = order_.size();
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t index = order_[i];
-        Step(index, At(index).unscaled ? unscaledDeltaTime : deltaTime);
+        Step(index, At(index).unscaled ? unscaledDelta : deltaTime);
     }
     --busy_;
     if (busy_ == 0) Flush();

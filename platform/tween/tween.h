@@ -101,7 +101,7 @@ public:
     static void SetCurrent(TweenWorld* world);
 
     TweenHandle Create(TweenKind kind, TweenGetter getter, TweenSetter setter, const Vector4& end, float duration);
-    void Update(float deltaTime, float unscaledDeltaTime);
+    void Update(float deltaTime, float unscaledDelta);
 
     int Kill(ObjectId target, bool complete);  // every tween of that target, in creation order
     int KillAll();                              // without completing

@@ -156,7 +156,7 @@ void ContentFit::SetLayoutVertical() {
 void ContentFit::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
 
 void ArrangeGridLayouts(SceneObject& root) {
-    if (!root.ActiveInHierarchy()) return;
+    if (!root.ActiveInTree()) return;
     if (ContentFit* f = root.GetComponent<ContentFit>(); f && f->Enabled()) f->SetLayoutVertical();
     if (GridLayout* g = root.GetComponent<GridLayout>(); g && g->Enabled()) g->SetLayout();
     for (const auto& c : root.Children()) ArrangeGridLayouts(*c);

@@ -22,7 +22,7 @@ inline Graphic* FirstGraphic(const SceneObject& o) {
 // visit(Graphic&, const WalkState&, bool drawn): `drawn` is false for a mask's hidden graphic.
 template <class F>
 void Walk(SceneObject& o, WalkState st, F& visit) {
-    if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
+    if (!o.ActiveInTree() || o.IsDestroying()) return;
     if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->Enabled()) {
         if (g->IgnoreParentGroups()) {
             st.alpha = g->Alpha();

@@ -41,7 +41,7 @@ protected:
         eng::Input::Script().TouchUp(0, c, eng::ScriptTime::AtFrame(frame + 2));
         Seconds(0.1f);
     }
-    bool Interactable(const eng::Ref<eng::ui::Button>& b) { return b && b->Interactable() && b->Owner().ActiveInHierarchy(); }
+    bool Interactable(const eng::Ref<eng::ui::Button>& b) { return b && b->Interactable() && b->Owner().ActiveInTree(); }
     LevelEndScreen* Screen(bool won) {
         LevelManager* lm = LevelManager::Instance();
         return (won ? lm->continueGame : lm->retryButton)->GetComponent<LevelEndScreen>();

@@ -53,7 +53,7 @@ TEST_F(OutfitTest, ThePlayersSoldiersWearTheWornHatAndSkinAndTheAIsWearNothing) 
     Soldier* enemy = Spawn(Team::Enemy);
     ASSERT_NE(Hat(*player), nullptr);
     EXPECT_EQ(Hat(*player)->item.Get(), Item("Shop_Hat_Viking"));
-    EXPECT_TRUE(Hat(*player)->Owner().ActiveInHierarchy());
+    EXPECT_TRUE(Hat(*player)->Owner().ActiveInTree());
     EXPECT_EQ(Hat(*player)->GetTransform().LocalPosition(), eng::Vector3(0, 1.05f, 0)) << "placed as the item says";
     EXPECT_EQ(BodyMaterial(*player), Material("Material_Skin_Desert"));
     EXPECT_EQ(Hat(*enemy), nullptr);

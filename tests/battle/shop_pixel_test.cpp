@@ -127,7 +127,7 @@ TEST_F(ShopPicture, EveryTabShowsAsManyDistinctItemIconsAsItHoldsItems) {
 
         std::vector<std::vector<eng::Color>> icons;
         for (const auto& c : shop->Cells()) {
-            if (!c || !c->Owner().ActiveInHierarchy()) continue;
+            if (!c || !c->Owner().ActiveInTree()) continue;
             const eng::Rect r = eng::ui::RectOf(c->icon->Owner())->ScreenRect();
             ASSERT_GE(r.x, 0);
             ASSERT_LE(r.YMax(), kH);
@@ -155,15 +155,15 @@ TEST_F(ShopPicture, TheOpenedShopFillsItsPanelAndNoPriceOrCoinCoversAnItemIcon) 
         const eng::Rect panel = ScreenRect(shop->background->Owner());
         float low = 1e9f, high = -1e9f;
         for (const auto& c : shop->Cells()) {
-            if (!c || !c->Owner().ActiveInHierarchy()) continue;
+            if (!c || !c->Owner().ActiveInTree()) continue;
             const eng::Rect cell = ScreenRect(c->Owner()), icon = ScreenRect(c->icon->Owner());
             low = std::min(low, cell.y), high = std::max(high, cell.YMax());
             EXPECT_FALSE(Overlap(icon, ScreenRect(c->priceText->Owner()))) << "price over the icon";
             EXPECT_FALSE(Overlap(icon, ScreenRect(*c->coinIcon))) << "coin over the icon";
         }
         // Under the cells only the row of BUY or the selection's state, whichever shows.
-        const eng::SceneObject& row = shop->buyButton->Owner().ActiveInHierarchy() ? shop->buyButton->Owner() : shop->selectionStateText->Owner();
-        ASSERT_TRUE(row.ActiveInHierarchy()) << "BUY or the state line shows on opening";
+        const eng::SceneObject& row = shop->buyButton->Owner().ActiveInTree() ? shop->buyButton->Owner() : shop->selectionStateText->Owner();
+        ASSERT_TRUE(row.ActiveInTree()) << "BUY or the state line shows on opening";
         const eng::Rect r = ScreenRect(row);
         EXPECT_LT(low - r.YMax(), 80.0f) << "the buy row right under the grid";
         EXPECT_LT(r.y - panel.y, 120.0f) << "and the panel ends under it";
@@ -177,7 +177,7 @@ TEST_F(ShopPicture, ABuyItCannotAffordIsSlateWithALabelReadableAtFourAndAHalfToO
     ASSERT_FALSE(shop->Cells()[1]->IsUnlocked());
     shop->Cells()[1]->GetComponent<eng::ui::Button>()->Press();
     const Frame f = Draw("shop_buy_disabled");
-    ASSERT_TRUE(shop->buyButton->Owner().ActiveInHierarchy());
+    ASSERT_TRUE(shop->buyButton->Owner().ActiveInTree());
     const eng::Rect b = ScreenRect(shop->buyButton->Owner());
     const eng::Color face = f.At(static_cast<int>(b.x + 40), static_cast<int>(b.y + b.height * 0.5f));
     EXPECT_LT(std::fabs(face.r - face.b) + std::fabs(face.g - face.b), 0.2f) << "a grey-blue slate, no green: " << Rgb(face);

@@ -49,7 +49,7 @@ protected:
 
     // Presses a button once it takes presses (a card pops in, a bar fills first).
     bool Press(const eng::Ref<eng::ui::Button>& button, float within = 8) {
-        if (!RunUntil([&] { return button && button->Interactable() && button->Owner().ActiveInHierarchy(); }, within)) return false;
+        if (!RunUntil([&] { return button && button->Interactable() && button->Owner().ActiveInTree(); }, within)) return false;
         TapUiObject(*e, button->Owner());
         Seconds(0.1f);
         return true;

@@ -54,7 +54,7 @@ TEST_F(GalleryMenu, TheShippedLevelsShowAsCardsWithTheFirstOnePlayableAndSelecte
     for (int i = 0; i < gallery->NumberOfLevels(); ++i) {
         GalleryItem* card = gallery->Item(i);
         ASSERT_NE(card, nullptr) << i;
-        EXPECT_TRUE(card->Owner().ActiveInHierarchy());
+        EXPECT_TRUE(card->Owner().ActiveInTree());
         EXPECT_EQ(card->IsUnlocked(), i == 0);
         EXPECT_EQ(card->levelNumberText->Text(), std::to_string(i + 1));
         EXPECT_NE(card->icon->GetSprite(), nullptr) << "the level's badge";
@@ -75,12 +75,12 @@ TEST_F(GalleryMenu, BonusCardsWearARibbonLockedOnesAVeilAndALargeLockAndAllKeepC
         ASSERT_NE(card->bonusBadge, nullptr);
         const bool bonus = (i + 1) % gallery->CheckpointsPerStage() == 0;
         EXPECT_EQ(card->IsBonus(), bonus);
-        EXPECT_EQ(card->bonusBadge->ActiveInHierarchy(), bonus);
+        EXPECT_EQ(card->bonusBadge->ActiveInTree(), bonus);
         const eng::Rect r = eng::ui::RectOf(card->Owner())->ScreenRect();
         EXPECT_GE(r.x - panel.x, 40.0f);
         EXPECT_GE(panel.XMax() - r.XMax(), 40.0f);
         EXPECT_GE(panel.YMax() - r.YMax(), 40.0f);
-        EXPECT_EQ(card->lockIcon->ActiveInHierarchy(), !card->IsUnlocked());
+        EXPECT_EQ(card->lockIcon->ActiveInTree(), !card->IsUnlocked());
         if (card->IsUnlocked()) continue;
         const eng::SceneObject& veil = *card->lockIcon;
         EXPECT_NEAR(eng::ui::RectOf(veil)->ScreenRect().width, r.width, 1.0f) << "the veil covers the card";

@@ -100,7 +100,7 @@ protected:
         return n;
     }
     void Select(int k) { Cell(k)->GetComponent<eng::ui::Button>()->Press(); }
-    bool Shown(const eng::Ref<eng::ui::Button>& b) { return b && b->Owner().ActiveInHierarchy(); }
+    bool Shown(const eng::Ref<eng::ui::Button>& b) { return b && b->Owner().ActiveInTree(); }
     std::string Worn(const std::string& category) {
         CustomizationItem* i = shop->GetActiveCustomization(category);
         return i ? i->Name() : "";
@@ -340,7 +340,7 @@ TEST_F(ShopMenu, TheShopOpensOnTheWornItemAndSaysWhatItIs) {
         Open();
         ASSERT_NE(shop->SelectedItem(), nullptr) << "something is always selected on opening";
         EXPECT_EQ(shop->SelectedItem(), Cell(c.selected));
-        EXPECT_TRUE(shop->selectedItemHighlight->Owner().ActiveInHierarchy());
+        EXPECT_TRUE(shop->selectedItemHighlight->Owner().ActiveInTree());
         EXPECT_EQ(shop->SelectionState(), c.state);
         EXPECT_EQ(Shown(shop->buyButton), c.buy);
         EXPECT_EQ(shop->SelectionState().empty(), Shown(shop->buyButton)) << "the state line or BUY, never both, never neither";

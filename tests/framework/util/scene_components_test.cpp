@@ -221,7 +221,7 @@ TEST_F(Folder, SevenChildrenInGroupsOfThreeFillThreeNewRootsFromTheLastChildOn) 
     // World placement kept, and the children run as before.
     eng::Transform* c5 = groups[1]->GetTransform().GetChild(1);
     EXPECT_FLOAT_EQ(c5->Position().x, 15);
-    EXPECT_TRUE(c5->Owner().ActiveInHierarchy());
+    EXPECT_TRUE(c5->Owner().ActiveInTree());
     e.Frames(1);
     EXPECT_EQ(f->GetComponent<HierarchyFolderObject>(), nullptr);  // removed itself
 }
@@ -250,8 +250,8 @@ TEST_F(Folder, SetsTheChildrensActiveFlagsAsAskedBeforeMovingThem) {
         {S::DontChange, true, true, false},
         {S::True, true, true, true},
         {S::False, true, false, false},
-        {S::InheritFromActiveInHierarchy, true, true, false},
-        {S::InheritFromActiveInHierarchy, false, false, false},
+        {S::InheritFromActiveInTree, true, true, false},
+        {S::InheritFromActiveInTree, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));

@@ -17,7 +17,7 @@ struct Probe : Component {
     void OnActivated() override { g_log.push_back(tag + ".activated"); }
     void OnStart() override { g_log.push_back(tag + ".start"); }
     void OnUpdate() override { g_log.push_back(tag + ".update"); }
-    void OnLateUpdate() override { g_log.push_back(tag + ".late"); }
+    void OnAfterUpdate() override { g_log.push_back(tag + ".late"); }
     void OnDeactivated() override { g_log.push_back(tag + ".deactivated"); }
     void OnDestroyed() override { g_log.push_back(tag + ".destroyed"); }
     void Fields(Archive& ar) override { Field(ar, "tag", tag); }
@@ -97,7 +97,7 @@ TEST_F(Lifecycle, DisablingAComponentStopsItsUpdateOnly) {
     p->SetEnabled(false);
     e.Frames(1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.deactivated"}));
-    EXPECT_TRUE(o->ActiveInHierarchy());
+    EXPECT_TRUE(o->ActiveInTree());
 }
 
 TEST_F(Lifecycle, DestroyRunsDeactivatedThenDestroyedAtTheEndOfTheFrame) {

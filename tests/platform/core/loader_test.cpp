@@ -112,12 +112,12 @@ TEST_F(LoaderTest, BadDataFailsWithOneErrorNamingFileObjectAndField) {
     };
     for (auto& c : cases) {
         LogCapture log;
-        std::size_t before = ObjectDB::LiveCount();
+        std::size_t before = ObjectTable::LiveCount();
         auto o = Loader::ObjectFromJson(c.json, "bad.json");
         EXPECT_EQ(o, nullptr) << c.what;
         EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
         EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
-        EXPECT_EQ(ObjectDB::LiveCount(), before) << c.what << ": nothing partial stays";
+        EXPECT_EQ(ObjectTable::LiveCount(), before) << c.what << ": nothing partial stays";
     }
 }
 

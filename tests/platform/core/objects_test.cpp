@@ -138,16 +138,16 @@ TEST(Transform, SiblingOrderCanBeSetAndRead) {
     EXPECT_EQ(p->GetTransform().Find("b"), &kids[1]->GetTransform());
 }
 
-TEST(Activation, ActiveInHierarchyFollowsEveryAncestor) {
+TEST(Activation, ActiveInTreeFollowsEveryAncestor) {
     sftest::TestEngine e;
     SceneObject* p = e->CreateObject("P");
     SceneObject* c = e->CreateObject("C");
     c->GetTransform().SetParent(&p->GetTransform());
     p->SetActive(false);
     EXPECT_TRUE(c->ActiveSelf());
-    EXPECT_FALSE(c->ActiveInHierarchy());
+    EXPECT_FALSE(c->ActiveInTree());
     p->SetActive(true);
-    EXPECT_TRUE(c->ActiveInHierarchy());
+    EXPECT_TRUE(c->ActiveInTree());
 }
 
 TEST(Find, SkipsInactiveObjects) {

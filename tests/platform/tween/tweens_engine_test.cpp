@@ -13,12 +13,12 @@ namespace {
 // Aims like a launcher: a new rotation tween every frame, none killed.
 struct Aimer : Component {
     float yaw = 0;
-    float seenInLateUpdate = -1;
+    float seenInAfterUpdate = -1;
     void OnUpdate() override {
         yaw -= 2;
         Tween::Rotate(GetTransform(), Vector3(0, yaw, 0), 0.5f);
     }
-    void OnLateUpdate() override { seenInLateUpdate = GetTransform().EulerAngles().y; }
+    void OnAfterUpdate() override { seenInAfterUpdate = GetTransform().EulerAngles().y; }
 };
 
 class TweensEngineTest : public ::testing::Test {
@@ -63,12 +63,12 @@ TEST_F(TweensEngineTest, UnscaledTweensRunWhileTheGameIsPaused) {
     Time::SetScale(1);
 }
 
-TEST_F(TweensEngineTest, NewestRotationTweenWinsWithinTheFrameBeforeLateUpdates) {
+TEST_F(TweensEngineTest, NewestRotationTweenWinsWithinTheFrameBeforeAfterUpdates) {
     SceneObject* catapult = e->CreateObject("Catapult");
     auto* aimer = catapult->AddComponent<Aimer>();
     e.Frames(30, 1.0f / 60);
     EXPECT_GT(Tween::ActiveCount(), 25u) << "old tweens are not killed";
-    EXPECT_NEAR(aimer->seenInLateUpdate, catapult->GetTransform().EulerAngles().y, 1e-4f)
+    EXPECT_NEAR(aimer->seenInAfterUpdate, catapult->GetTransform().EulerAngles().y, 1e-4f)
         << "late updates see this frame's tween step";
     // Stop aiming; the newest tween (yaw -60) settles last.
     aimer->SetEnabled(false);
