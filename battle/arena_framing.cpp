@@ -28,7 +28,7 @@ void AddBoxCorners(const eng::Bounds& b, std::vector<Vector3>& out) {
 }
 
 void AddRenderers(const eng::SceneObject& o, std::vector<Vector3>& out) {
-    if (auto* r = o.GetComponent<eng::MeshRenderer>()) AddBoxCorners(r->WorldBounds(), out);
+    if (auto* r = o.GetComponent<eng::MeshDrawer>()) AddBoxCorners(r->WorldBounds(), out);
     const eng::Transform& t = o.GetTransform();
     for (int i = 0; i < t.ChildCount(); ++i)
         if (eng::Transform* c = t.GetChild(i); c && c->Owner().ActiveSelf()) AddRenderers(c->Owner(), out);

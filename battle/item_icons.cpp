@@ -32,18 +32,18 @@ void SetLayerTree(eng::SceneObject& o, int layer) {
     for (const auto& child : o.Children()) SetLayerTree(*child, layer);
 }
 
-void CollectRenderers(eng::SceneObject& o, std::vector<eng::MeshRenderer*>& out) {
-    if (auto* r = o.GetComponent<eng::MeshRenderer>()) out.push_back(r);
+void CollectRenderers(eng::SceneObject& o, std::vector<eng::MeshDrawer*>& out) {
+    if (auto* r = o.GetComponent<eng::MeshDrawer>()) out.push_back(r);
     for (const auto& child : o.Children()) CollectRenderers(*child, out);
 }
 
-eng::MeshRenderer* AddMesh(eng::SceneObject& parent, const char* name, const char* mesh, const char* material, Vector3 position,
+eng::MeshDrawer* AddMesh(eng::SceneObject& parent, const char* name, const char* mesh, const char* material, Vector3 position,
                            Vector3 scale) {
     eng::SceneObject* o = eng::CreateObject(name);
     o->GetTransform().SetParent(&parent.GetTransform(), false);
     o->GetTransform().SetLocalPosition(position);
     o->GetTransform().SetLocalScale(scale);
-    auto* r = o->AddComponent<eng::MeshRenderer>();
+    auto* r = o->AddComponent<eng::MeshDrawer>();
     r->mesh = eng::Resources::Load<eng::Mesh>(mesh);
     r->SetSharedMaterial(eng::Resources::Load<eng::Material>(material));
     return r;
@@ -63,7 +63,7 @@ Subject Soldier(CustomizationItem* item, bool bust) {
     Subject s;
     s.root = eng::CreateObject("IconSoldier");
     s.root->GetTransform().SetPosition(kStageOrigin);
-    eng::MeshRenderer* body = AddMesh(*s.root, "Body", "Soldier", "Material_Soldier_Alliance", Vector3(0, -0.6f, 0), Vector3(1));
+    eng::MeshDrawer* body = AddMesh(*s.root, "Body", "Soldier", "Material_Soldier_Alliance", Vector3(0, -0.6f, 0), Vector3(1));
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(*body);
     if (auto* texture = dynamic_cast<CustomizationTexture*>(item)) texture->ApplyTo(*body);
     // A pistol in hand, as every soldier starts, and the side's ring at its feet.
@@ -80,10 +80,10 @@ Subject Soldier(CustomizationItem* item, bool bust) {
         s.focus.center = kStageOrigin + Vector3(0, 0.86f, 0.02f);
         s.focus.extents = Vector3(0.3f, 0.3f, 0.3f);
         s.hasFocus = true;
-        std::vector<eng::MeshRenderer*> parts;
+        std::vector<eng::MeshDrawer*> parts;
         for (const auto& child : s.root->Children())
             if (child->Name() != "Body" && child->Name() != "Pistol" && child->Name() != kMarker) CollectRenderers(*child, parts);
-        for (eng::MeshRenderer* r : parts) {
+        for (eng::MeshDrawer* r : parts) {
             const eng::Bounds b = r->WorldBounds();
             s.focus.Encapsulate(b.Min());
             s.focus.Encapsulate(b.Max());
@@ -97,7 +97,7 @@ Subject Capsule(CustomizationItem* item) {
     Subject s;
     s.root = eng::CreateObject("IconCapsule");
     s.root->GetTransform().SetPosition(kStageOrigin);
-    eng::MeshRenderer* body = AddMesh(*s.root, "Body", "Capsule", "Blue", Vector3(0), Vector3(0.8f, 0.6f, 0.8f));
+    eng::MeshDrawer* body = AddMesh(*s.root, "Body", "Capsule", "Blue", Vector3(0), Vector3(0.8f, 0.6f, 0.8f));
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(*body);
     AddMesh(*s.root, kMarker, "Cylinder", "Blue", Vector3(0), Vector3(0.88f, 0.18f, 0.88f));  // the side's band
     s.root->GetTransform().SetLocalEulerAngles(Vector3(0, 0, -20));
@@ -111,11 +111,11 @@ Subject Stage(const std::string& category, CustomizationItem* item, bool bust) {
 
 // Frames the subject from the view direction with an orthographic camera.
 void Frame(eng::Camera& camera, Subject& s) {
-    std::vector<eng::MeshRenderer*> renderers;
+    std::vector<eng::MeshDrawer*> renderers;
     CollectRenderers(*s.root, renderers);
     eng::Bounds all;
     bool first = true;
-    for (eng::MeshRenderer* r : renderers) {
+    for (eng::MeshDrawer* r : renderers) {
         const eng::Bounds b = r->WorldBounds();
         if (first) all = b;
         all.Encapsulate(b.Min());

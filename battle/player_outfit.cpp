@@ -13,7 +13,7 @@ OutfitPiece* FindPiece(eng::Transform& t) {
     return nullptr;
 }
 
-void ApplyMaterial(CustomizationItem* item, eng::MeshRenderer& renderer) {
+void ApplyMaterial(CustomizationItem* item, eng::MeshDrawer& renderer) {
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(renderer);
     else if (auto* texture = dynamic_cast<CustomizationTexture*>(item)) texture->ApplyTo(renderer);
 }
@@ -41,7 +41,7 @@ SideMarker* FindMarker(eng::Transform& t) {
 
 void ApplyToTree(CustomizationItem* item, eng::SceneObject& o) {
     if (o.GetComponent<SideMarker>()) return;  // the side's colour stays
-    if (auto* r = o.GetComponent<eng::MeshRenderer>()) ApplyMaterial(item, *r);
+    if (auto* r = o.GetComponent<eng::MeshDrawer>()) ApplyMaterial(item, *r);
     for (const auto& child : o.Children()) ApplyToTree(item, *child);
 }
 
@@ -60,7 +60,7 @@ void SideMarker::Fields(eng::Archive& ar) {
 
 void SideMarker::Show(bool ofAlliance) {
     const eng::Ref<eng::Material>& m = ofAlliance ? alliance : enemy;
-    if (eng::MeshRenderer* r = _renderer.Get(); r && m) r->SetSharedMaterial(m);
+    if (eng::MeshDrawer* r = _renderer.Get(); r && m) r->SetSharedMaterial(m);
 }
 
 void PlayerOutfit::Dress(Soldier& soldier) {
@@ -71,7 +71,7 @@ void PlayerOutfit::Dress(Soldier& soldier) {
         return;
     }
     WearHat(t, Worn(kHats));
-    if (eng::MeshRenderer* body = soldier._renderer.Get()) ApplyMaterial(Worn(kSkins), *body);
+    if (eng::MeshDrawer* body = soldier._renderer.Get()) ApplyMaterial(Worn(kSkins), *body);
 }
 
 void PlayerOutfit::DressCapsule(eng::SceneObject& root) {
@@ -97,5 +97,5 @@ void PlayerOutfit::Refresh() {
     CustomizationItem* item = Worn(kCapsules);
     if (!item) return;
     for (const auto& r : capsuleRenderers)
-        if (eng::MeshRenderer* m = r.Get()) ApplyMaterial(item, *m);
+        if (eng::MeshDrawer* m = r.Get()) ApplyMaterial(item, *m);
 }

@@ -31,7 +31,7 @@ public:
 
     // Scene data: renderers in the scene that show the player's capsule (the one in the
     // catapult); they follow the worn capsule live, so a preview in the shop shows on them.
-    std::vector<eng::Ref<eng::MeshRenderer>> capsuleRenderers;
+    std::vector<eng::Ref<eng::MeshDrawer>> capsuleRenderers;
 
     void Fields(eng::Archive& ar) override;
     void OnStart() override;
@@ -46,7 +46,7 @@ private:
 // soldier, which can serve either side, Dress gives it the colour of the side it joins.
 class SideMarker : public eng::Component {
 public:
-    eng::Ref<eng::MeshRenderer> _renderer;
+    eng::Ref<eng::MeshDrawer> _renderer;
     eng::Ref<eng::Material> alliance;
     eng::Ref<eng::Material> enemy;
 

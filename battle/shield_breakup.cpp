@@ -36,14 +36,14 @@ float ShieldBreakup::NextRandom() {
 
 void ShieldBreakup::OnStart() {
     shield_ = eng::Ref<ShieldCommon>(GetComponent<ShieldCommon>());
-    renderer_ = eng::Ref<eng::MeshRenderer>(GetComponent<eng::MeshRenderer>());
+    renderer_ = eng::Ref<eng::MeshDrawer>(GetComponent<eng::MeshDrawer>());
     rng_ ^= static_cast<std::uint32_t>(Id().index) * 2654435761u;
     MakePieces();
 }
 
 void ShieldBreakup::MakePieces() {
     const int columns = std::max(1, _columns), rows = std::max(1, _rows);
-    eng::MeshRenderer* shieldRenderer = renderer_.Get();
+    eng::MeshDrawer* shieldRenderer = renderer_.Get();
     const eng::Bounds box = shieldRenderer ? shieldRenderer->WorldBounds() : eng::Bounds{GetTransform().Position(), Vector3(0.5f)};
     const Vector3 size = box.Size();
     tileSize_ = Vector3(size.x / static_cast<float>(columns), size.y / static_cast<float>(rows), size.z);
@@ -61,7 +61,7 @@ void ShieldBreakup::MakePieces() {
                              box.center.z);
             piece->GetTransform().SetPosition(f.home);
             piece->GetTransform().SetLocalScale(tileSize_);
-            auto* mr = piece->AddComponent<eng::MeshRenderer>();
+            auto* mr = piece->AddComponent<eng::MeshDrawer>();
             mr->mesh = mesh;
             mr->SetSharedMaterial(material);
             piece->SetLayer(Owner().Layer());
@@ -74,7 +74,7 @@ void ShieldBreakup::MakePieces() {
 void ShieldBreakup::Fall() {
     broken_ = true;
     fallTime_ = eng::Time::Now();
-    if (eng::MeshRenderer* r = renderer_.Get()) r->SetEnabled(false);
+    if (eng::MeshDrawer* r = renderer_.Get()) r->SetEnabled(false);
     for (const auto& o : _hideOnFall)
         if (o) o->SetActive(false);
     if (eng::ParticleSystem* burst = _burst.Get()) {

@@ -58,7 +58,7 @@ private:
     float NextRandom();  // [0, 1)
 
     eng::Ref<ShieldCommon> shield_;
-    eng::Ref<eng::MeshRenderer> renderer_;
+    eng::Ref<eng::MeshDrawer> renderer_;
     std::vector<eng::Ref<eng::SceneObject>> pieces_;
     std::vector<Flight> flights_;
     eng::Vector3 tileSize_{1};

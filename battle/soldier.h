@@ -44,7 +44,7 @@ class Soldier : public eng::Component, public ITarget {
 public:
     // Serialized (blueprint data).
     std::vector<eng::Ref<eng::SceneObject>> _gunSceneObjects;  // gun objects in GunType order
-    eng::Ref<eng::MeshRenderer> _renderer;                     // takes the side's material
+    eng::Ref<eng::MeshDrawer> _renderer;                     // takes the side's material
     bool _isBase = false;                                      // a base is never demolished by damage
 
     // The roster it was registered in (written by its spawner).

@@ -9,7 +9,7 @@ constexpr float kRepathSqr = 0.5f * 0.5f;
 }
 
 void SoldierNavigation::Bind(eng::SceneObject& owner) {
-    agent_ = eng::Ref<eng::NavMeshAgent>(owner.GetComponent<eng::NavMeshAgent>());
+    agent_ = eng::Ref<eng::NavigationAgent>(owner.GetComponent<eng::NavigationAgent>());
     if (agent_) {
         agent_->SetUpdatePosition(false);
         agent_->SetUpdateRotation(false);

@@ -22,12 +22,12 @@ public:
     eng::Vector3 DesiredVelocity(const eng::Vector3& position, float speed) const;
     void SetSimulatedPosition(const eng::Vector3& position);
     [[nodiscard]] bool IsStopped() const;
-    eng::NavMeshAgent* Agent() const { return UsesAgent() ? agent_.Get() : nullptr; }
+    eng::NavigationAgent* Agent() const { return UsesAgent() ? agent_.Get() : nullptr; }
 
 private:
     [[nodiscard]] bool UsesAgent() const { return agent_ && eng::NavigationSystem::Current(); }
 
-    eng::Ref<eng::NavMeshAgent> agent_;
+    eng::Ref<eng::NavigationAgent> agent_;
     eng::Vector3 destination_{0};
     eng::Vector3 carried_{0};
     eng::Vector3 sent_{0};     // the destination of the agent's latest request  // the agent's desired velocity before its latest request

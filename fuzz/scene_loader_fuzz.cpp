@@ -43,7 +43,7 @@ const char* kSeedScene = R"({"settings": {"navigation": {"agentRadius": 0.4, "ce
    "components": [{"type": "CapsuleCollider", "radius": 0.3, "height": 1.5, "direction": 1}, {"type": "Rigidbody"}]},
   {"name": "Walker", "position": [-5, 0, -5], "components": [
     {"type": "CharacterController", "center": [0, 1, 0], "radius": 0.4, "height": 1.8},
-    {"type": "NavMeshAgent", "speed": 4, "radius": 0.4, "updatePosition": false}],
+    {"type": "NavigationAgent", "speed": 4, "radius": 0.4, "updatePosition": false}],
    "children": [{"name": "Hand", "position": [0.3, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]}]},
   {"blueprint": "Crate", "name": "Crate1", "position": [3, 1, 3]},
   {"name": "Ramp", "components": [{"type": "MeshCollider", "vertices": [[0, 0, 0], [4, 0, 0], [0, 1, 4]], "indices": [0, 1, 2]}]}

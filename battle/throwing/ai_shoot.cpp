@@ -137,8 +137,8 @@ void AIShoot::TargetSelection() {
 }
 
 eng::Routine AIShoot::ShowLine() {
-    eng::LineRenderer* lr = shootMgr ? shootMgr->GetComponent<eng::LineRenderer>() : nullptr;
-    eng::Ref<eng::LineRenderer> line(lr);
+    eng::LineDrawer* lr = shootMgr ? shootMgr->GetComponent<eng::LineDrawer>() : nullptr;
+    eng::Ref<eng::LineDrawer> line(lr);
     if (lr) lr->SetEnabled(true);
     co_await eng::WaitForSeconds(2.0f);
     if (line) line->SetEnabled(false);

@@ -17,14 +17,14 @@ void ArcDots::Fields(eng::Archive& ar) {
 }
 
 void ArcDots::OnStart() {
-    line_ = eng::Ref<eng::LineRenderer>(GetComponent<eng::LineRenderer>());
+    line_ = eng::Ref<eng::LineDrawer>(GetComponent<eng::LineDrawer>());
     eng::Ref<eng::Mesh> mesh = _dotMesh ? _dotMesh : eng::Resources::Load<eng::Mesh>("Sphere");
     const auto n = static_cast<std::size_t>(std::max(0, _maxDots));
     dots_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         eng::SceneObject* o = eng::CreateObject(Owner().Name() + " Dot");
         o->SetLayer(Owner().Layer());
-        auto* r = o->AddComponent<eng::MeshRenderer>();
+        auto* r = o->AddComponent<eng::MeshDrawer>();
         r->mesh = mesh;
         r->SetSharedMaterial(_dotMaterial);
         o->SetActive(false);
@@ -39,7 +39,7 @@ void ArcDots::Show(int count) {
 }
 
 void ArcDots::OnAfterUpdate() {
-    eng::LineRenderer* lr = line_.Get();
+    eng::LineDrawer* lr = line_.Get();
     if (!lr || !lr->IsActiveAndEnabled() || lr->positionCount() < 2 || dots_.empty() || _spacing <= 0) {
         Show(0);
         return;

@@ -42,7 +42,7 @@ public:
 private:
     void Show(int count);
 
-    eng::Ref<eng::LineRenderer> line_;
+    eng::Ref<eng::LineDrawer> line_;
     std::vector<eng::Ref<eng::SceneObject>> dots_;
     int visible_ = 0;
 };

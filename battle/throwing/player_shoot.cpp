@@ -43,7 +43,7 @@ void PlayerShoot::OnUpdate() {
 
 void PlayerShoot::HideLine() {
     if (eng::SceneObject* m = shootMgr.Get())
-        if (auto* lr = m->GetComponent<eng::LineRenderer>()) lr->SetEnabled(false);
+        if (auto* lr = m->GetComponent<eng::LineDrawer>()) lr->SetEnabled(false);
 }
 
 void PlayerShoot::PlayerShootProjectile() {

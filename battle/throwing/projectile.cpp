@@ -54,7 +54,7 @@ void SoldierCapsule::PickUpWeapon() {
 eng::Routine SoldierCapsule::SpawnNewProjectile() {
     if (!AtRest() || !allowSpawningSoldiers) co_return;
     for (auto& r : childMR)
-        if (eng::MeshRenderer* m = r.Get()) m->SetEnabled(false);
+        if (eng::MeshDrawer* m = r.Get()) m->SetEnabled(false);
     if (spawnOnce) {
         if (eng::SceneObject* bp = projectileChild.Get()) {
             eng::SceneObject* pod = eng::Instantiate(*bp);

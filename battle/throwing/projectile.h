@@ -35,7 +35,7 @@ public:
     std::vector<eng::Ref<SoldierTypeConfig>> _configs;
     std::vector<eng::Ref<SoldierInfo>> _infos;  // [0]: the squad's side
     eng::Ref<eng::SceneObject> projectileChild;  // pod blueprint, with an animator
-    std::vector<eng::Ref<eng::MeshRenderer>> childMR;
+    std::vector<eng::Ref<eng::MeshDrawer>> childMR;
     bool spawnOnce = true;
     eng::Ref<AreaPlacer> areaPlacer;
 

@@ -29,9 +29,9 @@ void BallisticThrow::OnStart() {
 void BallisticThrow::InitializeComponents() {
     shootPoint = eng::Ref<eng::SceneObject>(&Owner());
     archObj.clear();
-    auto* lr = GetComponent<eng::LineRenderer>();
-    if (!lr) lr = Owner().AddComponent<eng::LineRenderer>();  // the required companion
-    line = eng::Ref<eng::LineRenderer>(lr);
+    auto* lr = GetComponent<eng::LineDrawer>();
+    if (!lr) lr = Owner().AddComponent<eng::LineDrawer>();  // the required companion
+    line = eng::Ref<eng::LineDrawer>(lr);
     lineMaterial_ = std::make_unique<eng::Material>("Sprites/Default");
     lr->material = eng::Ref<eng::Material>(lineMaterial_.get());
     ApplyLineLook();
@@ -52,7 +52,7 @@ void BallisticThrow::InitializeVariables() {
 
 // The line's point 0 is the landing point, so the start settings sit at its end.
 void BallisticThrow::ApplyLineLook() {
-    eng::LineRenderer* lr = line.Get();
+    eng::LineDrawer* lr = line.Get();
     if (!lr) return;
     lr->startWidth = endLineWidth;
     lr->endWidth = startLineWidth;
@@ -92,11 +92,11 @@ void BallisticThrow::CheckVector(const Vector3& wanted) {
     }
     shootVec = ConvertVectorToVector3(spdVec, throwAngle, hitPos);
     if (showTrajectory) DisplayTrajectory(hitPos);
-    else if (eng::LineRenderer* lr = line.Get()) lr->SetPositionCount(0);
+    else if (eng::LineDrawer* lr = line.Get()) lr->SetPositionCount(0);
 }
 
 void BallisticThrow::DisplayTrajectory(const Vector3& hitPos) {
-    eng::LineRenderer* lr = line.Get();
+    eng::LineDrawer* lr = line.Get();
     if (lr) lr->SetEnabled(true);
     for (auto& o : archObj)
         if (eng::SceneObject* so = o.Get()) eng::Destroy(so);

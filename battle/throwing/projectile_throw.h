@@ -47,7 +47,7 @@ public:
 
     float SpeedOfLastAim() const { return spdVec; }
     eng::Vector3 LaunchVelocity() const { return shootVec; }
-    eng::LineRenderer* Line() const { return line.Get(); }
+    eng::LineDrawer* Line() const { return line.Get(); }
     const std::vector<eng::Vector3>& ArcSamples() const { return points_; }  // landing point first
 
 public:
@@ -76,7 +76,7 @@ protected:
     float spdVec = 0;
     std::vector<eng::Ref<eng::SceneObject>> archObj;
     eng::Vector3 shootVec{0};
-    eng::Ref<eng::LineRenderer> line;
+    eng::Ref<eng::LineDrawer> line;
 
 private:
     std::unique_ptr<eng::Material> lineMaterial_;

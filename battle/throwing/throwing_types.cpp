@@ -13,8 +13,8 @@ void RegisterThrowingTypes() {
     eng::RegisterComponent<ProjectileThrow>("ProjectileThrow");
     eng::RegisterComponent<ArcDots>("ArcDots");
     eng::RegisterComponent<AIProjectileThrow>("AIProjectileThrow");
-    eng::RequireComponent<ProjectileThrow, eng::LineRenderer>();
-    eng::RequireComponent<AIProjectileThrow, eng::LineRenderer>();
+    eng::RequireComponent<ProjectileThrow, eng::LineDrawer>();
+    eng::RequireComponent<AIProjectileThrow, eng::LineDrawer>();
     eng::RegisterComponent<TouchControl>("TouchControl");
     eng::RegisterComponent<PlayerShoot>("PlayerShoot");
     eng::RegisterComponent<FakeProjectileSpawner>("FakeProjectileSpawner");

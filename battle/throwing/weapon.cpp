@@ -33,13 +33,13 @@ void Weapon::Fields(eng::Archive& ar) {
 
 void RocketLauncherDisabler::OnStart() {
     mc = eng::Ref<eng::MeshCollider>(GetComponent<eng::MeshCollider>());
-    mr = eng::Ref<eng::MeshRenderer>(GetComponent<eng::MeshRenderer>());
+    mr = eng::Ref<eng::MeshDrawer>(GetComponent<eng::MeshDrawer>());
 }
 
 void RocketLauncherDisabler::DisableRocketHead() {
     // The head may be asked before its first frame (a weapon taken at once).
     if (!mc) mc = eng::Ref<eng::MeshCollider>(GetComponent<eng::MeshCollider>());
-    if (!mr) mr = eng::Ref<eng::MeshRenderer>(GetComponent<eng::MeshRenderer>());
+    if (!mr) mr = eng::Ref<eng::MeshDrawer>(GetComponent<eng::MeshDrawer>());
     if (mc) mc->SetEnabled(false);
     if (mr) mr->SetEnabled(false);
 }

@@ -35,7 +35,7 @@ public:
 
 private:
     eng::Ref<eng::MeshCollider> mc;
-    eng::Ref<eng::MeshRenderer> mr;
+    eng::Ref<eng::MeshDrawer> mr;
 };
 
 // Spin, lifetime, pick-up and removal. Runs before the capsules every frame (a lower

@@ -45,13 +45,13 @@ constexpr int kRaysPerStep = 1000;
 // then hand the mover's position back to the agent.
 struct Walker : Component {
     Ref<CharacterController> mover;
-    Ref<NavMeshAgent> agent;
+    Ref<NavigationAgent> agent;
     Vector3 targets[2];
     int leg = 0;
     float speed = 3.0f;
 
     void OnUpdate() override {
-        NavMeshAgent* a = agent.Get();
+        NavigationAgent* a = agent.Get();
         CharacterController* cc = mover.Get();
         Vector3 pos = GetTransform().Position();
         Vector3 to = targets[leg] - pos;
@@ -132,7 +132,7 @@ void BattlePhysics(benchmark::State& state) {
             cc->SetRadius(0.4f);
             cc->SetHeight(1.8f);
             cc->SetCenter({0, 0.9f, 0});
-            auto* agent = o->AddComponent<NavMeshAgent>();
+            auto* agent = o->AddComponent<NavigationAgent>();
             agent->SetRadius(0.4f);
             agent->SetSpeed(3);
             agent->SetUpdatePosition(false);

@@ -91,8 +91,8 @@ void BM_BattleFrameWithout(benchmark::State& state) {
         state.SkipWithError("no EGL device for offscreen rendering");
         return;
     }
-    const std::vector<eng::MeshRenderer*> all(eng::MeshRenderer::All().begin(), eng::MeshRenderer::All().end());
-    for (eng::MeshRenderer* r : all) {
+    const std::vector<eng::MeshDrawer*> all(eng::MeshDrawer::All().begin(), eng::MeshDrawer::All().end());
+    for (eng::MeshDrawer* r : all) {
         const std::string& name = r->Owner().Name();
         const bool gun = name == "Gun", soldier = name.rfind("Soldier", 0) == 0;
         if (piece == Piece::Shadows) r->shadowRadius = 0;

@@ -20,7 +20,7 @@ const std::string& PropertyFor(const eng::Material& m, const CustomizationTextur
 
 }  // namespace
 
-bool CustomizationMaterial::ApplyTo(eng::MeshRenderer& renderer) const {
+bool CustomizationMaterial::ApplyTo(eng::MeshDrawer& renderer) const {
     if (m_materials.empty()) return false;
     if (m_materials.size() == 1 && m_materials.front().MaterialIndex <= 0) {
         eng::Material* m = m_materials.front().Material.GetObject<eng::Material>();
@@ -42,7 +42,7 @@ bool CustomizationMaterial::ApplyTo(eng::MeshRenderer& renderer) const {
     return changed;
 }
 
-bool CustomizationTexture::ApplyTo(eng::MeshRenderer& renderer) const {
+bool CustomizationTexture::ApplyTo(eng::MeshDrawer& renderer) const {
     if (m_textures.empty()) {
         renderer.SetEnabled(false);  // an empty texture item hides the part
         return true;

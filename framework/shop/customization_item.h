@@ -13,7 +13,7 @@
 
 namespace eng {
 class Material;
-class MeshRenderer;
+class MeshDrawer;
 class Texture;
 namespace ui {
 class Sprite;
@@ -96,7 +96,7 @@ public:
     const std::vector<MaterialData>& Materials() const { return m_materials; }
     eng::Material* Material() const;  // of the first record; none without records
     // Puts the materials on the renderer; answers whether anything changed.
-    bool ApplyTo(eng::MeshRenderer& renderer) const;
+    bool ApplyTo(eng::MeshDrawer& renderer) const;
 
     void Fields(eng::Archive& ar) override;
 
@@ -116,7 +116,7 @@ public:
     };
     const std::vector<TextureData>& Textures() const { return m_textures; }
     eng::Texture* Texture() const;  // of the first record; none without records
-    bool ApplyTo(eng::MeshRenderer& renderer) const;
+    bool ApplyTo(eng::MeshDrawer& renderer) const;
 
     void Fields(eng::Archive& ar) override;
 

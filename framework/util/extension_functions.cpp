@@ -46,12 +46,12 @@ eng::TweenHandle ExtensionFunctions::DOColor(eng::ui::Graphic& graphic, const en
         .SetTarget(graphic);
 }
 
-eng::TweenHandle ExtensionFunctions::DOBlendShapeWeight(eng::SkinnedMeshRenderer& renderer, int index, float target, float duration) {
-    eng::Ref<eng::SkinnedMeshRenderer> r(&renderer);
+eng::TweenHandle ExtensionFunctions::DOBlendShapeWeight(eng::SkinnedMeshDrawer& renderer, int index, float target, float duration) {
+    eng::Ref<eng::SkinnedMeshDrawer> r(&renderer);
     const float remembered = renderer.GetBlendShapeWeight(index);
     return eng::Tween::To([remembered] { return remembered; },
                           [r, index](float w) {
-                              if (eng::SkinnedMeshRenderer* p = r.Get()) p->SetBlendShapeWeight(index, w);
+                              if (eng::SkinnedMeshDrawer* p = r.Get()) p->SetBlendShapeWeight(index, w);
                           },
                           target, duration)
         .SetTarget(renderer);

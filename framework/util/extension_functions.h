@@ -60,7 +60,7 @@ public:
     static eng::TweenHandle DOBlendableAlpha(eng::ui::Graphic& graphic, float alpha, float duration);
     // From the colour at the start to `color`.
     static eng::TweenHandle DOColor(eng::ui::Graphic& graphic, const eng::Color& color, float duration);
-    static eng::TweenHandle DOBlendShapeWeight(eng::SkinnedMeshRenderer& renderer, int index, float target, float duration);
+    static eng::TweenHandle DOBlendShapeWeight(eng::SkinnedMeshDrawer& renderer, int index, float target, float duration);
 
     // Flashes the button red and swells it once (0.24 s there and back) on unscaled time.
     // A second call completes the first, so it starts from the rest colour and size.

@@ -14,7 +14,7 @@ void MaterialTextureOffsetAnimator::OnCreated() {
         eng::Destroy(this);
         return;
     }
-    if (eng::MeshRenderer* r = GetComponent<eng::MeshRenderer>()) {
+    if (eng::MeshDrawer* r = GetComponent<eng::MeshDrawer>()) {
         material = r->GetMaterial();
         renderer_ = eng::Ref<eng::Component>(r);
     }

@@ -71,7 +71,7 @@ void SaveCache(const std::filesystem::path& path, std::uint64_t hash, const NavM
         Log::Warning("Navigation mesh cache not written: " + error);
 }
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
+dtCrowdAgentParams ParamsOf(const NavigationAgent& a) {
     dtCrowdAgentParams p{};
     p.radius = std::max(a.Radius(), 0.01f);
     p.height = std::max(a.Height(), 0.01f);
@@ -114,7 +114,7 @@ NavigationSystem::NavigationSystem() {
 }
 
 NavigationSystem::~NavigationSystem() {
-    for (NavMeshAgent* a : agents_) {
+    for (NavigationAgent* a : agents_) {
         a->index_ = -1;
         a->queued_ = false;
     }
@@ -131,7 +131,7 @@ void NavigationSystem::OnSceneLoaded(Scene& scene) {
     ResetCrowd();
     bakePending_ = true;
     // Agents that live across the load wait for the new mesh.
-    for (NavMeshAgent* a : agents_) a->queued_ = true;
+    for (NavigationAgent* a : agents_) a->queued_ = true;
 }
 
 void NavigationSystem::OnSceneUnloading(Scene&) {}
@@ -193,7 +193,7 @@ bool NavigationSystem::Bake() {
     ResetCrowd();
     // Agents that became active before the mesh existed join now (or learn there is none).
     for (std::size_t i = 0; i < agents_.size(); ++i) {
-        NavMeshAgent* a = agents_[i];
+        NavigationAgent* a = agents_[i];
         a->queued_ = false;
         if (mesh_) AddToCrowd(*a);
         else a->WarnNoMesh();
@@ -207,7 +207,7 @@ void NavigationSystem::ResetCrowd() {
         ++s.generation;
         s.owner = nullptr;
     }
-    for (NavMeshAgent* a : agents_) a->index_ = -1;
+    for (NavigationAgent* a : agents_) a->index_ = -1;
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
     if (!mesh_) return;
@@ -239,10 +239,10 @@ void NavigationSystem::ResetCrowd() {
 }
 
 void NavigationSystem::HashAgents(StateHasher& h) const {
-    for (const NavMeshAgent* a : agents_) h.Add(a->NextPosition());
+    for (const NavigationAgent* a : agents_) h.Add(a->NextPosition());
 }
 
-bool NavigationSystem::AgentValid(const NavMeshAgent& a) const {
+bool NavigationSystem::AgentValid(const NavigationAgent& a) const {
     if (!crowd_ || a.index_ < 0 || static_cast<std::size_t>(a.index_) >= slots_.size()) return false;
     const Slot& s = slots_[static_cast<std::size_t>(a.index_)];
     return s.owner == &a && s.generation == a.generation_;
@@ -252,7 +252,7 @@ bool NavigationSystem::SamplePosition(const Vector3& p, Vector3& out, float sear
     return mesh_ && mesh_->SamplePosition(p, out, searchRadius);
 }
 
-void NavigationSystem::Activate(NavMeshAgent& a) {
+void NavigationSystem::Activate(NavigationAgent& a) {
     if (std::find(agents_.begin(), agents_.end(), &a) == agents_.end()) agents_.push_back(&a);
     a.position_ = a.GetTransform().Position();
     a.syncedVersion_ = a.GetTransform().Version();
@@ -265,7 +265,7 @@ void NavigationSystem::Activate(NavMeshAgent& a) {
     }
 }
 
-void NavigationSystem::AddToCrowd(NavMeshAgent& a) {
+void NavigationSystem::AddToCrowd(NavigationAgent& a) {
     if (!crowd_) return;
     dtPolyRef ref = 0;
     Vector3 start;
@@ -290,7 +290,7 @@ void NavigationSystem::AddToCrowd(NavMeshAgent& a) {
     if (a.hasDestination_ && !a.stopped_) a.Request();
 }
 
-void NavigationSystem::Deactivate(NavMeshAgent& a) {
+void NavigationSystem::Deactivate(NavigationAgent& a) {
     auto it = std::find(agents_.begin(), agents_.end(), &a);
     if (it != agents_.end()) agents_.erase(it);
     if (AgentValid(a)) {
@@ -306,13 +306,13 @@ void NavigationSystem::Deactivate(NavMeshAgent& a) {
 void NavigationSystem::UpdateAgents(float dt) {
     if (!crowd_ || agents_.empty()) return;
     // Agents that drive their transform follow it when code moves it.
-    for (NavMeshAgent* a : agents_) {
+    for (NavigationAgent* a : agents_) {
         if (!a->updatePosition_ || !AgentValid(*a)) continue;
         const Transform& t = a->GetTransform();
         if (t.Version() != a->syncedVersion_) a->SetNextPosition(t.Position());
     }
     if (dt > 0) crowd_->update(dt, nullptr);
-    for (NavMeshAgent* a : agents_) {
+    for (NavigationAgent* a : agents_) {
         if (!AgentValid(*a)) continue;
         const dtCrowdAgent* ag = crowd_->getAgent(a->index_);
         a->position_ = V3(ag->npos);
@@ -332,39 +332,39 @@ void NavigationSystem::UpdateAgents(float dt) {
     }
 }
 
-// ---- NavMeshAgent ----
+// ---- NavigationAgent ----
 
-NavMeshAgent::NavMeshAgent() = default;
+NavigationAgent::NavigationAgent() = default;
 
-NavMeshAgent::~NavMeshAgent() {
+NavigationAgent::~NavigationAgent() {
     if (NavigationSystem* n = NavigationSystem::Current()) n->Deactivate(*this);
 }
 
-void NavMeshAgent::OnActivated() {
+void NavigationAgent::OnActivated() {
     if (NavigationSystem* n = NavigationSystem::Current()) n->Activate(*this);
     else WarnNoMesh();
 }
 
-void NavMeshAgent::OnDeactivated() {
+void NavigationAgent::OnDeactivated() {
     if (NavigationSystem* n = NavigationSystem::Current()) n->Deactivate(*this);
     // A pooled agent starts without a path when it comes back.
     hasDestination_ = false;
 }
 
-void NavMeshAgent::WarnNoMesh() {
+void NavigationAgent::WarnNoMesh() {
     if (warned_) return;
     warned_ = true;
-    Log::Warning("NavMeshAgent on '" + Name() + "': no navigation mesh here; the agent stands still");
+    Log::Warning("NavigationAgent on '" + Name() + "': no navigation mesh here; the agent stands still");
 }
 
-void NavMeshAgent::ParamsChanged() {
+void NavigationAgent::ParamsChanged() {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return;
     dtCrowdAgentParams p = ParamsOf(*this);
     n->Crowd()->updateAgentParameters(index_, &p);
 }
 
-void NavMeshAgent::Request() {
+void NavigationAgent::Request() {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return;
     dtCrowd* crowd = n->Crowd();
@@ -374,7 +374,7 @@ void NavMeshAgent::Request() {
     crowd->requestMoveTarget(index_, ref, &p.x);
 }
 
-bool NavMeshAgent::SetDestination(const Vector3& target) {
+bool NavigationAgent::SetDestination(const Vector3& target) {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !IsActiveAndEnabled() || IsDestroying()) {
         if (!n) WarnNoMesh();
@@ -393,7 +393,7 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     return true;
 }
 
-void NavMeshAgent::SetStopped(bool stopped) {
+void NavigationAgent::SetStopped(bool stopped) {
     if (stopped_ == stopped) return;
     stopped_ = stopped;
     NavigationSystem* n = NavigationSystem::Current();
@@ -402,7 +402,7 @@ void NavMeshAgent::SetStopped(bool stopped) {
     else if (hasDestination_) Request();
 }
 
-bool NavMeshAgent::PathPending() const {
+bool NavigationAgent::PathPending() const {
     if (queued_) return hasDestination_;
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return false;
@@ -411,14 +411,14 @@ bool NavMeshAgent::PathPending() const {
            st == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
-bool NavMeshAgent::HasPath() const {
+bool NavigationAgent::HasPath() const {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return false;
     const dtCrowdAgent* ag = n->Crowd()->getAgent(index_);
     return ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() > 0;
 }
 
-float NavMeshAgent::RemainingDistance() const {
+float NavigationAgent::RemainingDistance() const {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return 0;
     const dtCrowdAgent* ag = n->Crowd()->getAgent(index_);
@@ -426,7 +426,7 @@ float NavMeshAgent::RemainingDistance() const {
     return math::Magnitude(V3(ag->targetPos) - V3(ag->npos));
 }
 
-Vector3 NavMeshAgent::DesiredVelocity() const {
+Vector3 NavigationAgent::DesiredVelocity() const {
     NavigationSystem* n = NavigationSystem::Current();
     if (stopped_ || !n || !n->AgentValid(*this)) return Vector3(0);
     const dtCrowdAgent* ag = n->Crowd()->getAgent(index_);
@@ -438,24 +438,24 @@ Vector3 NavMeshAgent::DesiredVelocity() const {
     return V3(ag->nvel);
 }
 
-Vector3 NavMeshAgent::Velocity() const {
+Vector3 NavigationAgent::Velocity() const {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return Vector3(0);
     return V3(n->Crowd()->getAgent(index_)->vel);
 }
 
-Vector3 NavMeshAgent::NextPosition() const {
+Vector3 NavigationAgent::NextPosition() const {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return position_;
     return V3(n->Crowd()->getAgent(index_)->npos);
 }
 
-bool NavMeshAgent::IsOnNavMesh() const {
+bool NavigationAgent::IsOnNavMesh() const {
     NavigationSystem* n = NavigationSystem::Current();
     return n && n->AgentValid(*this);
 }
 
-void NavMeshAgent::SetNextPosition(const Vector3& p) {
+void NavigationAgent::SetNextPosition(const Vector3& p) {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) {
         position_ = p;
@@ -487,7 +487,7 @@ void NavMeshAgent::SetNextPosition(const Vector3& p) {
     position_ = V3(ag->npos);
 }
 
-void NavMeshAgent::Fields(Archive& ar) {
+void NavigationAgent::Fields(Archive& ar) {
     // Detour's crowd trusts these: a radius sets the cells its neighbour search walks.
     Field(ar, "speed", speed_, 0.0f, 1e3f);
     Field(ar, "angularSpeed", angularSpeed_, 0.0f, 1e5f);
@@ -500,6 +500,6 @@ void NavMeshAgent::Fields(Archive& ar) {
     Field(ar, "updateRotation", updateRotation_);
 }
 
-void RegisterNavigationTypes() { RegisterComponent<NavMeshAgent>("NavMeshAgent"); }
+void RegisterNavigationTypes() { RegisterComponent<NavigationAgent>("NavigationAgent"); }
 
 }  // namespace eng

@@ -102,7 +102,7 @@ private:
     dtNavMeshQuery* query_ = nullptr;
 };
 
-class NavMeshAgent;
+class NavigationAgent;
 
 // The navigation subsystem: the active scene's mesh and the crowd that drives agents.
 class NavigationSystem : public Subsystem {
@@ -136,26 +136,26 @@ public:
     [[nodiscard]] bool SamplePosition(const Vector3& p, Vector3& out, float searchRadius) const;
 
     // Internal: agent plumbing.
-    void Activate(NavMeshAgent& a);
-    void Deactivate(NavMeshAgent& a);
+    void Activate(NavigationAgent& a);
+    void Deactivate(NavigationAgent& a);
     dtCrowd* Crowd() const { return crowd_; }
-    [[nodiscard]] bool AgentValid(const NavMeshAgent& a) const;
+    [[nodiscard]] bool AgentValid(const NavigationAgent& a) const;
 
 private:
     void EnsureMesh();
     void ResetCrowd();
-    void AddToCrowd(NavMeshAgent& a);
+    void AddToCrowd(NavigationAgent& a);
     void UpdateAgents(float dt);
 
     struct Slot {
         std::uint32_t generation = 1;
-        NavMeshAgent* owner = nullptr;
+        NavigationAgent* owner = nullptr;
     };
     NavMeshSettings settings_;
     std::unique_ptr<NavMesh> mesh_;
     dtCrowd* crowd_ = nullptr;
     std::vector<Slot> slots_;             // one per crowd index: wraps Detour's aliasing indices
-    std::vector<NavMeshAgent*> agents_;   // active agents, in activation order
+    std::vector<NavigationAgent*> agents_;   // active agents, in activation order
     bool bakePending_ = false;
     bool fromCache_ = false;
     bool fullWarned_ = false;
@@ -165,10 +165,10 @@ private:
 // An agent that plans paths on the navigation mesh. With updatePosition and
 // updateRotation off, it only plans: the caller moves the object (a character mover)
 // and writes the simulated position back.
-class NavMeshAgent : public Component {
+class NavigationAgent : public Component {
 public:
-    NavMeshAgent();
-    ~NavMeshAgent() override;
+    NavigationAgent();
+    ~NavigationAgent() override;
 
     // Sets a destination (the nearest point on the mesh when it lies off it). False
     // without a mesh or when no point on the mesh is near enough.

@@ -45,9 +45,9 @@ std::unique_ptr<Asset> LoadImageFile(const std::filesystem::path& path) {
 
 void RegisterRenderAssets() {
     RegisterComponent<Camera>("Camera");
-    RegisterComponent<MeshRenderer>("MeshRenderer");
-    RegisterComponent<SkinnedMeshRenderer>("SkinnedMeshRenderer");
-    RegisterComponent<LineRenderer>("LineRenderer");
+    RegisterComponent<MeshDrawer>("MeshDrawer");
+    RegisterComponent<SkinnedMeshDrawer>("SkinnedMeshDrawer");
+    RegisterComponent<LineDrawer>("LineDrawer");
     RegisterComponent<Light>("Light");
     RegisterAsset<Material>("Material");
     Resources::RegisterLoader(".png", &LoadImageFile);

@@ -17,7 +17,7 @@
 //     "textures": [{"name": "_MainTex", "texture": "@Checker", "offset": [0, 0], "scale": [1, 1]}]}}
 //
 // Shared versus instanced: a renderer's shared material is the asset itself (every user
-// sees a change); `MeshRenderer::GetMaterial()` makes the renderer its own copy on first
+// sees a change); `MeshDrawer::GetMaterial()` makes the renderer its own copy on first
 // use and keeps it (see renderers.h).
 #include <cstdint>
 #include <memory>

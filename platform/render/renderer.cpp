@@ -560,7 +560,7 @@ void Renderer::Impl::BindInstanceAttribs(GLuint vao, std::size_t firstInstance) 
 void Renderer::Impl::CollectLines(Camera& cam, const Vector3& camPos, const Vector3& camForward) {
     lines.clear();
     lineVerts.clear();
-    for (LineRenderer* lr : LineRenderer::All()) {
+    for (LineDrawer* lr : LineDrawer::All()) {
         const int n = lr->positionCount();
         if (n < 2 || !(cam.cullingMask & (1 << lr->Owner().Layer()))) continue;
         auto pts = lr->Positions();
@@ -703,7 +703,7 @@ void Renderer::Impl::Gather() {
     opaque.clear();
     transparent.clear();
     shadows.clear();
-    for (MeshRenderer* r : MeshRenderer::All()) {
+    for (MeshDrawer* r : MeshDrawer::All()) {
         if (!(cam.cullingMask & (1 << r->Owner().Layer()))) continue;
         const Mesh* mesh = r->MeshToDraw();
         if (!mesh || mesh->indices.empty()) continue;

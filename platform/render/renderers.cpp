@@ -24,12 +24,12 @@ void ListRemove(std::vector<T*>& list, std::int32_t& slot, SlotOf slotOf) {
     list.pop_back();
     slot = -1;
 }
-std::vector<MeshRenderer*>& MeshList() {
-    static std::vector<MeshRenderer*> l;
+std::vector<MeshDrawer*>& MeshList() {
+    static std::vector<MeshDrawer*> l;
     return l;
 }
-std::vector<LineRenderer*>& LineList() {
-    static std::vector<LineRenderer*> l;
+std::vector<LineDrawer*>& LineList() {
+    static std::vector<LineDrawer*> l;
     return l;
 }
 std::vector<Light*>& LightList() {
@@ -38,23 +38,23 @@ std::vector<Light*>& LightList() {
 }
 }  // namespace
 
-// ---- MeshRenderer ----
+// ---- MeshDrawer ----
 
-MeshRenderer::MeshRenderer() = default;
-MeshRenderer::~MeshRenderer() { OnDeactivated(); }
+MeshDrawer::MeshDrawer() = default;
+MeshDrawer::~MeshDrawer() { OnDeactivated(); }
 
-void MeshRenderer::OnActivated() { ListAdd(MeshList(), this, listSlot_); }
-void MeshRenderer::OnDeactivated() { ListRemove(MeshList(), listSlot_, [](MeshRenderer* r) -> std::int32_t& { return r->listSlot_; }); }
-const std::vector<MeshRenderer*>& MeshRenderer::All() { return MeshList(); }
+void MeshDrawer::OnActivated() { ListAdd(MeshList(), this, listSlot_); }
+void MeshDrawer::OnDeactivated() { ListRemove(MeshList(), listSlot_, [](MeshDrawer* r) -> std::int32_t& { return r->listSlot_; }); }
+const std::vector<MeshDrawer*>& MeshDrawer::All() { return MeshList(); }
 
-void MeshRenderer::SetSharedMaterial(const Ref<Material>& m) {
+void MeshDrawer::SetSharedMaterial(const Ref<Material>& m) {
     if (materials_.empty()) materials_.push_back(m);
     else materials_[0] = m;
 }
 
-void MeshRenderer::SetSharedMaterials(std::vector<Ref<Material>> m) { materials_ = std::move(m); }
+void MeshDrawer::SetSharedMaterials(std::vector<Ref<Material>> m) { materials_ = std::move(m); }
 
-Material* MeshRenderer::OwnInstance(std::size_t slot) {
+Material* MeshDrawer::OwnInstance(std::size_t slot) {
     if (materials_.size() <= slot) materials_.resize(slot + 1);
     Material* current = materials_[slot].Get();
     for (const auto& own : instances_)
@@ -68,15 +68,15 @@ Material* MeshRenderer::OwnInstance(std::size_t slot) {
     return raw;
 }
 
-Material* MeshRenderer::GetMaterial() { return OwnInstance(0); }
+Material* MeshDrawer::GetMaterial() { return OwnInstance(0); }
 
-std::vector<Material*> MeshRenderer::GetMaterials() {
+std::vector<Material*> MeshDrawer::GetMaterials() {
     std::vector<Material*> out;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, materials_.size()); ++i) out.push_back(OwnInstance(i));
     return out;
 }
 
-Bounds MeshRenderer::WorldBounds() const {
+Bounds MeshDrawer::WorldBounds() const {
     const Transform& t = GetTransform();
     Mesh* m = mesh.Get();
     if (!m) return Bounds{t.Position(), Vector3(0)};
@@ -91,7 +91,7 @@ Bounds MeshRenderer::WorldBounds() const {
     return Bounds{c, e};
 }
 
-void MeshRenderer::Fields(Archive& ar) {
+void MeshDrawer::Fields(Archive& ar) {
     Field(ar, "mesh", mesh);
     Field(ar, "shadowRadius", shadowRadius);
     Ref<Material> single = sharedMaterial();
@@ -101,13 +101,13 @@ void MeshRenderer::Fields(Archive& ar) {
     if (ar.Reading() && !(single == before)) SetSharedMaterial(single);
 }
 
-// ---- SkinnedMeshRenderer ----
+// ---- SkinnedMeshDrawer ----
 
-float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+float SkinnedMeshDrawer::GetBlendShapeWeight(int index) const {
     return index >= 0 && static_cast<std::size_t>(index) < weights_.size() ? weights_[static_cast<std::size_t>(index)] : 0.0f;
 }
 
-void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
+void SkinnedMeshDrawer::SetBlendShapeWeight(int index, float weight) {
     Mesh* m = mesh.Get();
     if (!m || index < 0 || index >= m->BlendShapeCount()) return;
     if (weights_.size() < m->blendShapes.size()) weights_.resize(m->blendShapes.size(), 0.0f);
@@ -116,7 +116,7 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
     dirty_ = true;
 }
 
-const Mesh* SkinnedMeshRenderer::DeformedMesh() {
+const Mesh* SkinnedMeshDrawer::DeformedMesh() {
     Mesh* m = mesh.Get();
     if (!m) return nullptr;
     bool any = false;
@@ -142,39 +142,39 @@ const Mesh* SkinnedMeshRenderer::DeformedMesh() {
     return deformed_.get();
 }
 
-void SkinnedMeshRenderer::Fields(Archive& ar) {
-    MeshRenderer::Fields(ar);
+void SkinnedMeshDrawer::Fields(Archive& ar) {
+    MeshDrawer::Fields(ar);
     Field(ar, "blendShapeWeights", weights_);
     if (ar.Reading()) dirty_ = true;
 }
 
-// ---- LineRenderer ----
+// ---- LineDrawer ----
 
-LineRenderer::LineRenderer() = default;
-LineRenderer::~LineRenderer() { OnDeactivated(); }
-void LineRenderer::OnActivated() { ListAdd(LineList(), this, listSlot_); }
-void LineRenderer::OnDeactivated() { ListRemove(LineList(), listSlot_, [](LineRenderer* r) -> std::int32_t& { return r->listSlot_; }); }
-const std::vector<LineRenderer*>& LineRenderer::All() { return LineList(); }
+LineDrawer::LineDrawer() = default;
+LineDrawer::~LineDrawer() { OnDeactivated(); }
+void LineDrawer::OnActivated() { ListAdd(LineList(), this, listSlot_); }
+void LineDrawer::OnDeactivated() { ListRemove(LineList(), listSlot_, [](LineDrawer* r) -> std::int32_t& { return r->listSlot_; }); }
+const std::vector<LineDrawer*>& LineDrawer::All() { return LineList(); }
 
-void LineRenderer::SetPositionCount(int n) {
+void LineDrawer::SetPositionCount(int n) {
     count_ = std::max(0, n);
     if (points_.size() < static_cast<std::size_t>(count_)) points_.resize(static_cast<std::size_t>(count_), Vector3(0));
 }
 
-void LineRenderer::SetPositions(std::span<const Vector3> points) {
+void LineDrawer::SetPositions(std::span<const Vector3> points) {
     std::size_t n = std::min(points.size(), static_cast<std::size_t>(count_));
     std::copy_n(points.begin(), n, points_.begin());
 }
 
-void LineRenderer::SetPosition(int index, const Vector3& p) {
+void LineDrawer::SetPosition(int index, const Vector3& p) {
     if (index >= 0 && index < count_) points_[static_cast<std::size_t>(index)] = p;
 }
 
-Vector3 LineRenderer::GetPosition(int index) const {
+Vector3 LineDrawer::GetPosition(int index) const {
     return index >= 0 && index < count_ ? points_[static_cast<std::size_t>(index)] : Vector3(0);
 }
 
-void LineRenderer::Fields(Archive& ar) {
+void LineDrawer::Fields(Archive& ar) {
     Field(ar, "startWidth", startWidth);
     Field(ar, "endWidth", endWidth);
     Field(ar, "colorGradient", colorGradient);

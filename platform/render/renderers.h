@@ -4,10 +4,10 @@
 // `Renderer` draws them.
 //
 // Data fields:
-//   MeshRenderer        "mesh": "@Box", "materials": ["@Blue"] (or "material": "@Blue"),
+//   MeshDrawer        "mesh": "@Box", "materials": ["@Blue"] (or "material": "@Blue"),
 //                       "shadowRadius"; the object's layer is tested against the camera's mask.
-//   SkinnedMeshRenderer the same plus "blendShapeWeights": [0, 100, ...] (0..100 each)
-//   LineRenderer        "positionCount", "positions", "startWidth", "endWidth",
+//   SkinnedMeshDrawer the same plus "blendShapeWeights": [0, 100, ...] (0..100 each)
+//   LineDrawer        "positionCount", "positions", "startWidth", "endWidth",
 //                       "colorGradient", "material", "useWorldSpace"
 //   Light               "color", "intensity", "ambientSky", "ambientGround"
 #include <memory>
@@ -32,10 +32,10 @@ inline constexpr Vector3 kSunDirection{0.35f, -0.85f, 0.4f};  // the way the lig
 
 // Shared base of the mesh renderers: the mesh, the shared materials and the renderer's
 // own instances.
-class MeshRenderer : public Component {
+class MeshDrawer : public Component {
 public:
-    MeshRenderer();
-    ~MeshRenderer() override;
+    MeshDrawer();
+    ~MeshDrawer() override;
 
     Ref<Mesh> mesh;
     // Radius of the soft round shadow drawn on the ground under the object's origin
@@ -63,7 +63,7 @@ public:
 
     void Fields(Archive& ar) override;
 
-    static const std::vector<MeshRenderer*>& All();  // active and enabled
+    static const std::vector<MeshDrawer*>& All();  // active and enabled
 
 public:
     void OnActivated() override;
@@ -78,7 +78,7 @@ private:
 
 // A mesh renderer whose mesh deforms by blend shapes (weights 0..100, as the tween
 // helpers set them). Blended on the CPU when weights change.
-class SkinnedMeshRenderer final : public MeshRenderer {
+class SkinnedMeshDrawer final : public MeshDrawer {
 public:
     float GetBlendShapeWeight(int index) const;            // 0 outside the mesh's shapes
     void SetBlendShapeWeight(int index, float weight);      // ignored outside them
@@ -94,10 +94,10 @@ private:
 };
 
 // A camera-facing ribbon through points, with widths and a colour gradient along it.
-class LineRenderer final : public Component {
+class LineDrawer final : public Component {
 public:
-    LineRenderer();
-    ~LineRenderer() override;
+    LineDrawer();
+    ~LineDrawer() override;
 
     float startWidth = 0.1f;
     float endWidth = 0.1f;
@@ -115,7 +115,7 @@ public:
     std::span<const Vector3> Positions() const { return {points_.data(), static_cast<std::size_t>(count_)}; }
 
     void Fields(Archive& ar) override;
-    static const std::vector<LineRenderer*>& All();
+    static const std::vector<LineDrawer*>& All();
 
 public:
     void OnActivated() override;

@@ -18,7 +18,7 @@ protected:
     }
     // The highest screen point of the arena's far wall.
     float ArenaTop() {
-        const eng::Bounds b = Find("Wall Far")->GetComponent<eng::MeshRenderer>()->WorldBounds();
+        const eng::Bounds b = Find("Wall Far")->GetComponent<eng::MeshDrawer>()->WorldBounds();
         float top = -1e9f;
         for (int i = 0; i < 8; ++i) {
             const eng::Vector3 p(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y, i & 4 ? b.Max().z : b.Min().z);

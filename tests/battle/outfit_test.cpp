@@ -35,8 +35,8 @@ struct OutfitTest : ::testing::Test {
         SideMarker* marker = o.GetComponentInChildren<SideMarker>(true);
         return marker && marker->_renderer ? marker->_renderer->sharedMaterial().Get() : nullptr;
     }
-    static void Renderers(eng::SceneObject& o, std::vector<eng::MeshRenderer*>& out) {
-        if (auto* r = o.GetComponent<eng::MeshRenderer>()) out.push_back(r);
+    static void Renderers(eng::SceneObject& o, std::vector<eng::MeshDrawer*>& out) {
+        if (auto* r = o.GetComponent<eng::MeshDrawer>()) out.push_back(r);
         for (const auto& child : o.Children()) Renderers(*child, out);
     }
     eng::Material* Material(const char* name) { return eng::Resources::Load<eng::Material>(name).Get(); }
@@ -96,15 +96,15 @@ TEST_F(OutfitTest, APooledSoldierTakesItsHatOffOnTheAISideAndSwapsItForANewOne) 
 TEST_F(OutfitTest, CapsulesTakeTheWornColourAndTheWaitingCapsuleFollowsAPreview) {
     eng::SceneObject* capsule = eng::Instantiate(*eng::Resources::LoadBlueprint("PlayerCapsule"));
     eng::SceneObject* waiting = w.Engine().CreateObject("Waiting");
-    auto* waitingRenderer = waiting->AddComponent<eng::MeshRenderer>();
+    auto* waitingRenderer = waiting->AddComponent<eng::MeshDrawer>();
     auto* outfit = w.Engine().CreateObject("Outfit")->AddComponent<PlayerOutfit>();
-    outfit->capsuleRenderers.push_back(eng::Ref<eng::MeshRenderer>(waitingRenderer));
+    outfit->capsuleRenderers.push_back(eng::Ref<eng::MeshDrawer>(waitingRenderer));
     w.Frames(1);
     EXPECT_EQ(waitingRenderer->sharedMaterial().Get(), Material("Material_Capsule_Blue")) << "the default capsule";
 
     Wear("Shop_Capsule_Red");
     PlayerOutfit::DressCapsule(*capsule);
-    eng::MeshRenderer* body = capsule->GetComponentInChildren<eng::MeshRenderer>(true);
+    eng::MeshDrawer* body = capsule->GetComponentInChildren<eng::MeshDrawer>(true);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->sharedMaterial().Get(), Material("Material_Capsule_Red"));
     EXPECT_EQ(MarkerMaterial(*capsule), Material("Blue")) << "a red capsule keeps the player's band";
@@ -123,10 +123,10 @@ TEST_F(OutfitTest, EveryPartOfACapsuleHidesWhenItOpensAndItsPodKeepsTheSidesRing
         eng::SceneObject* capsule = eng::Instantiate(*eng::Resources::LoadBlueprint(name));
         auto* c = capsule->GetComponent<SoldierCapsule>();
         ASSERT_NE(c, nullptr) << name;
-        std::vector<eng::MeshRenderer*> shown;
+        std::vector<eng::MeshDrawer*> shown;
         Renderers(*capsule, shown);
         ASSERT_GE(shown.size(), 2u) << name;
-        for (eng::MeshRenderer* r : shown) {
+        for (eng::MeshDrawer* r : shown) {
             bool hidden = false;
             for (const auto& h : c->childMR) hidden = hidden || h.Get() == r;
             EXPECT_TRUE(hidden) << name << ": " << r->Owner().Name() << " would stay behind when the capsule opens";

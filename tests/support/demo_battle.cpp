@@ -17,13 +17,13 @@ struct Lcg {
     float Range(float a, float b) { return a + (b - a) * Next(); }
 };
 
-MeshRenderer* Place(const char* name, const char* mesh, const char* material, Vector3 pos, Vector3 scale = Vector3(1), Vector3 euler = Vector3(0), Transform* parent = nullptr) {
+MeshDrawer* Place(const char* name, const char* mesh, const char* material, Vector3 pos, Vector3 scale = Vector3(1), Vector3 euler = Vector3(0), Transform* parent = nullptr) {
     SceneObject* o = CreateObject(name);
     if (parent) o->GetTransform().SetParent(parent, false);
     o->GetTransform().SetLocalPosition(pos);
     o->GetTransform().SetLocalEulerAngles(euler);
     o->GetTransform().SetLocalScale(scale);
-    auto* r = o->AddComponent<MeshRenderer>();
+    auto* r = o->AddComponent<MeshDrawer>();
     r->mesh = Resources::Load<Mesh>(mesh);
     r->SetSharedMaterial(Resources::Load<Material>(material));
     return r;
@@ -39,7 +39,7 @@ void Army(int count, bool player, Lcg& rng) {
         float depth = 1.2f + static_cast<float>(row) * 0.9f + rng.Range(-0.15f, 0.15f);
         float z = player ? 3.2f - depth : 6.8f + depth;
         float yaw = (player ? 0.0f : 180.0f) + rng.Range(-20.0f, 20.0f);
-        MeshRenderer* s = Place(player ? "Soldier (Alliance)" : "Soldier (Enemy)", "Soldier", player ? "Blue" : "Red", {x, 0, z}, Vector3(1), {0, yaw, 0});
+        MeshDrawer* s = Place(player ? "Soldier (Alliance)" : "Soldier (Enemy)", "Soldier", player ? "Blue" : "Red", {x, 0, z}, Vector3(1), {0, yaw, 0});
         s->shadowRadius = 0.42f;
         // Guns by type, most of them pistols, as squads usually are.
         static const char* const kGuns[] = {"Pistol", "Pistol", "Minigun", "RocketLauncher", "FlameThrower", "Shuriken"};
@@ -50,7 +50,7 @@ void Army(int count, bool player, Lcg& rng) {
 
 void Catapult(bool player) {
     const float z = player ? -7.2f : 17.2f;
-    MeshRenderer* base = Place(player ? "Catapult (Alliance)" : "Catapult (Enemy)", "Catapult", player ? "Blue" : "Red", {0, 0, z}, Vector3(1), {0, player ? 0.0f : 180.0f, 0});
+    MeshDrawer* base = Place(player ? "Catapult (Alliance)" : "Catapult (Enemy)", "Catapult", player ? "Blue" : "Red", {0, 0, z}, Vector3(1), {0, player ? 0.0f : 180.0f, 0});
     base->shadowRadius = 1.5f;
     Place("CatapultArm", "CatapultArm", player ? "Blue" : "Red", {0, 1.38f, 0.1f}, Vector3(1), {-25, 0, 0}, &base->GetTransform());
     // The next capsule waits in the bucket.
@@ -78,7 +78,7 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
     // Arena: grass, a darker rim, the water strip across the middle, the back wall.
     Place("Ground", "Box", "Ground", {0, -0.25f, 5}, {13, 0.5f, 34});
     // Land around the arena, a shade darker, out to the horizon.
-    MeshRenderer* land = Place("Land", "Plane", "Ground", {0, -0.3f, 40}, {30, 1, 20});
+    MeshDrawer* land = Place("Land", "Plane", "Ground", {0, -0.3f, 40}, {30, 1, 20});
     land->SetMaterial(Resources::Load<Material>("Land"));
     Place("Rim L", "Box", "Wood", {-6.8f, 0.1f, 5}, {0.6f, 0.5f, 34});
     Place("Rim R", "Box", "Wood", {6.8f, 0.1f, 5}, {0.6f, 0.5f, 34});
@@ -106,7 +106,7 @@ DemoBattle BuildBattle(int perSide, std::uint32_t seed) {
 
     // The player's aiming arc from the catapult bucket to a landing point.
     SceneObject* arcObj = CreateObject("Arc");
-    out.arc = arcObj->AddComponent<LineRenderer>();
+    out.arc = arcObj->AddComponent<LineDrawer>();
     out.arc->startWidth = 0.28f;
     out.arc->endWidth = 0.12f;
     out.arc->colorGradient.SetKeys({{Color::White(), 0}, {{1, 0.95f, 0.6f, 1}, 1}}, {{0.95f, 0}, {0.35f, 1}});

@@ -10,9 +10,9 @@ namespace sftest::demo {
 
 struct DemoBattle {
     eng::Camera* camera = nullptr;
-    eng::MeshRenderer* playerShield = nullptr;
-    eng::MeshRenderer* enemyShield = nullptr;
-    eng::LineRenderer* arc = nullptr;
+    eng::MeshDrawer* playerShield = nullptr;
+    eng::MeshDrawer* enemyShield = nullptr;
+    eng::LineDrawer* arc = nullptr;
     int soldiers = 0;
 };
 

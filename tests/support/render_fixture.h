@@ -61,11 +61,11 @@ protected:
         c->fieldOfView = fov;
         return c;
     }
-    eng::MeshRenderer* AddMesh(const char* mesh, const char* material, eng::Vector3 pos, eng::Vector3 scale = eng::Vector3(1)) {
+    eng::MeshDrawer* AddMesh(const char* mesh, const char* material, eng::Vector3 pos, eng::Vector3 scale = eng::Vector3(1)) {
         eng::SceneObject* o = e->CreateObject(mesh);
         o->GetTransform().SetPosition(pos);
         o->GetTransform().SetLocalScale(scale);
-        auto* r = o->AddComponent<eng::MeshRenderer>();
+        auto* r = o->AddComponent<eng::MeshDrawer>();
         r->mesh = eng::Resources::Load<eng::Mesh>(mesh);
         r->SetSharedMaterial(eng::Resources::Load<eng::Material>(material));
         return r;

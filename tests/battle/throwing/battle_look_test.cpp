@@ -99,7 +99,7 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
         const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (const char* name : walls) {
-            const eng::Bounds b = Find(name)->GetComponent<eng::MeshRenderer>()->WorldBounds();
+            const eng::Bounds b = Find(name)->GetComponent<eng::MeshDrawer>()->WorldBounds();
             for (int i = 0; i < 8; ++i) {
                 const Vector3 p(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y, i & 4 ? b.Max().z : b.Min().z);
                 const Vector3 s = Camera()->WorldToScreenPoint(p);
@@ -129,12 +129,12 @@ TEST_F(BattleLook, AFallenShieldBreaksIntoTilesThatFlyApartAndSinkAwayWhileItsRu
     const auto& pieces = breakup->Pieces();
     ASSERT_EQ(pieces.size(), 24u);
     for (const auto& p : pieces) EXPECT_FALSE(p->ActiveSelf());
-    const eng::Bounds box = shield->GetComponent<eng::MeshRenderer>()->WorldBounds();
+    const eng::Bounds box = shield->GetComponent<eng::MeshDrawer>()->WorldBounds();
 
     shield->TakeDamage(shield->Health());
     e.Frames(1);
     ASSERT_TRUE(breakup->Broken());
-    EXPECT_FALSE(shield->GetComponent<eng::MeshRenderer>()->Enabled()) << "the whole shield is gone from view";
+    EXPECT_FALSE(shield->GetComponent<eng::MeshDrawer>()->Enabled()) << "the whole shield is gone from view";
     ASSERT_TRUE(Game()->ringAIParticle);
     EXPECT_FALSE(Game()->ringAIParticle->ActiveSelf()) << "its ring goes out with it";
     EXPECT_TRUE(breakup->_burst->IsPlaying());
@@ -171,7 +171,7 @@ TEST_F(BattleLook, AnAimOffTheFloorGoesToTheNearestPointOnItAndTheDotsFollowTheA
         SCOPED_TRACE(eng::ToString(c.wanted));
         thrower->CheckVector(c.wanted);
         ASSERT_GT(thrower->SpeedOfLastAim(), 0.0f);
-        eng::LineRenderer* line = thrower->Line();
+        eng::LineDrawer* line = thrower->Line();
         ASSERT_GE(line->positionCount(), 2);
         const Vector3 landing = line->GetPosition(0);
         EXPECT_NEAR(landing.x, c.aimed.x, 0.3f);
@@ -238,7 +238,7 @@ TEST_F(BattleLook, EveryPickUpTheArenaPlacesLiesOnAGlowOnTheFloor) {
         eng::SceneObject* w = eng::Instantiate(*blueprint, Vector3(0, 1.5f, 0), blueprint->GetTransform().Rotation());
         bool glow = false;
         for (int i = 0; i < w->GetTransform().ChildCount(); ++i)
-            if (auto* r = w->GetTransform().GetChild(i)->Owner().GetComponent<eng::MeshRenderer>()) {
+            if (auto* r = w->GetTransform().GetChild(i)->Owner().GetComponent<eng::MeshDrawer>()) {
                 const eng::Bounds b = r->WorldBounds();
                 glow = glow || (b.Max().y < 0.1f && b.Size().x > 1.5f && b.Size().z > 1.5f);
             }

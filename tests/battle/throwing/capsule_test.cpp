@@ -332,7 +332,7 @@ TEST_F(WeaponTest, TheRocketHeadIsHiddenAndStopsCollidingWhenTheWeaponGoes) {
     e.Frames(1);
     eng::Transform* head = weapon->GetTransform().Find("RocketHead");
     ASSERT_NE(head, nullptr);
-    auto* mr = head->Owner().GetComponent<eng::MeshRenderer>();
+    auto* mr = head->Owner().GetComponent<eng::MeshDrawer>();
     auto* mc = head->Owner().GetComponent<eng::MeshCollider>();
     ASSERT_TRUE(mr && mc);
     EXPECT_TRUE(mr->Enabled() && mc->Enabled());

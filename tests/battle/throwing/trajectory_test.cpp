@@ -54,7 +54,7 @@ TEST_F(TrajectoryTest, TheHorizontalPartPointsAtTheTargetInEveryDirection) {
 TEST_F(TrajectoryTest, TheArcIsSampledEveryIntervalUntilBelowTheFloorAndShownLandingFirst) {
     auto* t = Launcher({0, 2, 0});
     t->CheckVector({10, 2, 0});
-    eng::LineRenderer* line = t->Line();
+    eng::LineDrawer* line = t->Line();
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->positionCount(), 10);  // t = 0, 0.2, ..., 1.8
     const float vx = 7.0036f, vy = 7.0036f, g = -9.81f;
@@ -79,7 +79,7 @@ TEST_F(TrajectoryTest, AnArcStopsAtTheFirstColliderItCrosses) {
     Box("Wall", {5, 0, 0}, {1, 20, 20});  // faces at x = 4.5 and 5.5
     auto* t = Launcher({0, 2, 0});
     t->CheckVector({10, 2, 0});
-    eng::LineRenderer* line = t->Line();
+    eng::LineDrawer* line = t->Line();
     ASSERT_GT(line->positionCount(), 1);
     Vector3 landing = line->GetPosition(0);
     EXPECT_NEAR(landing.x, 4.5f, 1e-3f);
@@ -92,7 +92,7 @@ TEST_F(TrajectoryTest, OnlyTheArchLineCountSamplesNearestTheLandingAreShown) {
     t->CheckVector({10, 2, 0});
     const auto& samples = t->ArcSamples();
     ASSERT_GT(samples.size(), 80u);
-    eng::LineRenderer* line = t->Line();
+    eng::LineDrawer* line = t->Line();
     ASSERT_EQ(line->positionCount(), 50);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(line->GetPosition(i), samples[static_cast<std::size_t>(i)]);
     EXPECT_LT(line->GetPosition(0).y, 0.0f);

@@ -27,13 +27,13 @@ protected:
         eng::RegisterRenderAssets();
         for (const char* name : {"MatA", "MatB", "MatC"}) eng::Resources::Add(name, std::make_unique<eng::Material>("Lit"));
         for (const char* name : {"TexA", "TexB"}) eng::Resources::Add(name, eng::Texture::Solid(2, 2, eng::Color(1, 0, 0, 1)));
-        renderer = engine->CreateObject("Body")->AddComponent<eng::MeshRenderer>();
+        renderer = engine->CreateObject("Body")->AddComponent<eng::MeshDrawer>();
     }
     eng::Material* Mat(const char* name) { return eng::Resources::Load<eng::Material>(name).Get(); }
     eng::Texture* Tex(const char* name) { return eng::Resources::Load<eng::Texture>(name).Get(); }
 
     sftest::TestEngine engine;
-    eng::MeshRenderer* renderer = nullptr;
+    eng::MeshDrawer* renderer = nullptr;
 };
 
 }  // namespace
@@ -62,7 +62,7 @@ TEST_F(Customization, HoldersResolveDirectObjectsComponentsAndResourcePaths) {
     EXPECT_EQ(h.GetObject<eng::Material>(), Mat("MatA"));
     EXPECT_EQ(h.GetObject<eng::Texture>(), nullptr) << "a path to an asset of another type";
     h.engineObject = eng::Ref<eng::Object>(&renderer->Owner());
-    EXPECT_EQ(h.GetObject<eng::MeshRenderer>(), renderer) << "a scene object's component";
+    EXPECT_EQ(h.GetObject<eng::MeshDrawer>(), renderer) << "a scene object's component";
     EXPECT_EQ(h.GetObject<eng::Material>(), nullptr) << "the direct object wins over the path";
     h.engineObject = eng::Ref<eng::Object>(renderer);
     EXPECT_EQ(h.GetObject<eng::SceneObject>(), &renderer->Owner()) << "a component's scene object";

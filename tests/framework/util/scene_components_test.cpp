@@ -297,7 +297,7 @@ TEST(MaterialTextureOffsetAnimator, ScrollsTheRenderersOwnMaterialFromZeroWithou
     shared->SetTextureOffset(eng::Material::kMainTex, Vector2(0.3f, 0.3f));
     eng::SceneObject* o = e->CreateObject("Water");
     o->SetActive(false);
-    auto* r = o->AddComponent<eng::MeshRenderer>();
+    auto* r = o->AddComponent<eng::MeshDrawer>();
     r->SetSharedMaterial(shared);
     auto* a = o->AddComponent<MaterialTextureOffsetAnimator>();
     a->properties = {{"_MainTex", Vector2(0.5f, -0.25f)}, {"_DetailTex", Vector2(0, 1)}};

@@ -45,10 +45,10 @@ protected:
     }
     void BakeNow() { ASSERT_TRUE(nav->Bake()); }
 
-    NavMeshAgent* Agent(const Vector3& pos, bool active = true) {
+    NavigationAgent* Agent(const Vector3& pos, bool active = true) {
         SceneObject* o = Object("Agent", pos);
         if (!active) o->SetActive(false);
-        auto* a = o->AddComponent<NavMeshAgent>();
+        auto* a = o->AddComponent<NavigationAgent>();
         a->SetSpeed(4);
         a->SetAcceleration(40);
         return a;
@@ -102,7 +102,7 @@ TEST_F(Navigation, AgentsRouteAroundAnObstacle) {
     for (const Vector3& c : corners) aroundTheEnd = aroundTheEnd || std::abs(c.x) >= 6.0f;
     EXPECT_TRUE(aroundTheEnd) << "the path turns past an end of the wall";
 
-    NavMeshAgent* a = Agent({0, 0, -5});
+    NavigationAgent* a = Agent({0, 0, -5});
     ASSERT_TRUE(a->IsOnNavMesh());
     ASSERT_TRUE(a->SetDestination({0, 0, 5}));
     float widest = 0;
@@ -119,7 +119,7 @@ TEST_F(Navigation, AgentsRouteAroundAnObstacle) {
 TEST_F(Navigation, ANewDestinationIsPendingAtLeastUntilTheNextAgentUpdate) {
     Arena();
     BakeNow();
-    NavMeshAgent* a = Agent({-8, 0, -8});
+    NavigationAgent* a = Agent({-8, 0, -8});
     EXPECT_FALSE(a->PathPending());
     a->SetDestination({8, 0, 8});
     EXPECT_TRUE(a->PathPending()) << "pending in the frame of the request";
@@ -149,7 +149,7 @@ TEST_F(Navigation, ANewDestinationIsPendingAtLeastUntilTheNextAgentUpdate) {
 TEST_F(Navigation, DesiredVelocityPointsAlongThePathAndIsZeroWhenStoppedOrArrived) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({-5, 0, 0});
+    NavigationAgent* a = Agent({-5, 0, 0});
     a->SetUpdatePosition(false);
     a->SetUpdateRotation(false);
     a->SetStoppingDistance(0.5f);
@@ -175,7 +175,7 @@ TEST_F(Navigation, DesiredVelocityPointsAlongThePathAndIsZeroWhenStoppedOrArrive
 TEST_F(Navigation, WritingTheSimulatedPositionPutsItOnTheMeshAndKeepsThePath) {
     Arena();
     BakeNow();
-    NavMeshAgent* a = Agent({-5, 0, -5});
+    NavigationAgent* a = Agent({-5, 0, -5});
     a->SetUpdatePosition(false);
     a->SetDestination({5, 0, 5});
     Frames(3);
@@ -198,7 +198,7 @@ TEST_F(Navigation, WritingTheSimulatedPositionPutsItOnTheMeshAndKeepsThePath) {
 TEST_F(Navigation, AnAgentThatDrivesItsTransformTurnsItAlongItsWayAndFollowsCodeThatMovesIt) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({-6, 0, 0});
+    NavigationAgent* a = Agent({-6, 0, 0});
     a->SetAngularSpeed(720);
     a->SetDestination({6, 0, 0});
     Frames(30);
@@ -217,7 +217,7 @@ TEST_F(Navigation, AnAgentThatDrivesItsTransformTurnsItAlongItsWayAndFollowsCode
 TEST_F(Navigation, AnAgentThatTurnsItsTransformStandsUprightFromItsFirstTurn) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({-6, 0, 0});
+    NavigationAgent* a = Agent({-6, 0, 0});
     a->GetTransform().SetRotation(math::Euler(70, 30, -40));  // knocked over
     a->SetDestination({6, 0, 0});
     const Transform& t = a->GetTransform();
@@ -232,7 +232,7 @@ TEST_F(Navigation, AnAgentThatTurnsItsTransformStandsUprightFromItsFirstTurn) {
 TEST_F(Navigation, ActivationPlacesTheSimulatedPositionAtTheTransform) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({0, 0, 0}, /*active*/ false);
+    NavigationAgent* a = Agent({0, 0, 0}, /*active*/ false);
     SceneObject& o = a->Owner();
     o.SetActive(true);
     a->SetUpdatePosition(false);
@@ -251,7 +251,7 @@ TEST_F(Navigation, ActivationPlacesTheSimulatedPositionAtTheTransform) {
 TEST_F(Navigation, ADestinationOffTheMeshGoesToTheNearestPointOnIt) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({0, 0, 0});
+    NavigationAgent* a = Agent({0, 0, 0});
     ASSERT_TRUE(a->SetDestination({40, 0, 0}));
     Frames(300);
     Vector3 edge;
@@ -264,9 +264,9 @@ TEST_F(Navigation, ADestinationOffTheMeshGoesToTheNearestPointOnIt) {
 TEST_F(Navigation, ReusedCrowdSlotsDoNotAliasAnOldAgent) {
     Floor();
     BakeNow();
-    NavMeshAgent* a = Agent({-5, 0, 0});
+    NavigationAgent* a = Agent({-5, 0, 0});
     a->Owner().SetActive(false);
-    NavMeshAgent* b = Agent({5, 0, 0});  // takes the slot a left
+    NavigationAgent* b = Agent({5, 0, 0});  // takes the slot a left
     EXPECT_FALSE(a->IsOnNavMesh());
     EXPECT_TRUE(b->IsOnNavMesh());
     a->SetNextPosition({0, 0, 7});
@@ -280,14 +280,14 @@ TEST_F(Navigation, ReusedCrowdSlotsDoNotAliasAnOldAgent) {
 
 TEST_F(Navigation, AnAgentWithoutAMeshWarnsOnceAndStandsStill) {
     LogCapture log;
-    NavMeshAgent* a = Agent({1, 0, 1});
+    NavigationAgent* a = Agent({1, 0, 1});
     EXPECT_FALSE(a->SetDestination({5, 0, 5}));
     EXPECT_FALSE(a->SetDestination({6, 0, 5}));
     Frames(10);
     EXPECT_EQ(a->DesiredVelocity(), Vector3(0));
     EXPECT_FALSE(a->PathPending());
     EXPECT_EQ(a->GetTransform().Position(), Vector3(1, 0, 1));
-    EXPECT_EQ(log.Count("NavMeshAgent on 'Agent': no navigation mesh here; the agent stands still"), 1);
+    EXPECT_EQ(log.Count("NavigationAgent on 'Agent': no navigation mesh here; the agent stands still"), 1);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
@@ -295,7 +295,7 @@ TEST_F(Navigation, ALoadedSceneBakesAtItsFirstStepAndQueuedAgentsJoinThen) {
     e->CreateEmptyScene("Arena");
     EXPECT_TRUE(nav->BakePending());
     Floor();
-    NavMeshAgent* a = Agent({-5, 0, -5});
+    NavigationAgent* a = Agent({-5, 0, -5});
     a->SetDestination({5, 0, 5});
     EXPECT_TRUE(a->PathPending()) << "waiting for the mesh";
     Frames(1);
@@ -324,7 +324,7 @@ Start StartOnFloor(const std::filesystem::path& dir) {
     NavigationSystem* nav = AddNavigation(te);
     sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
     EXPECT_TRUE(nav->Bake());
-    auto* agent = te->CreateObject("Agent")->AddComponent<NavMeshAgent>();
+    auto* agent = te->CreateObject("Agent")->AddComponent<NavigationAgent>();
     EXPECT_TRUE(agent->IsOnNavMesh());
     EXPECT_TRUE(agent->SetDestination({5, 0, 5}));
     te.Frames(30);
@@ -587,7 +587,7 @@ TEST(NavigationSceneFile, AHugeCrowdOrAZeroCellInTheSceneFileIsSaidOnceAndTheBat
         std::filesystem::create_directories(assets / "scenes");
         const std::string scene = std::string(R"({"settings": {"navigation": )") + navigation + R"(},
           "objects": [{"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
-                      {"name": "Walker", "position": [-5, 0, -5], "components": [{"type": "NavMeshAgent", "speed": 4}]}]})";
+                      {"name": "Walker", "position": [-5, 0, -5], "components": [{"type": "NavigationAgent", "speed": 4}]}]})";
         ASSERT_TRUE(fs::WriteAtomic(assets / "scenes" / "Arena.json", std::string_view(scene)));
         sftest::TestEngine te(1, {}, assets);
         NavigationSystem* nav = AddNavigation(te);
@@ -602,7 +602,7 @@ TEST(NavigationSceneFile, AHugeCrowdOrAZeroCellInTheSceneFileIsSaidOnceAndTheBat
             }
         }
         ASSERT_TRUE(nav->HasMesh()) << navigation;
-        auto* agent = te->FindByName("Walker")->GetComponent<NavMeshAgent>();
+        auto* agent = te->FindByName("Walker")->GetComponent<NavigationAgent>();
         EXPECT_TRUE(agent->SetDestination({5, 0, 5}));
         te.Frames(120, 0.02f);
         EXPECT_GT(agent->GetTransform().Position().x, -4.0f) << navigation << ": it walks";
@@ -614,11 +614,11 @@ TEST(NavigationSceneFile, AgentFieldsOutOfRangeFailTheFileNamingObjectAndField) 
     RegisterNavigationTypes();
     for (const char* field : {R"("radius": 1e6)", R"("speed": -3)", R"("height": -1)"}) {
         LogCapture log;
-        auto o = Loader::ObjectFromJson(std::string(R"({"name": "Soldier", "components": [{"type": "NavMeshAgent", )") + field + "}]}",
+        auto o = Loader::ObjectFromJson(std::string(R"({"name": "Soldier", "components": [{"type": "NavigationAgent", )") + field + "}]}",
                                         "soldier.json");
         EXPECT_EQ(o, nullptr) << field;
         ASSERT_EQ(log.Count(LogLevel::Error), 1) << field;
-        EXPECT_EQ(log.Lines()[0].text.rfind("soldier.json: object 'Soldier': component 'NavMeshAgent': field '", 0), 0u) << log.Lines()[0].text;
+        EXPECT_EQ(log.Lines()[0].text.rfind("soldier.json: object 'Soldier': component 'NavigationAgent': field '", 0), 0u) << log.Lines()[0].text;
         EXPECT_NE(log.Lines()[0].text.find("is out of range"), std::string::npos) << log.Lines()[0].text;
     }
 }
@@ -630,11 +630,11 @@ TEST(NavigationDeterminism, ACrowdRunIsIdenticalForTheSameSeedAndFrameTime) {
         sftest::AddBox(*te, "Floor", {0, -0.5f, 0}, {20, 1, 20});
         sftest::AddBox(*te, "Wall", {0, 1.5f, 0}, {12, 3, 1});
         ASSERT_TRUE(nav->Bake());
-        std::vector<NavMeshAgent*> agents;
+        std::vector<NavigationAgent*> agents;
         for (int i = 0; i < 24; ++i) {
             SceneObject* o = te->CreateObject("Agent");
             o->GetTransform().SetPosition({Random::Range(-8.0f, 8.0f), 0, Random::Range(-8.0f, -2.0f)});
-            auto* a = o->AddComponent<NavMeshAgent>();
+            auto* a = o->AddComponent<NavigationAgent>();
             a->SetDestination({Random::Range(-8.0f, 8.0f), 0, Random::Range(2.0f, 8.0f)});
             agents.push_back(a);
         }
@@ -660,7 +660,7 @@ TEST(NavigationSceneFile, ASceneFileBringsColliderFieldsBakeSettingsAndAgents) {
          "components": [{"type": "BoxCollider", "center": [0, 0.1, 0]}, {"type": "Rigidbody", "mass": 2.5}]},
         {"name": "Soldier", "position": [-5, 0, -5],
          "components": [{"type": "CharacterController", "center": [0, 1, 0], "radius": 0.4, "height": 1.8},
-                        {"type": "NavMeshAgent", "speed": 4, "updatePosition": false, "updateRotation": false}]}
+                        {"type": "NavigationAgent", "speed": 4, "updatePosition": false, "updateRotation": false}]}
       ]})";
     ASSERT_TRUE(fs::WriteAtomic(assets / "scenes" / "Arena.json", std::string_view(scene)));
     EngineConfig cfg;
@@ -680,7 +680,7 @@ TEST(NavigationSceneFile, ASceneFileBringsColliderFieldsBakeSettingsAndAgents) {
     EXPECT_EQ(nav->BakeCount(), 1);
     auto* rb = engine.FindByName("Capsule")->GetComponent<Rigidbody>();
     EXPECT_FLOAT_EQ(rb->Mass(), 2.5f);
-    auto* agent = engine.FindByName("Soldier")->GetComponent<NavMeshAgent>();
+    auto* agent = engine.FindByName("Soldier")->GetComponent<NavigationAgent>();
     EXPECT_TRUE(agent->IsOnNavMesh());
     EXPECT_FLOAT_EQ(agent->Speed(), 4.0f);
     auto* cc = engine.FindByName("Soldier")->GetComponent<CharacterController>();

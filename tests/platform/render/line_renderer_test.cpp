@@ -7,7 +7,7 @@ using namespace eng;
 using sftest::RenderData;
 
 TEST_F(RenderData, SetPositionsUsesOnlyTheFirstPositionCountPointsOfALongerArray) {
-    auto* line = e->CreateObject("Arc")->AddComponent<LineRenderer>();
+    auto* line = e->CreateObject("Arc")->AddComponent<LineDrawer>();
     line->SetPositionCount(3);
     const Vector3 pts[5] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
     line->SetPositions(pts);
@@ -25,14 +25,14 @@ TEST_F(RenderData, SetPositionsUsesOnlyTheFirstPositionCountPointsOfALongerArray
     EXPECT_EQ(line->GetPosition(2), Vector3(2, 0, 0));
 }
 
-TEST_F(RenderData, ALineRendererLoadsItsWidthsGradientAndPointsFromData) {
-    auto root = Loader::ObjectFromJson(R"({"name": "Arc", "components": [{"type": "LineRenderer",
+TEST_F(RenderData, ALineDrawerLoadsItsWidthsGradientAndPointsFromData) {
+    auto root = Loader::ObjectFromJson(R"({"name": "Arc", "components": [{"type": "LineDrawer",
         "startWidth": 0.3, "endWidth": 0.1, "material": "@Sprites-Default",
         "positions": [[0, 0, 0], [0, 1, 2]],
         "colorGradient": {"colorKeys": [{"color": [1, 0, 0, 1], "time": 0}, {"color": [0, 0, 1, 1], "time": 1}],
                           "alphaKeys": [{"alpha": 1, "time": 0}, {"alpha": 0, "time": 1}]}}]})", "arc.json");
     ASSERT_NE(root, nullptr);
-    auto* line = root->GetComponent<LineRenderer>();
+    auto* line = root->GetComponent<LineDrawer>();
     ASSERT_NE(line, nullptr);
     EXPECT_FLOAT_EQ(line->startWidth, 0.3f);
     EXPECT_EQ(line->positionCount(), 2);

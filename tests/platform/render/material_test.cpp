@@ -53,8 +53,8 @@ TEST_F(RenderData, PropertiesAnswerByNameAndByIdAndTheShaderDeclaresItsOwn) {
 }
 
 TEST_F(RenderData, ARendererInstanceIsItsOwnCopyWhileTheSharedMaterialIsTheAsset) {
-    MeshRenderer* a = AddMesh("Box", "Red", {0, 0, 0});
-    MeshRenderer* b = AddMesh("Box", "Red", {1, 0, 0});
+    MeshDrawer* a = AddMesh("Box", "Red", {0, 0, 0});
+    MeshDrawer* b = AddMesh("Box", "Red", {1, 0, 0});
     Ref<Material> red = Resources::Load<Material>("Red");
     EXPECT_EQ(a->sharedMaterial().Get(), red.Get());
     Material* own = a->GetMaterial();
@@ -72,19 +72,19 @@ TEST_F(RenderData, ARendererInstanceIsItsOwnCopyWhileTheSharedMaterialIsTheAsset
 
 TEST_F(RenderData, ARendererWithoutAMaterialGetsAnInstanceOfTheDefault) {
     SceneObject* o = e->CreateObject("Bare");
-    auto* r = o->AddComponent<MeshRenderer>();
+    auto* r = o->AddComponent<MeshDrawer>();
     Material* m = r->GetMaterial();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->GetShader().kind, ShaderKind::Lit);
     EXPECT_EQ(r->GetMaterials().size(), 1u);
 }
 
-TEST_F(RenderData, MeshRenderersAndLightsLoadFromSceneData) {
+TEST_F(RenderData, MeshDrawersAndLightsLoadFromSceneData) {
     auto root = Loader::ObjectFromJson(R"({"name": "Shield", "components": [
-        {"type": "MeshRenderer", "mesh": "@Box", "material": "@ShieldBlue"},
+        {"type": "MeshDrawer", "mesh": "@Box", "material": "@ShieldBlue"},
         {"type": "Light", "intensity": 0.5}]})", "shield.json");
     ASSERT_NE(root, nullptr);
-    auto* r = root->GetComponent<MeshRenderer>();
+    auto* r = root->GetComponent<MeshDrawer>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->mesh.Get(), Resources::Load<Mesh>("Box").Get());
     EXPECT_EQ(r->sharedMaterial()->GetShader().kind, ShaderKind::EnergyField);
@@ -93,7 +93,7 @@ TEST_F(RenderData, MeshRenderersAndLightsLoadFromSceneData) {
 
 TEST_F(RenderData, SkinnedRenderersBlendTheirShapesByWeight) {
     SceneObject* o = e->CreateObject("Blob");
-    auto* r = o->AddComponent<SkinnedMeshRenderer>();
+    auto* r = o->AddComponent<SkinnedMeshDrawer>();
     r->mesh = Resources::Load<Mesh>("SquashSphere");
     const Mesh* base = r->mesh.Get();
     EXPECT_EQ(r->DeformedMesh(), base) << "all weights 0: the shared mesh";
@@ -109,7 +109,7 @@ TEST_F(RenderData, SkinnedRenderersBlendTheirShapesByWeight) {
 }
 
 TEST_F(RenderData, RegisteringTheRenderAssetsAgainKeepsTheOnesInUse) {
-    MeshRenderer* r = AddMesh("Box", "Red", {0, 0, 0});
+    MeshDrawer* r = AddMesh("Box", "Red", {0, 0, 0});
     RegisterRenderAssets();
     EXPECT_TRUE(r->mesh) << "the mesh a renderer holds is still there";
     EXPECT_TRUE(r->sharedMaterial());

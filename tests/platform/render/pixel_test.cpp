@@ -66,7 +66,7 @@ TEST_F(RenderPixels, TheShieldShaderDissolvesWithItsAlphaProperty) {
     Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
     cam->clearFlags = CameraClear::SolidColor;
     cam->backgroundColor = Color::Black();
-    MeshRenderer* shield = AddMesh("Box", "ShieldBlue", {0, 0, 0}, {3, 6, 0.1f});
+    MeshDrawer* shield = AddMesh("Box", "ShieldBlue", {0, 0, 0}, {3, 6, 0.1f});
     Material* m = shield->GetMaterial();
     auto changed = [&] {
         int n = 0;
@@ -98,7 +98,7 @@ TEST_F(RenderPixels, MaterialTexturesMapAcrossTheMeshAndScrollByTheirOffset) {
     tex->SetPixel(1, 0, {0, 0, 1, 1});
     tex->filter = FilterMode::Point;
     tex->wrap = TextureWrapMode::Repeat;
-    MeshRenderer* quad = AddMesh("Quad", "Default-Material", {0, 0, 0}, Vector3(3));
+    MeshDrawer* quad = AddMesh("Quad", "Default-Material", {0, 0, 0}, Vector3(3));
     Material* m = quad->GetMaterial();
     m->SetShader("Unlit");
     m->SetTexture("_MainTex", Ref<Texture>(tex.get()));
@@ -115,7 +115,7 @@ TEST_F(RenderPixels, MaterialTexturesMapAcrossTheMeshAndScrollByTheirOffset) {
 TEST_F(RenderPixels, TransparentSurfacesBlendOverWhatIsBehindThemButNotOverWhatIsInFront) {
     AddCamera({0, 0, -5}, {0, 0, 0});
     AddMesh("Box", "Blue", {0, 0, 1}, Vector3(3));
-    MeshRenderer* glass = AddMesh("Quad", "Default-Material", {0, 0, -1}, Vector3(2));
+    MeshDrawer* glass = AddMesh("Quad", "Default-Material", {0, 0, -1}, Vector3(2));
     glass->GetMaterial()->SetShader("Transparent");
     glass->GetMaterial()->SetColor({1, 0, 0, 0.5f});
     Draw();
@@ -131,7 +131,7 @@ TEST_F(RenderPixels, TransparentSurfacesBlendOverWhatIsBehindThemButNotOverWhatI
 
 TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
     AddCamera({0, 0, -6}, {0, 0, 0});
-    MeshRenderer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
+    MeshDrawer* left = AddMesh("Box", "Red", {-1.2f, 0, 0});
     AddMesh("Box", "Red", {1.2f, 0, 0});
     left->GetMaterial()->SetColor(sftest::kBlue);
     Draw();
@@ -142,7 +142,7 @@ TEST_F(RenderPixels, ARendererInstanceRecoloursOnlyItsOwnObject) {
 
 TEST_F(RenderPixels, EveryFrameStartsFromTheBackgroundNotFromTheLastFrame) {
     AddCamera({0, 0, -5}, {0, 0, 0});
-    MeshRenderer* box = AddMesh("Box", "Red", {0, 0, 0});
+    MeshDrawer* box = AddMesh("Box", "Red", {0, 0, 0});
     Draw();
     ASSERT_TRUE(Reddish(Centre()));
     box->SetEnabled(false);
@@ -152,7 +152,7 @@ TEST_F(RenderPixels, EveryFrameStartsFromTheBackgroundNotFromTheLastFrame) {
 
 TEST_F(RenderPixels, DisabledRenderersAndCulledLayersDrawNothing) {
     Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
-    MeshRenderer* box = AddMesh("Box", "Red", {0, 0, 0});
+    MeshDrawer* box = AddMesh("Box", "Red", {0, 0, 0});
     box->SetEnabled(false);
     Draw();
     EXPECT_FALSE(Reddish(Centre()));
@@ -170,7 +170,7 @@ TEST_F(RenderPixels, ALineIsACameraFacingRibbonWithItsGradientAndWidths) {
     Camera* cam = AddCamera({0, 6, -6}, {0, 0, 0});
     cam->clearFlags = CameraClear::SolidColor;
     cam->backgroundColor = Color::Black();
-    auto* line = e->CreateObject("Arc")->AddComponent<LineRenderer>();
+    auto* line = e->CreateObject("Arc")->AddComponent<LineDrawer>();
     line->startWidth = line->endWidth = 0.4f;
     line->colorGradient.SetKeys({{Color::Red(), 0}, {Color::Red(), 1}}, {{1, 0}, {1, 1}});
     const Vector3 pts[4] = {{-3, 0, 0}, {0, 0, 0}, {3, 0, 0}, {99, 99, 99}};
@@ -273,7 +273,7 @@ TEST_F(RenderPixels, AScreenSavedOnAWorkerThreadIsTheScreenSavedAtOnce) {
 
 TEST_F(RenderPixels, ABlendShapeWeightChangesTheDrawnShape) {
     Camera* cam = AddCamera({0, 0, -3}, {0, 0, 0});
-    auto* blob = e->CreateObject("Blob")->AddComponent<SkinnedMeshRenderer>();
+    auto* blob = e->CreateObject("Blob")->AddComponent<SkinnedMeshDrawer>();
     blob->mesh = Resources::Load<Mesh>("SquashSphere");
     blob->SetSharedMaterial(Resources::Load<Material>("Red"));
     const int top = static_cast<int>(cam->WorldToScreenPoint({0, 0.4f, -0.1f}).y);
@@ -304,7 +304,7 @@ TEST(RenderEngine, TheEnginesRenderStepDrawsEachFrameWhenItIsNotHeadless) {
     cam->SetTag("MainCamera");
     cam->GetTransform().SetPosition({0, 0, -5});
     cam->AddComponent<Camera>();
-    auto* box = engine.CreateObject("Box")->AddComponent<MeshRenderer>();
+    auto* box = engine.CreateObject("Box")->AddComponent<MeshDrawer>();
     box->mesh = Resources::Load<Mesh>("Box");
     box->SetSharedMaterial(Resources::Load<Material>("Red"));
     engine.Tick(1.0f / 60);
@@ -346,7 +346,7 @@ TEST_F(RenderData, AMultisampledRendererDrawsRenderTexturesMultisampledToo) {
     Camera* cam = AddCamera({0, 0, -5}, {0, 0, 0});
     cam->clearFlags = CameraClear::SolidColor;
     cam->backgroundColor = Color::Black();
-    MeshRenderer* box = AddMesh("Box", "Default-Material", {0, 0, 0}, Vector3(2));
+    MeshDrawer* box = AddMesh("Box", "Default-Material", {0, 0, 0}, Vector3(2));
     box->GetMaterial()->SetShader("Unlit");
     box->GetMaterial()->SetColor(Color::White());
     box->GetTransform().SetEulerAngles({0, 0, 20});
@@ -383,7 +383,7 @@ TEST_F(RenderPixels, AMeshIsDrawnAsItsStandInWhileItIsSmallInView) {
     lod1->lod = lod2;
     lod1->lodBelow = 0.1f;   // beyond d = 15, measured by the bounds of the mesh drawn first
     AddCamera({0, 0, 0}, {0, 0, 1});
-    MeshRenderer* r = AddMesh("Lod0", "Red", {0, 0, 4});
+    MeshDrawer* r = AddMesh("Lod0", "Red", {0, 0, 4});
     const struct { float distance; const Ref<Mesh>* drawn; } cases[] = {{4, &lod0}, {8, &lod1}, {14, &lod1}, {40, &lod2}};
     for (const auto& c : cases) {
         r->GetTransform().SetPosition({0, 0, c.distance});
@@ -404,7 +404,7 @@ TEST_F(RenderPixels, AWideSurfaceIsFoggedByEachPixelsOwnDistance) {
     cam->clearFlags = CameraClear::SolidColor;
     cam->backgroundColor = Color::Black();
     cam->farClipPlane = 120;  // the fog runs from 36 to 120
-    MeshRenderer* land = AddMesh("Plane", "Blue", {0, 0, 5}, Vector3(0.2f, 1, 0.2f));  // 2 m across, 30 m away
+    MeshDrawer* land = AddMesh("Plane", "Blue", {0, 0, 5}, Vector3(0.2f, 1, 0.2f));  // 2 m across, 30 m away
     Draw();
     const Color patch = Centre();
     ASSERT_TRUE(Bluish(patch)) << Show(patch);
