@@ -3,13 +3,16 @@
 //   --headless        no renderer: simulation, UI logic and routines only
 //   --offscreen       the renderer on an EGL surfaceless context, frames written as PNG
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/run.h"
 #include "app/setup.h"
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/sdk/sdk.h"
 
@@ -42,6 +45,21 @@ int main(int argc, char** argv) {
     if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;
     // Every battle on an engine of its own.
     if (o.autoplay && !o.window) return shieldfall::RunAutoplayMode(o, *device, version);
+
+    // One game on a data folder at a time: two would overwrite each other's progress.
+    // (Autoplay plays on copies and only reads the folder.)
+    const std::filesystem::path dataDir = o.dataDir.empty() ? shieldfall::DefaultDataDir() : std::filesystem::path(o.dataDir);
+    eng::fs::FolderLock lock;
+    std::string lockError;
+    switch (eng::fs::FolderLock::Take(dataDir, lock, &lockError)) {
+        case eng::fs::FolderLock::Outcome::Taken: break;
+        case eng::fs::FolderLock::Outcome::InUse:
+            std::fprintf(stderr, "shieldfall: the data folder %s is %s: another game is running on it\n", dataDir.c_str(), lockError.c_str());
+            return 2;
+        case eng::fs::FolderLock::Outcome::Failed:
+            std::fprintf(stderr, "shieldfall: %s\n", lockError.c_str());
+            return 1;
+    }
 
     auto engine = shieldfall::MakeEngine(o, *device, version);
     if (!engine) return 1;  // the renderer said why

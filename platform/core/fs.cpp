@@ -248,15 +248,15 @@ FolderLock::Outcome FolderLock::Take(const Path& folder, FolderLock& lock, std::
     if (fd < 0) return fail(Outcome::Failed, "cannot open " + file.string() + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
-        std::string holder;
+        std::string holder;  // the holder's pid, as it wrote it
         if (code == EWOULDBLOCK) {
             char text[24] = {};
             const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
             long pid = 0;
-            if (n > 0 && std::from_chars(text, text + n, pid).ec == std::errc() && pid > 0) holder = " (process " + std::to_string(pid) + ")";
+            if (n > 0 && std::from_chars(text, text + n, pid).ec == std::errc() && pid > 0) holder = " " + std::to_string(pid);
         }
         ::close(fd);
-        if (code == EWOULDBLOCK) return fail(Outcome::InUse, "the folder " + folder.string() + " is in use by another instance" + holder);
+        if (code == EWOULDBLOCK) return fail(Outcome::InUse, "in use by process" + (holder.empty() ? std::string("") : holder));
         return fail(Outcome::Failed, "cannot lock " + file.string() + ": " + std::strerror(code));
     }
     // Who holds it, for the message the next one gets.

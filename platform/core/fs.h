@@ -52,7 +52,8 @@ Path Join(const Path& a, std::string_view b);
 class FolderLock {
 public:
     enum class Outcome { Taken, InUse, Failed };
-    // Makes the folder when missing. *error says why on InUse or Failed.
+    // Makes the folder when missing. *error says why on Failed, and "in use by process <pid>"
+    // on InUse.
     static Outcome Take(const Path& folder, FolderLock& lock, std::string* error);
     FolderLock() = default;
     ~FolderLock();

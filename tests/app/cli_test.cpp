@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/fs.h"
 #include "platform/render/renderer.h"
 #include "tests/app/cli_run.h"
 #include "tests/support/test_engine.h"
@@ -194,6 +196,24 @@ TEST(CommandLine, TheConsoleStaysQuietWithoutVerbose) {
     for (const char* noise : {"Has Killed the enemy", "Losed Team", "ALSA lib", "AL lib"})
         EXPECT_EQ(r.output.find(noise), std::string::npos) << noise << "\n" << r.output;
     EXPECT_LE(Count(r.output, "sound"), 1) << r.output;
+}
+
+// A second game on a data folder would overwrite the first one's progress; autoplay plays
+// on copies of it and may run beside it.
+TEST(CommandLine, ASecondGameOnADataFolderInUseSaysSoInOneLineAndExitsTwo) {
+    const std::string data = sftest::TempDir("cli-lock").string();
+    eng::fs::FolderLock held;
+    ASSERT_EQ(eng::fs::FolderLock::Take(data, held, nullptr), eng::fs::FolderLock::Outcome::Taken);
+    const std::string game = std::string(SF_SHIELDFALL) + " --headless --frames 3 --data-dir " + data + " 2>&1";
+    const Outcome second = RunCommand(game);
+    EXPECT_EQ(second.exitCode, 2) << second.output;
+    EXPECT_EQ(second.output, "shieldfall: the data folder " + data + " is in use by process " + std::to_string(::getpid()) +
+                                 ": another game is running on it\n");
+    const Outcome autoplay = RunCommand(std::string(SF_SHIELDFALL) + " --headless --autoplay --frames 1 --data-dir " + data + " 2>&1");
+    EXPECT_EQ(autoplay.exitCode, 0) << autoplay.output;
+    held = eng::fs::FolderLock();
+    const Outcome alone = RunCommand(game);
+    EXPECT_EQ(alone.exitCode, 0) << alone.output;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(FolderLocks, ASecondHolderInThisOrAnotherProcessIsToldTheFolderIsInUseUntil
 
     fs::FolderLock second;
     EXPECT_EQ(fs::FolderLock::Take(dir, second, &error), fs::FolderLock::Outcome::InUse);
-    EXPECT_EQ(error, "the folder " + dir.string() + " is in use by another instance (process " + std::to_string(::getpid()) + ")");
+    EXPECT_EQ(error, "in use by process " + std::to_string(::getpid()));
     EXPECT_FALSE(second.Held());
 
     const pid_t child = ::fork();
