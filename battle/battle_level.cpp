@@ -13,15 +13,18 @@
 #include "platform/core/prefs.h"
 
 void BattleLevel::Fields(eng::Archive& ar) {
-    eng::Field(ar, "aiThrowInterval", aiThrowInterval);
-    eng::Field(ar, "aiAimSpread", aiAimSpread);
-    eng::Field(ar, "aiCrowdThreshold", aiCrowdThreshold);
-    eng::Field(ar, "weaponFirstDelay", weaponFirstDelay);
-    eng::Field(ar, "maxWeaponsInArena", maxWeaponsInArena);
+    // Ranges: what a battle can play, wide around the shipped levels (throws every 5.5 to
+    // 9 s, spreads up to 3.5 m, thresholds 3 to 6 soldiers, 1 to 3 weapons, shields 200 to
+    // 300, rewards 50 to 120).
+    eng::Field(ar, "aiThrowInterval", aiThrowInterval, 3.0f, 120.0f);  // below 3 the AI never throws
+    eng::Field(ar, "aiAimSpread", aiAimSpread, 0.0f, 20.0f);           // metres; the arena is about that wide
+    eng::Field(ar, "aiCrowdThreshold", aiCrowdThreshold, 1, 500);      // soldiers; a side holds no more
+    eng::Field(ar, "weaponFirstDelay", weaponFirstDelay, 0.0f, 600.0f);
+    eng::Field(ar, "maxWeaponsInArena", maxWeaponsInArena, 1, 16);
     eng::Field(ar, "weapons", weapons);
-    eng::Field(ar, "playerShieldHealth", playerShieldHealth);
-    eng::Field(ar, "enemyShieldHealth", enemyShieldHealth);
-    eng::Field(ar, "coinReward", coinReward);
+    eng::Field(ar, "playerShieldHealth", playerShieldHealth, 1.0f, 100000.0f);  // 300 fills a bar
+    eng::Field(ar, "enemyShieldHealth", enemyShieldHealth, 1.0f, 100000.0f);
+    eng::Field(ar, "coinReward", coinReward, 0, 1000000);
     eng::Field(ar, "bonusLevel", bonusLevel);
 }
 

@@ -25,7 +25,7 @@ std::string_view Weapon::TypeName(WeaponType t) {
 void Weapon::Fields(eng::Archive& ar) {
     // "type" names the component in data files, so the kind is stored as "weaponType".
     eng::Field(ar, "weaponType", type);
-    eng::Field(ar, "timeToDestroyWeapon", timeToDestroyWeapon);
+    eng::Field(ar, "timeToDestroyWeapon", timeToDestroyWeapon, 0.5f, 3600.0f);  // seconds; the shipped weapons last 14
     eng::Field(ar, "weaponTimer", weaponTimer);
 }
 

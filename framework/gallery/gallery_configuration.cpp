@@ -10,7 +10,7 @@ GalleryConfiguration::LevelHolder::LevelHolder(std::string id, eng::ui::Sprite* 
 void GalleryConfiguration::LevelHolder::Fields(eng::Archive& ar) {
     eng::Field(ar, "ID", ID);
     eng::Field(ar, "Icon", Icon);
-    eng::Field(ar, "Index", Index);
+    eng::Field(ar, "Index", Index, 0, kMaxLevels - 1);
 }
 
 std::unique_ptr<GalleryConfiguration> GalleryConfiguration::CreateFrom(std::span<const std::string> levelIDs,
@@ -24,7 +24,10 @@ std::unique_ptr<GalleryConfiguration> GalleryConfiguration::CreateFrom(std::span
 
 void GalleryConfiguration::Fields(eng::Archive& ar) {
     eng::Field(ar, "m_levels", m_levels);
-    eng::Field(ar, "CheckpointsPerLevel", CheckpointsPerLevel);
+    if (ar.Reading() && m_levels.empty()) ar.Refuse("m_levels", "a gallery needs at least one level");
+    if (ar.Reading() && m_levels.size() > static_cast<std::size_t>(kMaxLevels))
+        ar.Refuse("m_levels", std::to_string(m_levels.size()) + " levels, more than " + std::to_string(kMaxLevels));
+    eng::Field(ar, "CheckpointsPerLevel", CheckpointsPerLevel, 0, kMaxLevels);
     eng::Field(ar, "HasBonusLevels", HasBonusLevels);
 }
 

@@ -18,6 +18,9 @@ namespace HalyardNamespace {
 
 class GalleryConfiguration : public eng::Asset {
 public:
+    // Levels a file may list: far past any game's, and every index fits a label.
+    static constexpr std::int32_t kMaxLevels = 10000;
+
     class LevelHolder {
     public:
         std::string ID;                 // the level's key in the saved data

@@ -8,11 +8,16 @@
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_kit.h"
 #include "framework/ui/ui_module.h"
-#include "platform/tween/tween.h"
+#include <filesystem>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/resources.h"
 #include "platform/sdk/haptics.h"
+#include "platform/tween/tween.h"
 
 using namespace HalyardNamespace;
 
@@ -106,13 +111,29 @@ void Halyard::OnCreated() {
     if (analyticsModule) analyticsModule->Initialize();
 }
 
+namespace {
+
+// A module's configuration by name. Without one the module stays unconfigured; a file that
+// is missing or holds another type is said here, naming it (one that fails to load has
+// said why already).
+template <class T>
+T* Configuration(const char* name) {
+    if (auto c = eng::Resources::Load<T>(name)) return c.Get();
+    const std::filesystem::path file = eng::Application::AssetsPath() / "data" / (std::string(name) + ".json");
+    if (!eng::fs::Exists(file)) eng::Log::Error(file.string() + ": missing; " + name + " is not configured");
+    else if (eng::Resources::Find(name)) eng::Log::Error(file.string() + ": not a " + name + "; " + name + " is not configured");
+    return nullptr;
+}
+
+}  // namespace
+
 void Halyard::OnStart() {
     if (adsModule)
-        if (auto c = eng::Resources::Load<AdsConfiguration>("AdsConfiguration")) adsModule->SetConfiguration(c.Get());
+        if (auto* c = Configuration<AdsConfiguration>("AdsConfiguration")) adsModule->SetConfiguration(c);
     if (galleryModule)
-        if (auto c = eng::Resources::Load<GalleryConfiguration>("GalleryConfiguration")) galleryModule->SetConfiguration(c.Get());
+        if (auto* c = Configuration<GalleryConfiguration>("GalleryConfiguration")) galleryModule->SetConfiguration(c);
     if (shopModule)
-        if (auto c = eng::Resources::Load<ShopConfiguration>("ShopConfiguration")) shopModule->SetConfiguration(c.Get());
+        if (auto* c = Configuration<ShopConfiguration>("ShopConfiguration")) shopModule->SetConfiguration(c);
 }
 
 void Halyard::OnLevelClosed() {

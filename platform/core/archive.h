@@ -67,6 +67,9 @@ public:
     virtual void Range(const char* name, double value, double lo, double hi) {
         (void)name, (void)value, (void)lo, (void)hi;
     }
+    // Reading a file: fails it with one error naming the field and the problem (data that
+    // no range describes, an empty list that must hold something). Other archives ignore it.
+    virtual void Refuse(const char* name, const std::string& problem) { (void)name, (void)problem; }
 };
 
 // Names of an enum's values for data files: specialise for your enum.

@@ -111,6 +111,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     g_screen = {config_.screenWidth, config_.screenHeight, config_.dpi,
                 Rect{0, 0, float(config_.screenWidth), float(config_.screenHeight)}, 0};
     Random::Seed(config_.seed);
+    Log::ForgetSaidOnce();
     Prefs::Open(config_.dataDir);
     active_ = std::make_unique<Scene>("Startup", -1, Scene::Kind::Regular);
     persistent_ = std::make_unique<Scene>("KeepAcrossLoads", -1, Scene::Kind::Persistent);

@@ -190,6 +190,9 @@ public:
         if (!ctx_.strict || (value >= lo && value <= hi)) return;
         Bad(name, NumberText(value) + " is out of range [" + NumberText(lo) + ", " + NumberText(hi) + "]");
     }
+    void Refuse(const char* name, const std::string& problem) override {
+        if (ctx_.strict) Bad(name, problem);
+    }
     std::size_t BeginList(const char* name, std::size_t currentSize) override {
         const json* j = Get(name);
         if (!j) {
@@ -218,8 +221,11 @@ private:
     std::string Path(const char* name) const {
         std::string p;
         for (std::size_t i = 1; i < stack_.size(); ++i) {
-            if (!p.empty()) p += ".";
-            p += stack_[i].name;
+            // A list element has no name of its own: "list[2].field", not "list[2]..field".
+            if (!stack_[i].name.empty()) {
+                if (!p.empty()) p += ".";
+                p += stack_[i].name;
+            }
             if (stack_[i].node && stack_[i].node->is_array()) {
                 // Appended piece by piece: g++ 12 at -O3 sees a false overlap in "[" + text.
                 p += '[';

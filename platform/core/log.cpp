@@ -4,6 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace eng {
 namespace {
@@ -97,6 +100,32 @@ void Log::Exception(const std::exception& e, std::string_view context) {
     std::string text = context.empty() ? std::string(e.what()) : std::string(context) + ": " + e.what();
     Emit(LogLevel::Exception, text);
 }
+namespace {
+struct SaidOnce {
+    std::mutex mutex;
+    std::unordered_set<std::string> lines;
+};
+SaidOnce& Said() {
+    static SaidOnce s;
+    return s;
+}
+}  // namespace
+
+void Log::ErrorOnce(std::string_view text) {
+    {
+        SaidOnce& s = Said();
+        std::lock_guard lock(s.mutex);
+        if (!s.lines.emplace(text).second) return;
+    }
+    Error(text);
+}
+
+void Log::ForgetSaidOnce() {
+    SaidOnce& s = Said();
+    std::lock_guard lock(s.mutex);
+    s.lines.clear();
+}
+
 void Log::SetVerbose(bool on) { g_verbose = on; }
 bool Log::DebugWanted() { return g_verbose || g_capture; }
 void Log::SetQuiet(bool on) { g_quiet = on; }

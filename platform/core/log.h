@@ -30,6 +30,10 @@ public:
     // become visible escapes ("\n", "\x1b"), so text read from a file cannot forge a line.
     [[nodiscard]] static std::string Printable(std::string_view text);
     [[nodiscard]] static bool NeedsEscaping(std::string_view text);
+    // An error about data read again at every load (a scene's settings): said the first
+    // time only, until the next engine starts (ForgetSaidOnce).
+    static void ErrorOnce(std::string_view text);
+    static void ForgetSaidOnce();
 };
 
 // Collects every line logged while it lives (tests assert exact texts with it).

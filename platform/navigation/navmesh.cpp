@@ -231,12 +231,12 @@ NavMeshSettings NavMeshSettings::FromSceneJson(const std::string& settingsJson, 
         const std::string where = (file.empty() ? std::string("scene") : file) + ": object 'settings': field 'navigation." + key + "': ";
         constexpr bool integer = std::is_integral_v<std::remove_reference_t<decltype(v)>>;
         if (!k->is_number() || (integer && !k->is_number_integer())) {
-            Log::Error(where + (integer ? "expected an integer, got " : "expected a number, got ") + k->type_name());
+            Log::ErrorOnce(where + (integer ? "expected an integer, got " : "expected a number, got ") + k->type_name());
             return;
         }
         const double d = k->get<double>();
         if (!(d >= lo && d <= hi)) {
-            Log::Error(where + NumberText(d) + " is out of range [" + NumberText(lo) + ", " + NumberText(hi) + "]");
+            Log::ErrorOnce(where + NumberText(d) + " is out of range [" + NumberText(lo) + ", " + NumberText(hi) + "]");
             return;
         }
         v = static_cast<std::remove_reference_t<decltype(v)>>(d);

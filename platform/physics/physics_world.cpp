@@ -952,7 +952,7 @@ void PhysicsWorld::OnSceneLoaded(Scene& scene) {
     bool ok = g->is_array() && g->size() == 3;
     for (std::size_t i = 0; ok && i < 3; ++i) ok = (*g)[i].is_number() && std::abs((*g)[i].get<double>()) <= kMaxGravity;
     if (!ok) {
-        Log::Error((scene.File().empty() ? std::string("scene") : scene.File()) + ": object 'settings': field 'physics.gravity': " +
+        Log::ErrorOnce((scene.File().empty() ? std::string("scene") : scene.File()) + ": object 'settings': field 'physics.gravity': " +
                    g->dump() + " is not three numbers in [-1000, 1000]");
         return;
     }

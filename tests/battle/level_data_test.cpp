@@ -7,6 +7,8 @@
 #include "battle/level_manager.h"
 #include "battle/throwing/ai_shoot.h"
 #include "battle/throwing/weapon.h"
+#include "platform/core/loader.h"
+#include "platform/core/log.h"
 #include "platform/core/prefs.h"
 #include "platform/core/resources.h"
 #include "tests/support/battle_scene.h"
@@ -138,4 +140,70 @@ TEST_F(LargestStoredLevel, IsReadAsTheHighestLevelKeptAndAWinDoesNotRaiseItFurth
     e.Frames(2);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), 0);
     EXPECT_EQ(BattleLevelLoader::Instance()->LevelIndex(), 0);
+}
+
+// Every number of a level and a weapon is checked for type and range when its file loads:
+// one line naming file, object and field, and the file is refused.
+TEST_F(FirstLevel, EveryLevelAndWeaponNumberOutOfItsRangeOrOfTheWrongTypeIsOneLineNamingIt) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* said;  // null: loads
+    };
+    const Case levelCases[] = {
+        {"aiThrowInterval", "-1", "-1 is out of range [3, 120]"},
+        {"aiThrowInterval", "0", "0 is out of range [3, 120]"},
+        {"aiThrowInterval", "2e9", "2000000000 is out of range [3, 120]"},
+        {"aiThrowInterval", "\"NaN\"", "expected a number, got string"},
+        {"aiThrowInterval", "3", nullptr},
+        {"aiAimSpread", "-1", "-1 is out of range [0, 20]"},
+        {"aiAimSpread", "0", nullptr},
+        {"aiAimSpread", "2e9", "2000000000 is out of range [0, 20]"},
+        {"aiCrowdThreshold", "-1", "-1 is out of range [1, 500]"},
+        {"aiCrowdThreshold", "0", "0 is out of range [1, 500]"},
+        {"aiCrowdThreshold", "2000000000", "2000000000 is out of range [1, 500]"},
+        {"aiCrowdThreshold", "2e9", "expected an integer, got number"},
+        {"aiCrowdThreshold", "null", "expected an integer"},
+        {"weaponFirstDelay", "-1", "-1 is out of range [0, 600]"},
+        {"weaponFirstDelay", "0", nullptr},
+        {"weaponFirstDelay", "2e9", "2000000000 is out of range [0, 600]"},
+        {"maxWeaponsInArena", "-1", "-1 is out of range [1, 16]"},
+        {"maxWeaponsInArena", "0", "0 is out of range [1, 16]"},
+        {"maxWeaponsInArena", "2000000000", "2000000000 is out of range [1, 16]"},
+        {"maxWeaponsInArena", "2e9", "expected an integer, got number"},
+        {"playerShieldHealth", "-1", "-1 is out of range [1, 100000]"},
+        {"playerShieldHealth", "0", "0 is out of range [1, 100000]"},
+        {"playerShieldHealth", "2e9", "2000000000 is out of range [1, 100000]"},
+        {"enemyShieldHealth", "-1", "-1 is out of range [1, 100000]"},
+        {"enemyShieldHealth", "0", "0 is out of range [1, 100000]"},
+        {"enemyShieldHealth", "{}", "expected a number, got object"},
+        {"coinReward", "-1", "-1 is out of range [0, 1000000]"},
+        {"coinReward", "0", nullptr},
+        {"coinReward", "2000000000", "2000000000 is out of range [0, 1000000]"},
+        {"coinReward", "2e9", "expected an integer, got number"},
+    };
+    // Loads json as file, expecting c: one line starting with `where` and the field.
+    auto check = [](const Case& c, const std::string& json, bool asset, const std::string& file, const std::string& where) {
+        eng::LogCapture log;
+        const bool loaded = asset ? eng::Loader::AssetFromJson(json, file) != nullptr : eng::Loader::ObjectFromJson(json, file) != nullptr;
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        EXPECT_EQ(loaded, c.said == nullptr);
+        if (!c.said) return;
+        ASSERT_EQ(log.Count(eng::LogLevel::Error), 1);
+        const std::string& line = log.Lines()[0].text;
+        EXPECT_EQ(line.rfind(where + "field '" + c.field + "': ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+    };
+    for (const Case& c : levelCases)
+        check(c, std::string(R"({"type": "BattleLevel", "fields": {")") + c.field + "\": " + c.value + "}}", true, "Level_01.json",
+              "Level_01.json: object 'Level_01': ");
+    const Case weaponCases[] = {
+        {"timeToDestroyWeapon", "-1", "-1 is out of range [0.5, 3600]"},
+        {"timeToDestroyWeapon", "0", "0 is out of range [0.5, 3600]"},
+        {"timeToDestroyWeapon", "2e9", "2000000000 is out of range [0.5, 3600]"},
+        {"timeToDestroyWeapon", "14", nullptr},
+    };
+    for (const Case& c : weaponCases)
+        check(c, std::string(R"({"name": "Weapon_Gun", "components": [{"type": "Weapon", ")") + c.field + "\": " + c.value + "}]}", false,
+              "Weapon_Gun.json", "Weapon_Gun.json: object 'Weapon_Gun': component 'Weapon': ");
 }

@@ -132,4 +132,34 @@ TEST(GalleryMenuWithoutConfiguration, OpeningLogsTheErrorAndShowsTheMainMenuAtOn
     EXPECT_TRUE(host.UI().IsVisible(T::MainMenu)) << "at once";
 }
 
+// The host's configurations come from shipped files: one that is missing, empty or of another
+// type is said once at start-up, naming the file, and its module stays unconfigured.
+TEST(HostConfigurations, AMissingOrUnusableConfigurationFileIsOneLineNamingIt) {
+    struct Case {
+        const char* asset;
+        const char* json;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"GalleryConfiguration", "", "GalleryConfiguration.json: missing; GalleryConfiguration is not configured"},
+        {"GalleryConfiguration", R"({"type": "GalleryConfiguration", "fields": {"m_levels": []}})",
+         "GalleryConfiguration.json: object 'GalleryConfiguration': field 'm_levels': a gallery needs at least one level"},
+        {"GalleryConfiguration", R"({"type": "GalleryConfiguration", "fields": {"m_levels": [{"ID": "L", "Index": -1}]}})",
+         "GalleryConfiguration.json: object 'GalleryConfiguration': field 'm_levels[0].Index': -1 is out of range [0, 9999]"},
+        {"GalleryConfiguration", R"({"type": "GalleryConfiguration", "fields": {"m_levels": [{"ID": "L", "Index": 2000000000}]}})",
+         "field 'm_levels[0].Index': 2000000000 is out of range [0, 9999]"},
+        {"GalleryConfiguration", R"({"type": "AdsConfiguration", "fields": {}})", "GalleryConfiguration.json: not a GalleryConfiguration"},
+        {"ShopConfiguration", "", "ShopConfiguration.json: missing; ShopConfiguration is not configured"},
+    };
+    for (const Case& c : cases) {
+        uitest::UiHost::Options o;
+        o.dataAssets[c.asset] = c.json;
+        eng::LogCapture log;
+        uitest::UiHost host(o);
+        host.Frames(2);
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 1) << c.said;
+        EXPECT_TRUE(log.ContainsSubstring(c.said)) << c.said << "\n got: " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    }
+}
+
 }  // namespace

@@ -36,6 +36,7 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
     for (const auto& [name, json] : o.blueprints) std::ofstream(assets / "blueprints" / (name + ".json")) << json;
     for (const auto& [name, json] : o.dataAssets) {
         fs::remove(assets / "data" / (name + ".json"));
+        if (json.empty()) continue;  // none at all
         std::ofstream(assets / "data" / (name + ".json")) << json;
     }
     // Two small scenes with a main camera each; scene 0 loads at start-up.

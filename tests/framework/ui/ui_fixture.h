@@ -19,7 +19,7 @@ struct UiHost {
         // Empty: the shipped blueprints (the host and every screen).
         std::string halyardJson;
         std::map<std::string, std::string> blueprints;  // extra blueprint files by name
-        std::map<std::string, std::string> dataAssets;  // data assets by name, in place of the shipped ones
+        std::map<std::string, std::string> dataAssets;  // data assets by name, in place of the shipped ones ("": none)
         std::string prefsJson;                          // the data folder's prefs.json before start-up
         std::filesystem::path dataDir;                  // empty: a fresh folder
         bool render = false;                            // an offscreen renderer (pixel tests)

@@ -59,15 +59,20 @@ TEST_F(PhysicsData, NumbersAtTheEndsOfTheirRangesLoadAndRun) {
     EXPECT_LT(crate->GetTransform().Position().y, 2.0f) << "it falls";
 }
 
-TEST_F(PhysicsData, ASceneGravityThatIsNotThreeModestNumbersIsSaidAndTheDefaultStays) {
-    for (const char* gravity : {R"([0, 1e30, 0])", R"([0, -9.81])", R"("down")"}) {
+// A scene's settings are read at every load of the scene: a bad one is said at the first
+// (until a new engine starts).
+TEST_F(PhysicsData, ASceneGravityThatIsNotThreeModestNumbersIsSaidOnceAndTheDefaultStays) {
+    for (const char* gravity : {R"([0, 1e30, 0])", R"([0, -9.81])", R"("down")", "null", R"({"y": -9.81})", R"("NaN")",
+                                R"([0, "NaN", 0])", R"([0, null, 0])"}) {
         Scene scene("Arena", 0, Scene::Kind::Regular);
         scene.SetFile("Arena.json");
         scene.SetSettingsJson(std::string(R"({"physics": {"gravity": )") + gravity + "}}");
         LogCapture log;
+        world->OnSceneLoaded(scene);
         world->OnSceneLoaded(scene);
         EXPECT_EQ(log.Count(LogLevel::Error), 1) << gravity;
         EXPECT_TRUE(log.ContainsSubstring("Arena.json: object 'settings': field 'physics.gravity': ")) << gravity;
         EXPECT_EQ(world->Gravity(), Vector3(0, -9.81f, 0)) << gravity;
     }
 }
+
