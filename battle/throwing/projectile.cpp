@@ -32,7 +32,8 @@ void SoldierCapsule::OnStart() {
 }
 
 void SoldierCapsule::OnUpdate() {
-    StartRoutine(SpawnNewProjectile());
+    // The routine ends at once unless the capsule rests where it may open.
+    if (AtRest() && allowSpawningSoldiers) StartRoutine(SpawnNewProjectile());
     PickUpWeapon();
 }
 

@@ -726,7 +726,7 @@ private:
 
 private:
     std::unique_ptr<SceneObject> Structure(const SceneObject& src, SceneObject* parent) {
-        auto o = std::make_unique<SceneObject>(src.Name());
+        auto o = std::make_unique<SceneObject>(src.Name(), src.components_.size(), src.children_.size());
         o->SetTag(src.tag_);
         o->layer_ = src.layer_;
         o->activeSelf_ = src.activeSelf_;

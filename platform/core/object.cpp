@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/core/block_pool.h"
 
 namespace eng {
 
@@ -56,7 +61,40 @@ void ObjectTable::ReuseLowestFirst() {
 
 std::size_t ObjectTable::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
 
-Object::Object() : id_(ObjectTable::Register(this)) {}
+void* Object::operator new(std::size_t size) { return pool::Allocate(size); }
+void Object::operator delete(void* p, std::size_t size) { pool::Free(p, size); }
+
+namespace {
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// Never destroyed: objects of static lifetime may outlive the statics' destruction.
+struct NameTable {
+    std::mutex mutex;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+};
+NameTable& Names() {
+    static NameTable* table = new NameTable;
+    return *table;
+}
+
+}  // namespace
+
+const std::string& Object::Intern(std::string_view name) {
+    NameTable& t = Names();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.names.find(name);
+    if (it == t.names.end()) it = t.names.emplace(name).first;
+    return *it;
+}
+
+Object::Object() : id_(ObjectTable::Register(this)) {
+    static const std::string& none = Intern({});
+    name_ = &none;
+}
 Object::~Object() { ObjectTable::Unregister(id_); }
 
 }  // namespace eng

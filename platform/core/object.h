@@ -7,6 +7,7 @@
 // dangling pointer: an object destroyed elsewhere is simply gone.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -57,14 +58,23 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+    // Objects and components come from the block pool (block_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     ObjectId Id() const { return id_; }
-    const std::string& Name() const { return name_; }   // assets: their file name
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Name() const { return *name_; }  // assets: their file name
+    virtual void SetName(std::string name) { name_ = &Intern(name); }
+
+protected:
+    // Names are kept once per process and shared: a clone takes its original's name
+    // without a copy of the text.
+    void SetNameText(std::string_view name) { name_ = &Intern(name); }
 
 private:
+    static const std::string& Intern(std::string_view name);
     ObjectId id_;
-    std::string name_;
+    const std::string* name_;
 };
 
 // A weak handle to an Object (or to an interface implemented by one).

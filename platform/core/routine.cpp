@@ -4,45 +4,16 @@
 #include <array>
 #include <new>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 
 namespace eng {
 
-// ---- frame pool: size classes of 64 .. 8192 bytes, never returned to the heap ----
-namespace {
-struct FreeNode { FreeNode* next; };
-constexpr std::size_t kClasses = 8;  // 64 << 7 = 8192
-std::array<FreeNode*, kClasses> g_free{};
-
-std::size_t ClassOf(std::size_t size) {
-    std::size_t c = 0, cap = 64;
-    while (cap < size && c < kClasses) { cap <<= 1; ++c; }
-    return c;
-}
-}  // namespace
-
-void* Routine::promise_type::operator new(std::size_t size) {
-    std::size_t c = ClassOf(size);
-    if (c >= kClasses) return ::operator new(size);
-    if (FreeNode* n = g_free[c]) {
-        g_free[c] = n->next;
-        return n;
-    }
-    return ::operator new(std::size_t(64) << c);
-}
-
-void Routine::promise_type::operator delete(void* p, std::size_t size) {
-    std::size_t c = ClassOf(size);
-    if (c >= kClasses) {
-        ::operator delete(p);
-        return;
-    }
-    auto* n = static_cast<FreeNode*>(p);
-    n->next = g_free[c];
-    g_free[c] = n;
-}
+// Coroutine frames come from the block pool.
+void* Routine::promise_type::operator new(std::size_t size) { return pool::Allocate(size); }
+void Routine::promise_type::operator delete(void* p, std::size_t size) { pool::Free(p, size); }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {

@@ -210,7 +210,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     SceneObject& self = Owner();
-    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    ObjectList* list = nullptr;
     if (self.parent_) list = &self.parent_->children_;
     else if (Scene* s = self.GetScene()) list = &s->roots_;
     if (!list) return;
@@ -226,8 +226,12 @@ void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 // ---- SceneObject ----
 
-SceneObject::SceneObject(std::string name) {
-    SetName(std::move(name));
+SceneObject::SceneObject(std::string name) : SceneObject(std::string_view(name), 1, 0) {}
+
+SceneObject::SceneObject(std::string_view name, std::size_t components, std::size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+    SetNameText(name);
     auto t = std::unique_ptr<Transform>(new Transform());
     transform_ = t.get();
     t->owner_ = this;
@@ -291,7 +295,7 @@ SceneObject::~SceneObject() {
     Unindex();
 }
 
-std::vector<std::unique_ptr<SceneObject>>::iterator Scene::FindRoot(const SceneObject* root) {
+ObjectList::iterator Scene::FindRoot(const SceneObject* root) {
     for (auto it = roots_.end(); it != roots_.begin();) {
         --it;
         if (it->get() == root) return it;

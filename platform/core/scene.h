@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/archive.h"
+#include "platform/core/block_pool.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
@@ -45,6 +46,9 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kLayerCount = 32;
 
 class Component;
+class SceneObject;
+// Children of an object, roots of a scene: their lists come from the block pool.
+using ObjectList = std::vector<std::unique_ptr<SceneObject>, pool::Allocator<std::unique_ptr<SceneObject>>>;
 template <class T> T* ComponentCast(Component* c);
 template <class T> const T* ComponentCast(const Component* c);
 
@@ -178,6 +182,8 @@ private:
 class SceneObject final : public Object {
 public:
     explicit SceneObject(std::string name = "SceneObject");
+    // With room for `components` components (the Transform counted) and `children` children.
+    SceneObject(std::string_view name, std::size_t components, std::size_t children);
     ~SceneObject() override;
 
     Transform& GetTransform() const { return *transform_; }
@@ -211,7 +217,7 @@ public:
     Component* ComponentAt(std::size_t i) const { return components_[i].get(); }
 
     SceneObject* Parent() const { return parent_; }
-    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+    const ObjectList& Children() const { return children_; }
 
 private:
     friend class Transform;
@@ -227,10 +233,10 @@ private:
     void RecomputeActive();
     void Unindex();  // leaves the index of its tag
 
-    std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>> components_;  // [0] is the Transform
     Transform* transform_ = nullptr;
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
+    ObjectList children_;
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::string tag_ = "Untagged";
     static inline std::uint64_t tagVersion_ = 0;
@@ -255,7 +261,7 @@ public:
     int BuildIndex() const { return buildIndex_; }
     Kind GetKind() const { return kind_; }
     [[nodiscard]] bool IsLive() const { return kind_ != Kind::Assets; }  // objects of the asset scene never run
-    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+    const ObjectList& Roots() const { return roots_; }
     const std::string& SettingsJson() const { return settings_; }  // the file's "settings" object
     void SetSettingsJson(std::string s) { settings_ = std::move(s); }
     // The file it was loaded from (empty for a scene made in code): errors in its settings name it.
@@ -271,8 +277,8 @@ private:
     Kind kind_;
     // Searched from the end, where objects made while the scene runs sit: finding and
     // removing a root costs the roots made after it, not every object of the scene.
-    std::vector<std::unique_ptr<SceneObject>>::iterator FindRoot(const SceneObject* root);
-    std::vector<std::unique_ptr<SceneObject>> roots_;
+    ObjectList::iterator FindRoot(const SceneObject* root);
+    ObjectList roots_;
     std::string settings_;
     std::string file_;
 };

@@ -1,0 +1,27 @@
+#pragma once
+// Blocks of a few size classes (32 .. 8192 bytes) kept on free lists once used: objects,
+// components and routine frames that come and go every few frames take their memory from
+// here, so a warm battle makes and drops them without touching the heap. Blocks go back
+// to the heap only when their thread ends. Larger sizes go straight to the heap. Under a
+// sanitizer every block is a heap block of its own, so that use after free is still seen.
+#include <cstddef>
+
+namespace eng::pool {
+
+void* Allocate(std::size_t size);
+void Free(void* p, std::size_t size);  // `size` as given to Allocate
+
+// A standard allocator over the pool, for the small lists of objects that come and go.
+template <class T>
+struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { Free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const { return true; }
+};
+
+}  // namespace eng::pool
