@@ -82,6 +82,19 @@ std::string OfRun(const std::string& line, int end) {
 
 int WriteReport(const AutoplayReport& report, const std::string& file) { return file.empty() || report.Write(file) ? 0 : 1; }
 
+// Shards' analytics files (by their first battle) into `file`, in battle order; 1 (said
+// why) when it cannot be written.
+int JoinAnalytics(std::vector<std::pair<int, std::filesystem::path>> parts, const std::string& file) {
+    std::sort(parts.begin(), parts.end());
+    std::string all;
+    for (const auto& [first, p] : parts)
+        if (const std::optional<std::string> text = eng::fs::ReadText(p)) all += *text;
+    std::string error;
+    if (eng::fs::WriteAtomic(file, all, &error)) return 0;
+    eng::Log::Error("autoplay: cannot write " + file + ": " + error);
+    return 1;
+}
+
 AutoplayOptions BattleOptions(const Options& o) {
     AutoplayOptions ao;
     ao.battles = o.battles;
@@ -98,6 +111,9 @@ AutoplayOptions BattleOptions(const Options& o) {
 // The run's battles one after another in this process.
 int RunHere(const Options& o, const DeviceProfile& device, const std::string& version) {
     AutoplayOptions ao = BattleOptions(o);
+    // A sweep's battles are what-ifs from one starting folder: their analytics go beside the
+    // report, never into the player's log. A campaign's reach the data folder's own.
+    if (!o.campaign && !o.report.empty()) ao.analyticsFile = AnalyticsBesideReport(o.report);
     Progress progress(ao.battles);
     FrameWriter writer(o);
     long frames = 0;  // of the run, across the battles' engines
@@ -252,6 +268,7 @@ int RunWorkers(const Options& o, int jobs) {
     std::vector<Worker> running;
     std::vector<AutoplayReport> shards;
     std::vector<std::string> names;
+    std::vector<std::pair<int, std::filesystem::path>> analytics;  // each shard's, by its first battle
     bool failed = false;
     while (!running.empty() || (!queue.empty() && !failed)) {
         while (!failed && !queue.empty() && static_cast<int>(running.size()) < jobs) {
@@ -307,6 +324,7 @@ int RunWorkers(const Options& o, int jobs) {
                 } else {
                     shards.push_back(std::move(*r));
                     names.push_back("battles " + range);
+                    analytics.emplace_back(w.first, AnalyticsBesideReport(w.report.string()));
                 }
             }
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
@@ -324,6 +342,8 @@ int RunWorkers(const Options& o, int jobs) {
     merged->wallSeconds = SecondsSince(start);
     merged->Tally();
     std::printf("%s", merged->Table().c_str());
+    if (o.report.empty()) return 0;
+    if (JoinAnalytics(std::move(analytics), AnalyticsBesideReport(o.report)) != 0) return 1;
     return WriteReport(*merged, o.report);
 }
 
@@ -340,6 +360,7 @@ int RunAutoplayMode(const Options& o, const DeviceProfile& device, const std::st
 
 int MergeReportFiles(const Options& o) {
     std::vector<AutoplayReport> reports;
+    std::vector<std::pair<int, std::filesystem::path>> analytics;  // the shards' that have one, by first battle
     for (const std::string& file : o.mergeReports) {
         const std::optional<std::string> text = eng::fs::ReadText(file);
         if (!text) {
@@ -353,6 +374,8 @@ int MergeReportFiles(const Options& o) {
             std::fprintf(stderr, "shieldfall: --merge-reports: %s: %s\n", file.c_str(), error.c_str());
             return 2;
         }
+        if (const std::string beside = AnalyticsBesideReport(file); std::filesystem::exists(beside) && !r->perBattle.empty())
+            analytics.emplace_back(r->perBattle.front().index, beside);
         reports.push_back(std::move(*r));
     }
     std::string error;
@@ -362,7 +385,16 @@ int MergeReportFiles(const Options& o) {
         return 2;
     }
     std::printf("%s", merged->Table().c_str());
+    // The shards' analytics, in battle order, when every shard kept them.
+    if (!o.report.empty() && !analytics.empty() && analytics.size() == reports.size())
+        if (JoinAnalytics(std::move(analytics), AnalyticsBesideReport(o.report)) != 0) return 1;
     return WriteReport(*merged, o.report);
+}
+
+std::string AnalyticsBesideReport(const std::string& report) {
+    std::filesystem::path p(report);
+    p.replace_extension(".analytics.jsonl");
+    return p.string();
 }
 
 }  // namespace shieldfall

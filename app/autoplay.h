@@ -15,7 +15,12 @@ namespace shieldfall {
 // Plays the autoplay run the options describe. Returns the exit code.
 int RunAutoplayMode(const Options& options, const DeviceProfile& device, const std::string& version);
 
-// --merge-reports: prints the merged table and writes --report. Returns the exit code.
+// --merge-reports: prints the merged table and writes --report (and the shards' analytics
+// beside it, in battle order, when every shard kept them). Returns the exit code.
 int MergeReportFiles(const Options& options);
+
+// Where a sweep with --report keeps its battles' analytics lines, in battle order:
+// "sweep.json" -> "sweep.analytics.jsonl".
+std::string AnalyticsBesideReport(const std::string& report);
 
 }  // namespace shieldfall

@@ -461,6 +461,14 @@ int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::p
                        AutoplayReport* out, std::unique_ptr<eng::Engine>* last) {
     AutoplayReport report;
     PlayerDataCopies data(playerData);
+    std::ofstream analytics;
+    if (!o.analyticsFile.empty()) {
+        analytics.open(o.analyticsFile, std::ios::binary | std::ios::trunc);
+        if (!analytics) {
+            eng::Log::Error("autoplay: cannot write " + o.analyticsFile);
+            return 1;
+        }
+    }
     const auto wallStart = std::chrono::steady_clock::now();
     std::unique_ptr<eng::Engine> engine;
     for (int b = 0; b < o.battles; ++b) {
@@ -473,10 +481,17 @@ int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::p
         if (setup.dataDir.empty() || !(engine = make(setup))) return 1;
         AutoplayReport::Battle row;
         if (!PlayBattle(*engine, o, index, true, AfterBattle::Leave, row)) return 1;
+        // The battle's analytics, written line by line into its scratch folder.
+        if (analytics.is_open())
+            if (const std::optional<std::string> lines = eng::fs::ReadText(setup.dataDir / "analytics.jsonl")) analytics << *lines;
         PrintBattle(o, row);
         report.perBattle.push_back(row);
         if (o.afterBattle) o.afterBattle(row);
         if (engine->QuitRequested()) break;
+    }
+    if (analytics.is_open() && !analytics.flush()) {
+        eng::Log::Error("autoplay: cannot write " + o.analyticsFile);
+        return 1;
     }
     const int rc = Close(report, o, SecondsSince(wallStart), out);
     if (last) *last = std::move(engine);

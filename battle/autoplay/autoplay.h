@@ -30,6 +30,8 @@ struct AutoplayOptions {
     int firstBattle = 0;                // the run's battles firstBattle .. firstBattle + battles - 1
     std::uint32_t seed = 1;             // the run's seed (--seed): each battle's seeds come from it
     std::string reportFile;             // JSON report; empty: none
+    // RunAutoplayBattles: every battle's analytics lines, in battle order; empty: none kept.
+    std::string analyticsFile;
     bool progress = true;               // one line per battle on stdout
     double traceEvery = 0;              // > 0: a state line (shields, rosters) every that many seconds
     double maxBattleSeconds = 600;      // a battle running longer is reported stuck

@@ -45,7 +45,10 @@ JsonLinesSink::~JsonLinesSink() {
 bool JsonLinesSink::Open() {
     if (followDataFolder_) {
         std::filesystem::path now = eng::Application::DataPath() / "analytics.jsonl";
-        if (now != file_) {
+        // A later engine of the process may play in the same folder, emptied in between
+        // (autoplay battles): lines written to the removed file would be lost.
+        std::error_code ec;
+        if (now != file_ || (out_ && !std::filesystem::exists(file_, ec))) {
             if (out_) std::fclose(out_);
             out_ = nullptr;
             failed_ = false;
