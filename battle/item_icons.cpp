@@ -99,7 +99,9 @@ Subject Capsule(CustomizationItem* item) {
     s.root->GetTransform().SetPosition(kStageOrigin);
     eng::MeshDrawer* body = AddMesh(*s.root, "Body", "Capsule", "Blue", Vector3(0), Vector3(0.8f, 0.6f, 0.8f));
     if (auto* material = dynamic_cast<CustomizationMaterial*>(item)) material->ApplyTo(*body);
-    AddMesh(*s.root, kMarker, "Cylinder", "Blue", Vector3(0), Vector3(0.88f, 0.18f, 0.88f));  // the side's band
+    // The side's band and cap, as the capsule blueprint has them.
+    AddMesh(*s.root, kMarker, "Cylinder", "Blue", Vector3(0), Vector3(0.88f, 0.26f, 0.88f));
+    AddMesh(*s.root, kMarker, "Sphere", "Blue", Vector3(0, 0.48f, 0), Vector3(0.62f, 0.32f, 0.62f));
     s.root->GetTransform().SetLocalEulerAngles(Vector3(0, 0, -20));
     return s;
 }

@@ -4,8 +4,9 @@
 // the capsule colour goes on every capsule the player throws, its pod and the capsule
 // waiting in the catapult. The AI's soldiers wear nothing.
 // Whatever is worn, each soldier and capsule keeps a marker in its side's colour (a ring at
-// a soldier's feet, a band round a capsule) that no item replaces: a desert skin or a red
-// capsule still reads as the player's at a glance.
+// a soldier's feet; a wide band round a capsule and a cap on its top, what the battle
+// camera sees most of) that no item replaces: a desert skin or a red capsule still reads
+// as the player's at a glance.
 #include <vector>
 
 #include "platform/core/engine.h"

@@ -1,6 +1,6 @@
 // What the player sees of the battle on the real scene: the camera framed for the screen,
 // the health bars by side, the fallen shield breaking up, the aim and its dots, the
-// cooldown ring over the catapult.
+// cooldown ring over the catapult, a player's capsule in its side's colours.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,14 +11,19 @@
 #include "battle/force_shield.h"
 #include "battle/game_flow.h"
 #include "battle/game_manager.h"
+#include "battle/player_outfit.h"
 #include "battle/runtime.h"
 #include "battle/screen_follow.h"
 #include "battle/shield_breakup.h"
 #include "battle/throwing/arc_dots.h"
 #include "battle/throwing/player_shoot.h"
+#include "battle/throwing/projectile.h"
 #include "battle/throwing/projectile_throw.h"
 #include "battle/throwing/weapon.h"
 #include "battle/ui_manager.h"
+#include "framework/host/halyard.h"
+#include "framework/shop/customization_item.h"
+#include "framework/shop/shop_module.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -331,5 +336,44 @@ TEST_F(BattlePixels, EachHealthBarIsDrawnInTheColourOfTheSideWhoseShieldItFollow
         EXPECT_NEAR(FilledShare(right, false, IsEnemyRed), c.enemy / 300.0f, 0.03f);
         EXPECT_EQ(FilledShare(left, true, IsEnemyRed), 0.0f);
         EXPECT_EQ(FilledShare(right, false, IsPlayerBlue), 0.0f);
+    }
+}
+
+// From the battle camera a player's capsule reads as the player's whatever colour it wears:
+// its band and cap show more of the side's blue than the capsule shows of its own red;
+// the AI's capsule, for contrast, reads red.
+TEST_F(BattlePixels, ARedCapsuleOfThePlayerShowsMoreOfThePlayersBlueThanRedFromTheBattleCamera) {
+    auto* shop = Halyard::Shop();
+    ASSERT_NE(shop, nullptr);
+    CustomizationItem* red = eng::Resources::Load<CustomizationItem>("Shop_Capsule_Red").Get();
+    ASSERT_NE(red, nullptr);
+    shop->UnlockCustomizationItem(red, false);
+    shop->EquipCustomizationItem(red, false);
+    eng::Camera* cam = eng::Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    auto bluish = [](eng::Color c) { return c.b > c.r + 0.15f && c.b > c.g; };
+    auto reddish = [](eng::Color c) { return c.r > c.b + 0.15f && c.r > c.g + 0.1f; };
+    struct Case { const char* blueprint; bool player; } cases[] = {{"PlayerCapsule", true}, {"AICapsule", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blueprint);
+        // Lying at rest on the floor of the AI's half, upright as it lands.
+        eng::SceneObject* capsule = eng::Instantiate(*eng::Resources::LoadBlueprint(c.blueprint), Vector3(1.5f, 0.6f, 6), eng::Quaternion(1, 0, 0, 0));
+        if (auto* rb = capsule->GetComponent<eng::Rigidbody>()) rb->SetIsKinematic(true);
+        if (auto* sc = capsule->GetComponent<SoldierCapsule>()) sc->SetEnabled(false);  // stays closed
+        if (c.player) PlayerOutfit::DressCapsule(*capsule);
+        engine->RunFrames(1, 1.0f / 60.0f);
+        Draw();
+        const Vector3 s = cam->WorldToScreenPoint(capsule->GetTransform().Position());
+        int blue = 0, redCount = 0;
+        for (int y = static_cast<int>(s.y) - 14; y <= static_cast<int>(s.y) + 14; ++y)
+            for (int x = static_cast<int>(s.x) - 10; x <= static_cast<int>(s.x) + 10; ++x) {
+                const eng::Color p = Pixel(std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
+                blue += bluish(p), redCount += reddish(p);
+            }
+        EXPECT_GT(blue + redCount, 40) << "the capsule is in view";
+        if (c.player) EXPECT_GT(blue, redCount) << blue << " blue, " << redCount << " red";
+        else EXPECT_GT(redCount, blue) << blue << " blue, " << redCount << " red";
+        capsule->SetActive(false);
+        eng::Destroy(capsule);
     }
 }
