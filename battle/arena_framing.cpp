@@ -38,6 +38,7 @@ void AddRenderers(const eng::SceneObject& o, std::vector<Vector3>& out) {
 
 void ArenaFraming::Fields(eng::Archive& ar) {
     eng::Field(ar, "_keepInView", _keepInView);
+    eng::Field(ar, "_keepPointsInView", _keepPointsInView);
     eng::Field(ar, "_below", _below);
     eng::Field(ar, "_margin", _margin);
     eng::Field(ar, "_minPitch", _minPitch);
@@ -57,6 +58,7 @@ void ArenaFraming::Gather() {
     points_.clear();
     for (const auto& o : _keepInView)
         if (o) AddRenderers(*o, points_);
+    points_.insert(points_.end(), _keepPointsInView.begin(), _keepPointsInView.end());
     float lo = 0, hi = 0;
     for (std::size_t i = 0; i < points_.size(); ++i) {
         lo = i ? std::min(lo, points_[i].x) : points_[i].x;

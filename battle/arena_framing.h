@@ -5,8 +5,11 @@
 // tall phone, flatter on a wide tablet so the arena spans its width there too. It frames
 // before the first frame and again whenever the screen, its safe area or the bottom of
 // the HUD element above the arena changes (panels moved out from under a notch or a banner).
+// Points in the air stay in the frame too: the highest points of the longest throws, so
+// that on a wide screen, where the camera looks flatter, no capsule flies behind the HUD.
 //
 //   {"type": "ArenaFraming", "_keepInView": ["#ground", "#aiCatapult", ...],
+//    "_keepPointsInView": [[3, 18.8, 0.3], ...],
 //    "_below": "#healthBars", "_minPitch": 48, "_maxPitch": 72}
 #include <vector>
 
@@ -18,6 +21,7 @@ class ArenaFraming final : public eng::Component {
 public:
     // Serialized.
     std::vector<eng::Ref<eng::SceneObject>> _keepInView;  // their renderers' bounds (children too) stay on screen
+    std::vector<eng::Vector3> _keepPointsInView;          // world points that stay on screen
     eng::Ref<eng::ui::UiRect> _below;  // the arena stays under this HUD element; none: under the safe area
     float _margin = 12;      // pixels at a 2400-pixel-high screen, kept free around the arena's sides and top
     float _minPitch = 48;    // degrees below the horizon

@@ -17,7 +17,7 @@ def confetti(name, color, radius, seed):
 
 celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_DrawOrder": SORT_EFFECTS - 1},
                                   {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
-                                   "m_MatchWidthOrHeight": 1},
+                                   "m_MatchWidthOrHeight": MATCH},
                                   {"type": "ParticlesHolder", "id": "celebration",
                                    "particles": ["#gold", "#blue", "#green", "#red"]}], [
     # A burst in the middle of the screen that falls back down (particles move in the
@@ -29,7 +29,7 @@ celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_DrawOrder": S
 
 coins = obj("Coins", [stretch(), {"type": "Canvas", "m_DrawOrder": SORT_EFFECTS},
                       {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
-                       "m_MatchWidthOrHeight": 1}], id="coinParent")
+                       "m_MatchWidthOrHeight": MATCH}], id="coinParent")
 
 bonus_particles = obj("BonusLevelParticles", [
     {"type": "ParticleSystem", "id": "bonusParticles", "duration": 1.0, "looping": False, "playOnActivate": False,

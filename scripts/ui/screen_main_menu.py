@@ -2,6 +2,8 @@
 panel with its sound and vibration toggles."""
 from uikit import *
 
+ROW = 0.36  # the height of PLAY's row, as a share of the safe area from its bottom
+
 
 def toggle_row(name, caption, icon, y, button_id, icon_id):
     return obj(name, [rect((0, 1), (1, 1), (0.5, 1), (0, y), (-120, 150))], [
@@ -36,11 +38,13 @@ content = safe_area([
         obj("Emblem", [stretch(), image(PLAYER, "Icon_Shield")])]),
     label("Title", "SHIELDFALL", TITLE, rect((0.5, 1), None, (0.5, 1), (0, -600), (1000, 130)), outline=DARK_OUTLINE),
     obj("Level", [rect((0.5, 1), None, (0.5, 1), (0, -750), (800, 80)), text("LEVEL 1", COUNTER, COIN, outline=DARK_OUTLINE, id="levelText")]),
-    text_button("Play", "PLAY", POSITIVE, rect((0.5, 0), None, (0.5, 0.5), (0, 560), (600, 190)), icon="Icon_Play", id="play"),
-    round_button("Shop", "Icon_ShopBag", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (-402, 560), (ROUND, 150)), id="shop"),
-    label("ShopLabel", "SHOP", SMALL, rect((0.5, 0), None, (0.5, 1), (-402, 470), (240, 50)), outline=DARK_OUTLINE),
-    round_button("Gallery", "Icon_Gallery", PLAYER, rect((0.5, 0), None, (0.5, 0.5), (402, 560), (ROUND, 150)), id="gallery"),
-    label("GalleryLabel", "GALLERY", SMALL, rect((0.5, 0), None, (0.5, 1), (402, 470), (240, 50)), outline=DARK_OUTLINE),
+    # The row stands at a share of the height, over the player's half between the river and
+    # the player's shield, wherever a screen's shape puts them.
+    text_button("Play", "PLAY", POSITIVE, rect((0.5, ROW), None, (0.5, 0.5), (0, 0), (600, 190)), icon="Icon_Play", id="play"),
+    round_button("Shop", "Icon_ShopBag", PLAYER, rect((0.5, ROW), None, (0.5, 0.5), (-402, 0), (ROUND, 150)), id="shop"),
+    label("ShopLabel", "SHOP", SMALL, rect((0.5, ROW), None, (0.5, 1), (-402, -90), (240, 50)), outline=DARK_OUTLINE),
+    round_button("Gallery", "Icon_Gallery", PLAYER, rect((0.5, ROW), None, (0.5, 0.5), (402, 0), (ROUND, 150)), id="gallery"),
+    label("GalleryLabel", "GALLERY", SMALL, rect((0.5, ROW), None, (0.5, 1), (402, -90), (240, 50)), outline=DARK_OUTLINE),
     round_button("Settings", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settings"),
     coins,
     settings_panel,

@@ -43,6 +43,11 @@ TITLE, HEADING, BUTTON_LABEL, COUNTER, BODY, SMALL = 96, 72, 56, 56, 40, 32
 BOLD = "@DejaVuSans-Bold"
 ROUND = 140  # round icon buttons
 
+# How a canvas scales with the screen: by the geometric mean of its width and height
+# against the reference, so a phone shows the reference as drawn and a wide tablet a
+# larger UI over a shorter canvas instead of a thin column.
+MATCH = 0.5
+
 # Canvas sorting bands: later bands draw on top.
 SORT_HUD, SORT_TUTORIALS, SORT_MENUS, SORT_DIALOG, SORT_LOADING = 10, 20, 30, 40, 50
 
@@ -136,7 +141,7 @@ def canvas_root(name, sorting, screen, children):
     """A screen: its own root canvas (switched off while none of its elements shows)."""
     return obj(name, [stretch(), {"type": "Canvas", "m_DrawOrder": sorting},
                       {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
-                       "m_MatchWidthOrHeight": 1},
+                       "m_MatchWidthOrHeight": MATCH},
                       {"type": "UiHitTest"}] + screen, children)
 
 

@@ -24,6 +24,7 @@
 #include "framework/host/halyard.h"
 #include "framework/shop/customization_item.h"
 #include "framework/shop/shop_module.h"
+#include "framework/ui/ui_module.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -35,6 +36,16 @@ using eng::Vector2;
 using eng::Vector3;
 
 namespace {
+
+// The screens the game is looked at on, as the app's device profiles give them (the
+// phone's safe area below its notch, above its home bar), and how much of its width the
+// arena fills at least on each.
+struct ScreenShape { const char* name; int w, h; eng::Rect safe; float minFill; };
+const ScreenShape kScreens[] = {
+    {"phone", 1080, 2400, {0, 66, 1080, 2234}, 0.95f},
+    {"phone-small", 720, 1280, {0, 0, 720, 1280}, 0.8f},
+    {"tablet", 1536, 2048, {0, 0, 1536, 2048}, 0.6f},
+};
 
 class BattleLook : public sftest::BattleScene {
 protected:
@@ -90,13 +101,8 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
     ASSERT_TRUE(booted);
     auto* framing = Camera()->GetComponent<ArenaFraming>();
     ASSERT_NE(framing, nullptr);
-    struct Device { const char* name; int w, h; eng::Rect safe; float minFill; } devices[] = {
-        {"phone", 1080, 2400, {0, 66, 1080, 2250}, 0.95f},
-        {"phone-small", 720, 1280, {0, 0, 720, 1280}, 0.95f},
-        {"tablet", 1536, 2048, {0, 0, 1536, 2048}, 0.75f},
-    };
     const char* walls[] = {"Ground", "Wall Left", "Wall Right", "Wall Near", "Wall Far"};
-    for (const Device& d : devices) {
+    for (const ScreenShape& d : kScreens) {
         SCOPED_TRACE(d.name);
         eng::Screen::Set(d.w, d.h, 420, d.safe);
         framing->Frame();
@@ -115,8 +121,14 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
         EXPECT_LE(maxX, d.w + 1.0f);
         EXPECT_NEAR(minY, 0.0f, d.h * 0.01f) << "the near wall on the bottom edge";
         EXPECT_LE(maxY, top + 1.0f) << "the far end under the health bars";
-        EXPECT_GT(maxY, top - d.h * 0.03f) << "and close under them";
-        EXPECT_GE((maxX - minX) / static_cast<float>(d.w), d.minFill) << "as wide as the screen allows";
+        // As large as the screen allows: as wide as it (less the margins), or as tall as the
+        // room under the bars, where the far end or the tops of the throws touch them.
+        float highest = maxY;
+        for (const Vector3& p : framing->_keepPointsInView) highest = std::max(highest, Camera()->WorldToScreenPoint(p).y);
+        EXPECT_LE(highest, top + 1.0f) << "the throws' tops under the health bars";
+        const bool wide = (maxX - minX) / static_cast<float>(d.w) >= 0.95f, tall = highest > top - d.h * 0.03f;
+        EXPECT_TRUE(wide || tall) << "fill " << (maxX - minX) / static_cast<float>(d.w) << ", top " << highest << " under " << top;
+        EXPECT_GE((maxX - minX) / static_cast<float>(d.w), d.minFill) << "and never a narrow strip";
         // The catapults stand inside the frame too.
         for (const char* name : {"PlayerCatapult", "AICatapult"}) {
             const Vector3 s = Camera()->WorldToScreenPoint(Find(name)->GetTransform().Position());
@@ -124,6 +136,37 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
             EXPECT_LT(s.y, top) << name;
         }
     }
+}
+
+// The tops of the throws, the longest ones either side makes included, stay under the HUD
+// on every screen: on the wide tablet, where the camera looks flatter, too.
+TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysUnderTheHudOnAnyScreen) {
+    ASSERT_TRUE(booted);
+    auto* framing = Camera()->GetComponent<ArenaFraming>();
+    auto* player = Find<ProjectileThrow>("PlayerShootManager");
+    auto* ai = Find<AIProjectileThrow>("AIShootManager");
+    ASSERT_TRUE(framing && player && ai);
+    struct Throw { BallisticThrow* from; Vector3 at; } throws[] = {
+        {player, {6.3f, 0, 17.3f}}, {player, {-6.3f, 0, 17.3f}}, {player, {0, 0, 17.3f}}, {player, {0, 0, 5}},
+        {ai, {6.3f, 0, -17.3f}}, {ai, {-6.3f, 0, -17.3f}}, {ai, {0, 0, -17.3f}},
+    };
+    for (const ScreenShape& d : kScreens) {
+        SCOPED_TRACE(d.name);
+        eng::Screen::Set(d.w, d.h, 420, d.safe);
+        framing->Frame();
+        eng::ui::UiSystem::RefreshLayout();
+        const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
+        for (const Throw& t : throws) {
+            t.from->CheckVector(t.at);
+            ASSERT_GT(t.from->ArcSamples().size(), 10u);
+            Vector3 apex = t.from->ArcSamples().front();
+            for (const Vector3& p : t.from->ArcSamples()) apex = p.y > apex.y ? p : apex;
+            const float y = Camera()->WorldToScreenPoint(apex + Vector3(0, 0.5f, 0)).y;  // a capsule's top
+            EXPECT_LE(y, top + 1.0f) << "a throw to " << eng::ToString(t.at) << " tops out at " << y << ", the HUD starts at " << top;
+        }
+    }
+    player->Line()->SetEnabled(false);
+    ai->Line()->SetEnabled(false);
 }
 
 TEST_F(BattleLook, AFallenShieldBreaksIntoTilesThatFlyApartAndSinkAwayWhileItsRulesStay) {
@@ -375,5 +418,70 @@ TEST_F(BattlePixels, ARedCapsuleOfThePlayerShowsMoreOfThePlayersBlueThanRedFromT
         else EXPECT_GT(redCount, blue) << blue << " blue, " << redCount << " red";
         capsule->SetActive(false);
         eng::Destroy(capsule);
+    }
+}
+
+namespace {
+
+// The arena under the main menu, as at start-up.
+class MainMenuLook : public sftest::BattleScene {
+protected:
+    MainMenuLook() : BattleScene(1, -1, true) {}
+    // Where a renderer's box (and its children's) falls on the screen.
+    static eng::Rect OnScreen(const eng::SceneObject& o, const eng::Camera& cam) {
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        auto add = [&](auto& self, const eng::SceneObject& s) -> void {
+            if (auto* r = s.GetComponent<eng::MeshDrawer>(); r && r->Enabled()) {
+                const eng::Bounds b = r->WorldBounds();
+                for (int i = 0; i < 8; ++i) {
+                    const Vector3 p(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y, i & 4 ? b.Max().z : b.Min().z);
+                    const Vector3 q = cam.WorldToScreenPoint(p);
+                    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+                }
+            }
+            for (const auto& c : s.Children()) self(self, *c);
+        };
+        add(add, o);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+}  // namespace
+
+// PLAY, SHOP and GALLERY (with their captions) stand clear of the shields and catapults
+// on every screen shape, the tablet's and the small phone's too.
+TEST_F(MainMenuLook, PlayShopAndGalleryStandClearOfTheShieldsAndCatapultsOnEveryScreen) {
+    ASSERT_TRUE(booted);
+    HalyardNamespace::UIModule* ui = Halyard::UI();
+    ASSERT_TRUE(ui && ui->IsVisible(UIElementType::MainMenu));
+    eng::Camera* cam = eng::Camera::Main();
+    auto* framing = cam->GetComponent<ArenaFraming>();
+    const auto* menu = ui->Screen<HalyardNamespace::MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    std::vector<const eng::SceneObject*> buttons = {&menu->startLevelButton->Owner(), &menu->shopButton->Owner(), &menu->galleryButton->Owner()};
+    for (const char* caption : {"ShopLabel", "GalleryLabel"})
+        if (eng::SceneObject* o = Find(caption)) buttons.push_back(o);
+    ASSERT_EQ(buttons.size(), 5u);
+    const std::vector<const eng::SceneObject*> objects = {&Game()->PlayerShieldComponent()->Owner(), &Game()->EnemyShieldComponent()->Owner(),
+                                                          Find("PlayerCatapult"), Find("AICatapult")};
+    for (const ScreenShape& d : kScreens) {
+        SCOPED_TRACE(d.name);
+        eng::Screen::Set(d.w, d.h, 420, d.safe);
+        framing->Frame();
+        eng::ui::UiSystem::RefreshLayout();
+        for (const eng::SceneObject* o : objects) {
+            ASSERT_NE(o, nullptr);
+            const eng::Rect r = OnScreen(*o, *cam);
+            for (const eng::SceneObject* b : buttons) {
+                const eng::Rect br = b->GetComponent<eng::ui::UiRect>()->ScreenRect();
+                const bool overlap = br.x < r.XMax() && r.x < br.XMax() && br.y < r.YMax() && r.y < br.YMax();
+                EXPECT_FALSE(overlap) << b->Name() << " over " << o->Name() << " (" << br.y << ".." << br.YMax() << " against " << r.y << ".."
+                                      << r.YMax() << ")";
+            }
+        }
+        for (const eng::SceneObject* b : buttons) {
+            const eng::Rect br = b->GetComponent<eng::ui::UiRect>()->ScreenRect();
+            EXPECT_TRUE(br.x >= d.safe.x && br.XMax() <= d.safe.XMax() && br.y >= d.safe.y && br.YMax() <= d.safe.YMax()) << b->Name();
+        }
     }
 }
