@@ -159,7 +159,6 @@ int RunHere(const Options& o, const DeviceProfile& device, const std::string& ve
         eo.dataDir = DataDirOf(o).string();
         last = MakeEngine(eo, device, version);
         if (!last) return 1;
-        if (!o.record.empty()) recording = std::make_unique<GameRecording>(*last, eo, version, true, false);
         if (!BootGame(*last, eo)) return 1;
         rc = RunAutoplay(*last, ao, &report);
     } else {

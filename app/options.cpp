@@ -127,8 +127,10 @@ std::string CheckOptions(const Options& o, const CLI::App& app) {
             if (given(flag)) return std::string("--replay plays what its file recorded: not with ") + flag;
     }
     if (!o.record.empty()) {
-        if (o.autoplay && !o.campaign && o.battles > 1)
-            return "--record writes one engine's replay: with --autoplay give --battles 1 (or --campaign)";
+        // A campaign's shop visits open the main menu from the battle directly, not by a
+        // touch a replay could give again.
+        if (o.campaign) return "--record writes one battle's replay: not with --campaign";
+        if (o.autoplay && o.battles > 1) return "--record writes one battle's replay: with --autoplay give --battles 1";
         if (std::string e = CheckOutputFile("--record", o.record); !e.empty()) return e;
     }
     if (o.jobs > 1) {
