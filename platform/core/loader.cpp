@@ -835,6 +835,25 @@ std::optional<json> Parse(const std::string& text, const std::string& file) {
     }
 }
 
+// A scene or blueprint document's "format" (taken off it), or none after one error line
+// when the file is of a newer format or names none a build could read.
+std::optional<int> TakeFormat(json& j, const std::string& file) {
+    if (!j.is_object()) return 1;
+    auto it = j.find("format");
+    if (it == j.end()) return 1;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 1) {
+        Log::Error(file + ": \"format\" must be a whole number from 1");
+        return std::nullopt;
+    }
+    const std::int64_t format = it->get<std::int64_t>();
+    if (format > Loader::kFormat) {
+        Log::Error(file + ": format " + std::to_string(format) + " is newer than this build reads (" + std::to_string(Loader::kFormat) + ")");
+        return std::nullopt;
+    }
+    j.erase(it);
+    return static_cast<int>(format);
+}
+
 std::optional<std::string> Read(const std::filesystem::path& file) {
     // The largest shipped data file is under 64 KiB.
     constexpr std::uintmax_t kMaxDataFileBytes = 16u << 20;
@@ -848,7 +867,7 @@ std::optional<std::string> Read(const std::filesystem::path& file) {
 
 std::unique_ptr<SceneObject> Loader::ObjectFromJson(const std::string& text, const std::string& file) {
     auto j = Parse(text, file);
-    if (!j) return nullptr;
+    if (!j || !TakeFormat(*j, file)) return nullptr;
     return Guarded(file, [&]() -> std::unique_ptr<SceneObject> {
         Context ctx{file};
         detail::Builder b(ctx);
@@ -860,7 +879,7 @@ std::unique_ptr<SceneObject> Loader::ObjectFromJson(const std::string& text, con
 
 bool Loader::SceneFromJson(const std::string& text, const std::string& file, std::vector<std::unique_ptr<SceneObject>>& roots, std::string& settings) {
     auto j = Parse(text, file);
-    if (!j) return false;
+    if (!j || !TakeFormat(*j, file)) return false;
     std::vector<std::unique_ptr<SceneObject>> built;
     bool ok = Guarded(file, [&]() -> bool {
         Context ctx{file};

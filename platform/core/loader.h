@@ -10,7 +10,9 @@
 //     "children": [ ...objects... ]
 //   }
 // or an instance of a blueprint: {"blueprint": "Crate", "id": ..., "name": ..., "position": ...}.
-// Scene file: {"settings": {...}, "objects": [...]}. Data asset: {"type": "Name", "fields": {...}}.
+// Scene file: {"format": 1, "settings": {...}, "objects": [...]}; a blueprint file's object
+// may carry "format" too. A file of a newer format than Loader::kFormat is refused with
+// one line; one without "format" is of the first. Data asset: {"type": "Name", "fields": {...}}.
 // References: "#id" (an object or component of the same file; a component field takes
 // the first component of its type on a named object), "@Name" (an asset or blueprint
 // by name), null. Vectors are arrays; colours are [r, g, b(, a)] or "#rrggbb(aa)"; enums
@@ -31,6 +33,9 @@ namespace eng {
 
 class Loader {
 public:
+    // The newest layout of scene and blueprint files this build reads ("format").
+    static constexpr int kFormat = 1;
+
     // A detached hierarchy (no hooks run yet), or null after one logged error.
     static std::unique_ptr<SceneObject> LoadBlueprint(const std::filesystem::path& file);
     static std::unique_ptr<Asset> LoadDataAsset(const std::filesystem::path& file);

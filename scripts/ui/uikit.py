@@ -9,7 +9,11 @@ import json
 import os
 import re
 
-ASSETS = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "blueprints")
+# The assets folder written to: the repository's, or $SF_UI_ASSETS (scripts/make-ui --out).
+ASSETS = os.path.join(os.environ.get("SF_UI_ASSETS") or os.path.join(os.path.dirname(__file__), "..", "..", "assets"),
+                      "blueprints")
+# The scene and blueprint file format the screens are written in (eng::Loader::kFormat).
+FORMAT = 1
 
 # ---- style ----
 def read_palette():
@@ -241,6 +245,6 @@ def write_data(name, asset):
 def write_screen(name, root):
     path = os.path.normpath(os.path.join(ASSETS, name + ".json"))
     with open(path, "w") as f:
-        json.dump(root, f, indent=1)
+        json.dump({"format": FORMAT, **root}, f, indent=1)
         f.write("\n")
     print("wrote", os.path.relpath(path))

@@ -129,16 +129,30 @@ std::string NestedObjects(int depth) {
     return text;
 }
 
+// A scene or blueprint text that loads, or fails with exactly one error line.
+struct LoadCase {
+    const char* what;
+    std::string text;
+    bool scene;
+    std::string expect;  // empty: loads
+};
+void ExpectLoadCase(const LoadCase& c, const std::string& file) {
+    LogCapture log;
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    std::string settings;
+    const bool loaded = c.scene ? Loader::SceneFromJson(c.text, file, roots, settings) : Loader::ObjectFromJson(c.text, file) != nullptr;
+    EXPECT_EQ(loaded, c.expect.empty()) << c.what;
+    EXPECT_EQ(log.Count(LogLevel::Error), c.expect.empty() ? 0 : 1) << c.what;
+    if (!c.expect.empty()) {
+        EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    }
+}
+
 TEST_F(LoaderTest, FilesNestedPastTheLimitAreRefusedWithOneLineNamingFileAndObject) {
     // An object and its children list are two levels: a blueprint holds 64 objects deep,
     // a scene (its objects list adds two) 63.
     const std::string deepList = std::string(20000, '[') + std::string(20000, ']');
-    struct Case {
-        const char* what;
-        std::string text;
-        bool scene;
-        std::string expect;  // empty: loads
-    } cases[] = {
+    const LoadCase cases[] = {
         {"a blueprint 64 objects deep", NestedObjects(64), false, ""},
         {"a blueprint 65 objects deep", NestedObjects(65), false, "deep.json: object 'L64': nested deeper than 128 levels"},
         {"a blueprint 20000 objects deep", NestedObjects(20000), false, "deep.json: object 'L64': nested deeper than 128 levels"},
@@ -149,21 +163,29 @@ TEST_F(LoaderTest, FilesNestedPastTheLimitAreRefusedWithOneLineNamingFileAndObje
         {"a deep field", R"({"name": "A", "components": [{"type": "Trooper", "slots": )" + deepList + "}]}", false,
          "deep.json: object 'A': nested deeper than 128 levels"},
     };
-    for (auto& c : cases) {
-        LogCapture log;
-        std::vector<std::unique_ptr<SceneObject>> roots;
-        std::string settings;
-        const bool loaded = c.scene ? Loader::SceneFromJson(c.text, "deep.json", roots, settings)
-                                    : Loader::ObjectFromJson(c.text, "deep.json") != nullptr;
-        EXPECT_EQ(loaded, c.expect.empty()) << c.what;
-        if (c.expect.empty()) continue;
-        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.what;
-        EXPECT_TRUE(log.Contains(c.expect)) << c.what << ": got " << (log.Lines().empty() ? "" : log.Lines()[0].text);
-    }
+    for (const LoadCase& c : cases) ExpectLoadCase(c, "deep.json");
     // And through the asset folder, as a data asset.
     LogCapture log;
     EXPECT_FALSE(Loader::AssetFromJson(R"({"type": "X", "fields": {"a": )" + deepList + "}}", "deep.json"));
     EXPECT_TRUE(log.Contains("deep.json: nested deeper than 128 levels"));
+}
+
+TEST_F(LoaderTest, ScenesAndBlueprintsOfANewerFormatAreRefusedWithOneLine) {
+    const std::string newer = std::to_string(Loader::kFormat + 1);
+    const LoadCase cases[] = {
+        {"a blueprint without a format", R"({"name": "A"})", false, ""},
+        {"a blueprint of this format", R"({"format": 1, "name": "A"})", false, ""},
+        {"a blueprint of a newer format", R"({"format": )" + newer + R"(, "name": "A"})", false,
+         "v.json: format " + newer + " is newer than this build reads (1)"},
+        {"a scene of this format", R"({"format": 1, "objects": [{"name": "A"}]})", true, ""},
+        {"a scene of a newer format", R"({"format": )" + newer + R"(, "objects": [{"name": "A"}]})", true,
+         "v.json: format " + newer + " is newer than this build reads (1)"},
+        {"a format that is no number", R"({"format": "2", "objects": []})", true, "v.json: \"format\" must be a whole number from 1"},
+        {"format 0", R"({"format": 0, "name": "A"})", false, "v.json: \"format\" must be a whole number from 1"},
+        {"a format inside an object", R"({"name": "A", "children": [{"format": 1, "name": "B"}]})", false,
+         "v.json: object 'B': field 'format': unknown field"},
+    };
+    for (const LoadCase& c : cases) ExpectLoadCase(c, "v.json");
 }
 
 TEST_F(LoaderTest, AMissingSceneFileKeepsTheCurrentScene) {
