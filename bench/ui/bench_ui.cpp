@@ -6,6 +6,7 @@
 
 #include "framework/ui/integer_text.h"
 #include "framework/ui/ui_module.h"
+#include "platform/sdk/analytics_sink.h"
 #include "platform/ui/ui.h"
 #include "tests/framework/ui/ui_fixture.h"
 #include "tests/support/frame_meter.h"
@@ -13,26 +14,44 @@
 
 namespace {
 
-// Each iteration shows every registered element, hides every one, and runs one frame of
-// their fades and switch-offs (headless: the UI logic and its jobs, no drawing).
-void UIModule_ShowHide(benchmark::State& state) {
-    uitest::UiHost host;
+// Shows every element of `types`, hides every one, and runs one frame of their fades and
+// switch-offs (headless: the UI logic and its jobs, no drawing), on a started host: the
+// shop and the gallery hold their configurations, as in the game. The gallery's opening
+// sends an analytics event; the events go nowhere, their writing is not the UI's cost.
+void ShowHideCycles(benchmark::State& state, bool shopOnly) {
+    struct DiscardedEvents final : sdk::AnalyticsSink {
+        void Write(std::string_view, const sdk::ParamDict&) override {}
+    };
+    uitest::UiHost::Options options;
+    options.analyticsSink = std::make_shared<DiscardedEvents>();
+    uitest::UiHost host(options);
+    host.Frames(2);
     HalyardNamespace::UIModule& ui = host.UI();
     std::vector<UIElementType> types;
-    for (const auto& e : ui.Elements()) types.push_back(e.Type());
+    for (const auto& e : ui.Elements())
+        if ((e.Type() == UIElementType::ShopMenu) == shopOnly) types.push_back(e.Type());
     auto iteration = [&] {
         for (UIElementType t : types) ui.Show(t);
         for (UIElementType t : types) ui.Hide(t);
         host.engine->Tick(1.0f / 60);
     };
-    for (int i = 0; i < 30; ++i) iteration();  // pools and lists warm
+    // Pools and lists warm: the longest job a cycle starts (the bonus text's follow) lasts 5 s.
+    for (int i = 0; i < 400; ++i) iteration();
     sftest::FrameMeter meter;
     for (auto _ : state) meter.Measure(iteration);
     state.counters["elements"] = static_cast<double>(types.size());
     state.counters["ns_per_item"] = meter.NsPerItem(static_cast<double>(types.size()));
     state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
 }
+
+// Every element but the shop menu, whose every closing writes the shop's save file.
+void UIModule_ShowHide(benchmark::State& state) { ShowHideCycles(state, false); }
 BENCHMARK(UIModule_ShowHide)->Name("UIModule/ShowHide");
+
+// The shop menu alone: its closing writes "configuration.dat" each time (the allocations
+// are the file write's).
+void UIModule_ShopShowHide(benchmark::State& state) { ShowHideCycles(state, true); }
+BENCHMARK(UIModule_ShopShowHide)->Name("UIModule/ShopShowHide");
 
 // A coin counter rewritten every frame with a prefix and a postfix.
 void IntegerText_Set(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #pragma once
-// Drives every active and enabled Animator and legacy Animation once per frame, in frame
-// step 6 after the tweens, in activation order. Events fire from here.
+// Drives every active and enabled Animator and legacy Animation once per frame, in the
+// frame step at FrameOrder::Animators (after FrameOrder::Tweens), in activation order.
+// Events fire from here.
 #include <cstdint>
 #include <vector>
 

@@ -4,8 +4,8 @@
 //   - Parameters by id (Animator::StringToHash("Forward")) or by name.
 //   - Play(state, layer, normalizedTime) switches AT ONCE: GetCurrentStateInfo right after
 //     it reports the new state, its length and the requested time.
-//   - Advanced in frame step 6 by the AnimationSystem, on game time or, with
-//     updateMode UnscaledTime, on unscaled time; `speed` scales both.
+//   - Advanced in the frame step by the AnimationSystem (FrameOrder::Animators), on
+//     game time or, with updateMode UnscaledTime, on unscaled time; `speed` scales both.
 //   - A disabled Animator freezes where it is. Deactivating its object resets it to the
 //     default states and parameter defaults on the next activation (unless
 //     keepStateOnDisable), as a pooled object expects.

@@ -3,19 +3,21 @@
 // reaches through small static facades (Time, Random, Screen, Application, Scenes,
 // Resources, Prefs).
 //
-// One Engine::Tick(dt), in this order (the order is part of the contract):
-//   1. input poll                      (Subsystem::OnInputPoll: input, then UI events)
-//   2. physics: n fixed steps of 0.02 s; each runs the OnPhysicsStep hooks, then
-//      Subsystem::OnFixedStep (the world steps, then contacts and triggers are dispatched;
-//      a pending navigation bake runs)
-//   3. OnStart of components activated since the last tick
-//   4. OnUpdate hooks, by execution order then activation order
-//   5. timed routines resume
-//   6. Subsystem::OnFrame (SDK notices, navigation agents, animation jobs, tweens,
-//      animators, particles, audio)
-//   7. OnAfterUpdate hooks
-//   8. Subsystem::OnRender (not headless: the UI's overlay, the SDK's ad card, the renderer)
-//   9. deferred destruction, then a requested scene load
+// One Engine::Tick(dt), in this order (the order is part of the contract); elsewhere the
+// steps go by their names:
+//   - the input poll:    Subsystem::OnInputPoll (input, then UI events)
+//   - the fixed steps:   n physics steps of 0.02 s; each runs the OnPhysicsStep hooks, then
+//                        Subsystem::OnFixedStep (the world steps, then contacts and
+//                        triggers are dispatched; a pending navigation bake runs)
+//   - the starts:        OnStart of components activated since the last tick
+//   - the updates:       OnUpdate hooks, by execution order then activation order
+//   - the routines:      timed routines resume
+//   - the frame step:    Subsystem::OnFrame (SDK notices, navigation agents, animation
+//                        jobs, tweens, animators, particles, audio)
+//   - the late updates:  OnAfterUpdate hooks
+//   - the render:        Subsystem::OnRender (not headless: the UI's overlay, the SDK's ad
+//                        card, the renderer)
+//   - the clean-up:      deferred destruction, then a requested scene load
 // Within a step, subsystems run in FrameOrder.
 #include <cstdint>
 #include <filesystem>
@@ -39,17 +41,17 @@ namespace eng {
 // The one place that orders subsystems within the steps of a frame (see the list above):
 // every subsystem names its place here, earlier runs first in every step it takes part in.
 enum class FrameOrder : int {
-    Input = -1000,       // 1: devices and the scripted feed into this frame's snapshot
-    UiEvents = -900,     // 1: pointer events to the UI; 8: the UI's overlay, under the ad card
-    Physics = -100,      // 2: the world steps, then contacts and triggers
-    Sdk = -90,           // 6: SDK notices; 8: the stand-in's banner and ad card
-    Navigation = -50,    // 2: a pending bake; 6: agents move
-    AnimationJobs = 0,   // 6: the framework's animation jobs
-    Tweens = 10,         // 6
-    Animators = 20,      // 6: animators and legacy animations, their events
-    Particles = 30,      // 6
-    Audio = 50,          // 6: the listener and moving 3D sources follow their objects
-    Render = 1000,       // 8: draws and shows the frame
+    Input = -1000,       // input poll: devices and the scripted feed into this frame's snapshot
+    UiEvents = -900,     // input poll: pointer events to the UI; render: the UI's overlay, under the ad card
+    Physics = -100,      // fixed steps: the world steps, then contacts and triggers
+    Sdk = -90,           // frame step: SDK notices; render: the stand-in's banner and ad card
+    Navigation = -50,    // fixed steps: a pending bake; frame step: agents move
+    AnimationJobs = 0,   // frame step: the framework's animation jobs
+    Tweens = 10,         // frame step
+    Animators = 20,      // frame step: animators and legacy animations, their events
+    Particles = 30,      // frame step
+    Audio = 50,          // frame step: the listener and moving 3D sources follow their objects
+    Render = 1000,       // render: draws and shows the frame
 };
 
 // Engine layers that hook into the frame (physics, navigation, render, audio, tweens ...).
@@ -57,10 +59,10 @@ class Subsystem {
 public:
     virtual ~Subsystem() = default;
     virtual FrameOrder Order() const = 0;                  // its place within each step
-    virtual void OnInputPoll() {}                          // step 1
-    virtual void OnFixedStep(float /*fixedDt*/) {}         // step 2, after the physics-step hooks
-    virtual void OnFrame() {}                              // step 6
-    virtual void OnRender() {}                             // step 8
+    virtual void OnInputPoll() {}                          // the input poll
+    virtual void OnFixedStep(float /*fixedDt*/) {}         // each fixed step, after the physics-step hooks
+    virtual void OnFrame() {}                              // the frame step
+    virtual void OnRender() {}                             // the render
     virtual void OnSceneLoaded(Scene& /*scene*/) {}        // new scene's objects exist, before the change event
     virtual void OnSceneUnloading(Scene& /*scene*/) {}     // before its objects are destroyed
 };

@@ -150,8 +150,8 @@ public:
     static void Reset();
 };
 
-// Frame step 1: runs the event pump, then polls the input. Runs before every other
-// input-step subsystem (the UI event system reads the snapshot right after).
+// The input poll at FrameOrder::Input: runs the event pump, then polls the input, before
+// every other subsystem of the poll (FrameOrder::UiEvents reads the snapshot right after).
 class InputSystem final : public Subsystem {
 public:
     InputSystem();

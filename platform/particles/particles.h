@@ -1,6 +1,6 @@
 #pragma once
-// Steps every active particle system once per frame, in frame step 6 after the
-// animators, in activation order.
+// Steps every active particle system once per frame, in the frame step at
+// FrameOrder::Particles (after FrameOrder::Animators), in activation order.
 #include "platform/animation/active_list.h"
 #include "platform/animation/frame_system.h"
 

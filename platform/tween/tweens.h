@@ -1,6 +1,6 @@
 #pragma once
-// The engine subsystem that advances tweens in frame step 6 (after timed routines,
-// before animators and particles).
+// The engine subsystem that advances tweens in the frame step at FrameOrder::Tweens
+// (after the routines, before FrameOrder::Animators and FrameOrder::Particles).
 #include <cstddef>
 
 #include "platform/core/engine.h"

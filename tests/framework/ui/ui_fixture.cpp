@@ -46,14 +46,14 @@ UiHost::UiHost(const Options& o) : assets(sftest::TempDir("ui-assets")), dataDir
     std::ofstream(assets / "build.json") << R"({"scenes": ["First", "Second"]})";
     if (!o.prefsJson.empty()) std::ofstream(dataDir / "prefs.json") << o.prefsJson;
 
-    analytics = std::make_shared<sdk::MemorySink>();
+    if (!o.analyticsSink) analytics = std::make_shared<sdk::MemorySink>();
     sdk::AdNetworkConfig ads = o.ads;
     sdk::MediationOptions m;
     m.clock = sdk::Scheduler::Mode::Manual;
     m.initDelay = -1;
     m.defaultsFile = assets / "data" / "remote_config.json";
     m.overrideFile = dataDir / "no-override.json";
-    sdk::Install(std::make_unique<sdk::Tarsier>(sdk::TarsierOptions{ads, analytics}), std::make_unique<sdk::LocalMediation>(m));
+    sdk::Install(std::make_unique<sdk::Tarsier>(sdk::TarsierOptions{ads, o.analyticsSink ? o.analyticsSink : analytics}), std::make_unique<sdk::LocalMediation>(m));
 
     eng::EngineConfig c;
     c.assetsDir = assets;

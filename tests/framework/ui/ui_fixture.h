@@ -23,6 +23,8 @@ struct UiHost {
         std::string prefsJson;                          // the data folder's prefs.json before start-up
         std::filesystem::path dataDir;                  // empty: a fresh folder
         bool render = false;                            // an offscreen renderer (pixel tests)
+        // Where analytics go; none: into `analytics`, in memory.
+        std::shared_ptr<sdk::AnalyticsSink> analyticsSink;
         int width = 1080, height = 2400;
         eng::Rect safeArea{0, 66, 1080, 2234};
         // The simulated ad network, on a manual clock (tests move it on).
@@ -45,7 +47,7 @@ struct UiHost {
     static eng::Vector2 CentreOf(const eng::Component& c);
 
     std::filesystem::path assets, dataDir;
-    std::shared_ptr<sdk::MemorySink> analytics;
+    std::shared_ptr<sdk::MemorySink> analytics;  // none when Options::analyticsSink was given
     std::unique_ptr<eng::Engine> engine;
 };
 
