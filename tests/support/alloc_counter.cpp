@@ -9,7 +9,6 @@ using sftest::AllocationHook;
 namespace {
 std::atomic<std::uint64_t> g_allocs{0};
 std::atomic<sftest::AllocationHook> g_hook{nullptr};
-thread_local bool t_inHook = false;
 }
 
 namespace sftest {
@@ -19,6 +18,9 @@ void SetAllocationHook(AllocationHook hook) { g_hook.store(hook); }
 
 // Sanitizer runtimes replace operator new themselves; count only in plain builds.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+thread_local bool t_inHook = false;
+}
 void* operator new(std::size_t n) {
     if (!t_inHook) {
         g_allocs.fetch_add(1, std::memory_order_relaxed);
