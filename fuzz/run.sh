@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target with clang (address and undefined-behaviour sanitizers) and runs
-# it. Separate from the CMake build, so the normal g++ build never needs clang.
+# Builds a libFuzzer target with clang (address and undefined-behaviour sanitizers) in the
+# CMake build with SHIELDFALL_FUZZ (build-fuzz/, apart from the g++ build) and runs it.
 #   fuzz/run.sh [TARGET] [SECONDS] [extra libFuzzer flags...]
 #     TARGET   nrbf_reader (default): the MS-NRBF reader and the two save records
 #              scene_loader: scene, blueprint and data-asset files, alive in physics and navigation
@@ -20,37 +20,24 @@ shift || true
 out="$root/build-fuzz/$target"
 mkdir -p "$out/corpus" "$out/artifacts"
 
-core=("$root"/platform/core/*.cpp)
-flags=()
 dict=()
-libs=($(pkg-config --libs spdlog))
 case "$target" in
   nrbf_reader)
-    sources=("$root"/platform/serialization/*.cpp "$root/framework/shop/shop_save_data.cpp"
-             "$root/framework/gallery/gallery_save_data.cpp" "$root/platform/core/log.cpp" "$root/platform/core/fs.cpp")
     max_len=8192
     dict=(-dict="$root/fuzz/nrbf.dict")
     # Seeds: the files Mono wrote for the tests.
     cp -n "$root"/tests/platform/serialization/fixtures/*.dat "$out/corpus/" 2>/dev/null || true
     ;;
-  scene_loader | nav_cache)
-    # The engine core with physics and navigation, over the system's Bullet and Detour.
-    sources=("${core[@]}" "$root"/platform/physics/*.cpp "$root"/platform/navigation/*.cpp)
-    flags=($(pkg-config --cflags bullet) -isystem /usr/include/recastnavigation -isystem /usr/include/glm
-           -DSHIELDFALL_DEFAULT_ASSETS=\"\" -DSHIELDFALL_VERSION=\"fuzz\")
-    libs+=($(pkg-config --libs bullet) -lDetourCrowd -lDetour -lRecast)
-    if [ "$target" = scene_loader ]; then
-      max_len=327680  # room for the seeds 20,001 objects deep (15 bytes a level)
-      dict=(-dict="$root/fuzz/json.dict")
-      # Seeds: the target's own small scenes, and the game's real data files.
-      cp -n "$root"/assets/blueprints/*.json "$root"/assets/data/*.json "$out/corpus/" 2>/dev/null || true
-    else
-      max_len=65536  # seeds: real bakes, which the target writes itself
-    fi
+  scene_loader)
+    max_len=327680  # room for the seeds 20,001 objects deep (15 bytes a level)
+    dict=(-dict="$root/fuzz/json.dict")
+    # Seeds: the target's own small scenes, and the game's real data files.
+    cp -n "$root"/assets/blueprints/*.json "$root"/assets/data/*.json "$out/corpus/" 2>/dev/null || true
+    ;;
+  nav_cache)
+    max_len=65536  # seeds: real bakes, which the target writes itself
     ;;
   replay_reader)
-    sources=("$root/battle/replay_file.cpp" "$root/platform/core/log.cpp" "$root/platform/core/fs.cpp")
-    flags=(-isystem /usr/include/glm)
     max_len=16384
     ;;
   *)
@@ -59,10 +46,14 @@ case "$target" in
     ;;
 esac
 
-clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" $(pkg-config --cflags spdlog) "${flags[@]}" "${sources[@]}" "$root/fuzz/${target}_fuzz.cpp" "${libs[@]}" \
-  -o "$out/${target}_fuzz"
+# The CMake build with SHIELDFALL_FUZZ, by clang, in build-fuzz/ (only what the target needs).
+build="$root/build-fuzz"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DSHIELDFALL_FUZZ=ON >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target "${target}_fuzz" >/dev/null
+cp "$build/fuzz/${target}_fuzz" "$out/"
 
 cd "$out"
 # Errors the inputs provoke go to the log of each file; stderr is closed to the target
