@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
     }
     const shieldfall::DeviceProfile* device = shieldfall::FindDevice(o.device);
     if (!device) {
-        std::fprintf(stderr, "shieldfall: unknown device \"%s\" (known: %s)\n", o.device.c_str(), shieldfall::DeviceNames().c_str());
+        std::fprintf(stderr, "shieldfall: --device: unknown device \"%s\" (known: %s)\n", o.device.c_str(), shieldfall::DeviceNames().c_str());
         return 2;
     }
     eng::Log::SetVerbose(o.verbose);
     // Autoplay prints its own progress; the battle's message lines would drown it.
     if (o.autoplay && !o.verbose) eng::Log::SetQuiet(true);
-    if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;
+    if (!o.ads.empty() && !sdk::SetAdOptions(o.ads)) return 2;  // checked with the flags: not reached
     // Every battle on an engine of its own.
     if (o.autoplay && !o.window) return shieldfall::RunAutoplayMode(o, *device, version);
 

@@ -23,6 +23,8 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::path("shieldfall-data");
 }
 
+std::filesystem::path DataDirOf(const Options& o) { return o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir); }
+
 std::filesystem::path DefaultAssetsDir() {
     if (const char* a = std::getenv("SHIELDFALL_ASSETS"); a && *a) return a;
     return SHIELDFALL_DEFAULT_ASSETS;
@@ -43,7 +45,7 @@ std::string DeviceNames() {
 std::unique_ptr<eng::Engine> MakeEngine(const Options& o, const DeviceProfile& device, const std::string& version) {
     eng::EngineConfig config;
     config.seed = o.seed;
-    config.dataDir = o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir);
+    config.dataDir = DataDirOf(o);
     config.assetsDir = DefaultAssetsDir();
     config.version = version;
     config.headless = o.headless;

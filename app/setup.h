@@ -19,6 +19,8 @@ struct DeviceProfile {
 
 // The player data folder: $XDG_DATA_HOME/shieldfall (else ~/.local/share/shieldfall).
 std::filesystem::path DefaultDataDir();
+// The player data folder of a run: --data-dir, else the default.
+std::filesystem::path DataDirOf(const Options& options);
 // The built-in resources: $SHIELDFALL_ASSETS, else the source tree's assets folder.
 std::filesystem::path DefaultAssetsDir();
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "battle/area_placer.h"
 #include "battle/force_shield.h"
 #include "battle/game_flow.h"
@@ -23,8 +25,10 @@
 #include "battle/throwing/player_shoot.h"
 #include "battle/game_session.h"
 #include "battle/throwing/weapon.h"
+#include "framework/gallery/gallery_save_data.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_module.h"
+#include "framework/shop/shop_save_data.h"
 #include "framework/ui/ui_module.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
@@ -422,11 +426,42 @@ int RunAutoplay(eng::Engine& engine, const AutoplayOptions& o, AutoplayReport* o
 
 namespace {
 
+using StartingFiles = std::vector<ReplayFile::File>;
+
+// Why a starting file the game would refuse is unusable; empty when it loads (or is no
+// file the game reads at start).
+std::string Damage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    if (name == HalyardNamespace::ShopSaveData::kFileName) {
+        if (!HalyardNamespace::ShopSaveData::FromNrbf(bytes, &why)) return why.empty() ? "it does not load" : why;
+    } else if (name == HalyardNamespace::GallerySaveData::kFileName) {
+        if (!HalyardNamespace::GallerySaveData::FromNrbf(bytes, &why)) return why.empty() ? "it does not load" : why;
+    } else if (name == "prefs.json") {
+        const nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (j.is_discarded()) return "not JSON";
+        if (!j.is_object()) return "not a JSON object";
+    }
+    return {};
+}
+
+// The player data in `from` that battles start from, checked here, once, under the names
+// the player knows: a damaged file is said and left out (every battle's engine would report
+// it under its scratch copy's name, and start without it anyway).
+StartingFiles ReadStartingFiles(const std::filesystem::path& from) {
+    StartingFiles files = ReadPlayerData(from);
+    std::erase_if(files, [&](const ReplayFile::File& f) {
+        const std::string why = Damage(f.name, f.bytes);
+        if (!why.empty()) eng::Log::Error("autoplay: " + (from / f.name).string() + " is damaged (" + why + "): every battle starts as if it were missing");
+        return !why.empty();
+    });
+    return files;
+}
+
 // The player data a run starts from, held in memory, and a scratch folder that every
 // battle's engine gets a fresh copy of it in. The run's own folder is only read.
 class PlayerDataCopies {
 public:
-    explicit PlayerDataCopies(const std::filesystem::path& from) : files_(ReadPlayerData(from)) {
+    explicit PlayerDataCopies(const std::filesystem::path& from) : files_(ReadStartingFiles(from)) {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "shieldfall-autoplay-XXXXXX").string();
         if (::mkdtemp(pattern.data())) scratch_ = pattern;
@@ -451,16 +486,26 @@ public:
     }
 
 private:
-    std::vector<ReplayFile::File> files_;  // saves and preferences
+    StartingFiles files_;  // saves and preferences
     std::filesystem::path scratch_;
 };
 
 }  // namespace
 
+bool CopyStartingPlayerData(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    if (ec) {
+        eng::Log::Error("autoplay: cannot make " + to.string() + ": " + ec.message());
+        return false;
+    }
+    return WritePlayerData(to, ReadStartingFiles(from));
+}
+
 int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::path& playerData, const AutoplayOptions& o,
-                       AutoplayReport* out, std::unique_ptr<eng::Engine>* last) {
+                       AutoplayReport* out) {
     AutoplayReport report;
-    PlayerDataCopies data(playerData);
+    PlayerDataCopies data(playerData);  // outlives every engine: none writes into a removed folder
     std::ofstream analytics;
     if (!o.analyticsFile.empty()) {
         analytics.open(o.analyticsFile, std::ios::binary | std::ios::trunc);
@@ -489,11 +534,11 @@ int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::p
         if (o.afterBattle) o.afterBattle(row);
         if (engine->QuitRequested()) break;
     }
+    if (engine && o.atRunEnd) o.atRunEnd();
+    engine.reset();  // its preferences are saved now, into a folder that is still there
     if (analytics.is_open() && !analytics.flush()) {
         eng::Log::Error("autoplay: cannot write " + o.analyticsFile);
         return 1;
     }
-    const int rc = Close(report, o, SecondsSince(wallStart), out);
-    if (last) *last = std::move(engine);
-    return rc;
+    return Close(report, o, SecondsSince(wallStart), out);
 }

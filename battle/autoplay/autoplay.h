@@ -42,6 +42,9 @@ struct AutoplayOptions {
     std::function<void(const AutoplayReport::Battle&)> atEndCard;
     // Runs after each battle with its row, before the next battle's engine is made.
     std::function<void(const AutoplayReport::Battle&)> afterBattle;
+    // RunAutoplayBattles: runs once after the last battle, while its engine (and renderer,
+    // which holds the last frame) still lives.
+    std::function<void()> atRunEnd;
     int level = -1;                     // >= 0: every battle plays this level (restart after a win too)
     std::string device;                 // the device profile, for the report
     std::string ads;                    // the ad network's options, for the report
@@ -74,7 +77,13 @@ using AutoplayEngineMaker = std::function<std::unique_ptr<eng::Engine>(const Bat
 
 // Plays the run's battles options.firstBattle ... each on its own engine from `make`,
 // booted on a copy of the player data in `playerData` (which the run leaves as it was:
-// what the battles win or buy is reported, not kept). The last battle's engine is handed
-// to `last` when given (its renderer holds the last frame). Returns as RunAutoplay does.
+// what the battles win or buy is reported, not kept). A starting file the game would
+// refuse is said once, under its own name, and left out of the copies. The copies live in
+// a scratch folder under the temporary folder, removed after the last engine has gone.
+// Returns as RunAutoplay does.
 int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::path& playerData, const AutoplayOptions& options,
-                       AutoplayReport* report = nullptr, std::unique_ptr<eng::Engine>* last = nullptr);
+                       AutoplayReport* report = nullptr);
+// The starting player data of a run, checked as RunAutoplayBattles checks it (a damaged file
+// said once and left out), written into `to` (made when missing): worker processes start
+// from it. False (said) when it could not be written.
+bool CopyStartingPlayerData(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,14 @@ std::string Fixed(double v, int digits) {
 
 // Seconds to a tenth, as the table and the file show them.
 double Tenths(double v) { return std::round(v * 10.0) / 10.0; }
+
+void AddSaturating(std::int64_t& total, std::int64_t v) {
+    if (__builtin_add_overflow(total, v, &total)) total = v < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+int ToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -45,23 +54,23 @@ bool AutoplayReport::Write(const std::string& file) const {
 }
 
 void AutoplayReport::Tally() {
-    battles = static_cast<int>(perBattle.size());
+    battles = static_cast<int>(std::min<std::size_t>(perBattle.size(), std::numeric_limits<int>::max()));
     firstBattle = perBattle.empty() ? 0 : perBattle.front().index;
     playerWins = aiWins = stuck = cutShort = 0;
-    throws = fallbackClicks = levelsReached = itemsBought = 0;
-    coinsEarned = 0;
+    levelsReached = 0;
     coinsBalance = perBattle.empty() ? 0 : perBattle.back().coinsBalance;
-    soldiersByGun.clear();
-    weaponsTaken.clear();
+    battleSeconds.clear();
+    results.clear();
+    // Sums saturate instead of wrapping: rows read from files are bounded, but many of them
+    // together could still pass what an int holds.
+    std::int64_t releases = 0, missed = 0, bought = 0, coins = 0, frames = 0;
+    std::map<std::string, std::int64_t> byGun, taken;
     // Every gun a squad can carry and every weapon, from zero; a gun no squad carries (the
     // spear) only once one came out.
     for (const ArmsRow& arms : kArsenal) {
-        if (arms.configIndex >= 0) soldiersByGun[std::string(arms.gunName)] = 0;
-        if (arms.weapon) weaponsTaken[std::string(arms.weaponName)] = 0;
+        if (arms.configIndex >= 0) byGun[std::string(arms.gunName)] = 0;
+        if (arms.weapon) taken[std::string(arms.weaponName)] = 0;
     }
-    battleSeconds.clear();
-    results.clear();
-    long frames = 0;
     // The median is of the lengths as the file keeps them, so that merged shards give it too.
     std::vector<double> ended;
     for (const Battle& b : perBattle) {
@@ -73,26 +82,32 @@ void AutoplayReport::Tally() {
         if (letter == 'P' || letter == 'A') ended.push_back(Tenths(b.seconds));
         results += letter;
         battleSeconds.push_back(b.seconds);
-        throws += b.releases;
-        fallbackClicks += b.endButtonMissed ? 1 : 0;
-        coinsEarned += b.coinsEarned;
+        AddSaturating(releases, b.releases);
+        AddSaturating(missed, b.endButtonMissed ? 1 : 0);
+        AddSaturating(coins, b.coinsEarned);
         levelsReached = std::max(levelsReached, b.level);
-        itemsBought += b.itemsBought;
-        frames += b.frames;
-        for (const auto& [gun, n] : b.soldiersByGun) soldiersByGun[gun] += n;
-        for (const auto& [kind, n] : b.weaponsTaken) weaponsTaken[kind] += n;
+        AddSaturating(bought, b.itemsBought);
+        AddSaturating(frames, b.frames);
+        for (const auto& [gun, n] : b.soldiersByGun) AddSaturating(byGun[gun], n);
+        for (const auto& [kind, n] : b.weaponsTaken) AddSaturating(taken[kind], n);
     }
+    throws = ToInt(releases);
+    fallbackClicks = ToInt(missed);
+    itemsBought = ToInt(bought);
+    coinsEarned = coins;
+    soldiersByGun.clear();
+    weaponsTaken.clear();
+    for (const auto& [gun, n] : byGun) soldiersByGun[gun] = ToInt(n);
+    for (const auto& [kind, n] : taken) weaponsTaken[kind] = ToInt(n);
     medianSeconds = Tenths(Median(std::move(ended)));
     simulatedSeconds = static_cast<double>(frames) * frameTime;
     speedup = wallSeconds > 0 ? simulatedSeconds / wallSeconds : 0;
 }
 
 std::string AutoplayReport::Table() const {
-    std::string t;
-    auto row = [&t](const std::string& k, const std::string& v) {
-        t += "  " + k + std::string(k.size() < 24 ? 24 - k.size() : 1, ' ') + v + "\n";
-    };
-    t += "autoplay\n";
+    // The values line up two spaces after the longest name (a gun or weapon name may be long).
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto row = [&rows](const std::string& k, const std::string& v) { rows.emplace_back(k, v); };
     row("battles", std::to_string(battles));
     row("player wins", std::to_string(playerWins));
     row("AI wins", std::to_string(aiWins));
@@ -109,6 +124,10 @@ std::string AutoplayReport::Table() const {
     row("coin balance", std::to_string(coinsBalance));
     row("levels reached", std::to_string(levelsReached));
     row("items bought", std::to_string(itemsBought));
+    std::size_t width = 0;
+    for (const auto& [k, v] : rows) width = std::max(width, k.size());
+    std::string t = "autoplay\n";
+    for (const auto& [k, v] : rows) t += "  " + k + std::string(width + 2 - k.size(), ' ') + v + "\n";
     return t;
 }
 
@@ -117,7 +136,8 @@ std::string AutoplayReport::Json() const {
     json j;
     j["seed"] = seed;
     j["device"] = device;
-    j["level"] = levelOption >= 0 ? json(levelOption) : json(nullptr);
+    // "LEVEL n", from 1, as the rows and levels_reached count it.
+    j["level"] = levelOption >= 0 ? json(levelOption + 1) : json(nullptr);
     j["ads"] = ads;
     j["first_battle"] = firstBattle;
     j["battles"] = battles;
@@ -160,21 +180,92 @@ std::string AutoplayReport::Json() const {
 
 namespace {
 
-// Reads the keys of a report object, remembering the first one missing or of the wrong kind.
+// Bounds no real run comes near; a row past one was not written by a run. They also keep
+// every total of the rows well within its type.
+constexpr std::int64_t kMaxCount = 1'000'000;        // throws, soldiers, items ... in one battle
+constexpr std::int64_t kMaxCoins = 1'000'000'000'000;
+constexpr std::int64_t kMaxFrames = 1'000'000'000;
+constexpr double kMaxSeconds = 1e7;
+
+// Reads the keys of a report object, remembering the first one missing, of the wrong kind
+// or out of its range.
 struct Reader {
-    std::string missing;
+    std::string missing;  // "per_battle row 2: \"winner\"": no usable key
+    std::string wrong;    // a usable key with an impossible value: the whole message
+    bool Failed() const { return !missing.empty() || !wrong.empty(); }
+
+    const nlohmann::json* Find(const nlohmann::json& j, const char* key, const std::string& where) {
+        if (Failed()) return nullptr;
+        auto it = j.find(key);
+        if (it == j.end()) missing = where + "\"" + key + "\"";
+        return it == j.end() ? nullptr : &*it;
+    }
     template <class T>
     void Get(const nlohmann::json& j, const char* key, T& out, const std::string& where) {
-        if (!missing.empty()) return;
-        auto it = j.find(key);
+        const nlohmann::json* v = Find(j, key, where);
+        if (!v) return;
         try {
-            if (it == j.end()) throw std::invalid_argument("missing");
-            out = it->template get<T>();
+            out = v->template get<T>();
         } catch (const std::exception&) {
             missing = where + "\"" + key + "\"";
         }
     }
+    // A whole number from lo to hi (a value of another kind is no usable key).
+    template <class T>
+    void Whole(const nlohmann::json& j, const char* key, T& out, std::int64_t lo, std::int64_t hi, const std::string& where) {
+        const nlohmann::json* v = Find(j, key, where);
+        if (!v) return;
+        if (!v->is_number_integer()) {
+            missing = where + "\"" + key + "\"";
+            return;
+        }
+        const bool big = v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(hi);
+        const std::int64_t n = big ? hi : v->get<std::int64_t>();
+        if (big || n < lo || n > hi) {
+            wrong = where + "\"" + key + "\" is " + v->dump() + ", not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            return;
+        }
+        out = static_cast<T>(n);
+    }
+    void Seconds(const nlohmann::json& j, const char* key, double& out, const std::string& where) {
+        const nlohmann::json* v = Find(j, key, where);
+        if (!v) return;
+        if (!v->is_number()) {
+            missing = where + "\"" + key + "\"";
+            return;
+        }
+        const double d = v->get<double>();
+        if (!(d >= 0 && d <= kMaxSeconds)) {
+            wrong = where + "\"" + key + "\" is " + v->dump() + ", not a number of seconds from 0 to " + Fixed(kMaxSeconds, 0);
+            return;
+        }
+        out = d;
+    }
+    // Counts by name, each name one `known` takes.
+    void Counts(const nlohmann::json& j, const char* key, std::map<std::string, int>& out, bool (*known)(std::string_view),
+                const std::string& where) {
+        const nlohmann::json* v = Find(j, key, where);
+        if (!v) return;
+        if (!v->is_object()) {
+            missing = where + "\"" + key + "\"";
+            return;
+        }
+        for (auto it = v->begin(); it != v->end() && !Failed(); ++it) {
+            if (!known(it.key())) {
+                wrong = where + "\"" + key + "\" names " + nlohmann::json(it.key()).dump() + ", which is none of its kinds";
+                return;
+            }
+            Whole(*v, it.key().c_str(), out[it.key()], 0, kMaxCount, where + "\"" + key + "\" ");
+        }
+    }
 };
+
+bool IsGunName(std::string_view name) {
+    return std::any_of(std::begin(kArsenal), std::end(kArsenal), [&](const ArmsRow& r) { return r.gunName == name; });
+}
+bool IsWeaponName(std::string_view name) { return arsenal::OfWeaponName(name) != nullptr; }
+
+constexpr const char* kWinners[] = {"player", "ai", "stuck", "cut short"};
 
 }  // namespace
 
@@ -186,43 +277,51 @@ std::optional<AutoplayReport> AutoplayReport::FromJson(const std::string& text, 
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return fail("not JSON");
     if (!j.is_object() || !j.contains("per_battle") || !j["per_battle"].is_array()) return fail("not an autoplay report (no \"per_battle\" rows)");
+    if (j["per_battle"].empty()) return fail("no battles in it (\"per_battle\" is empty)");
     AutoplayReport r;
     Reader read;
     read.Get(j, "seed", r.seed, "");
     read.Get(j, "device", r.device, "");
     read.Get(j, "ads", r.ads, "");
-    read.Get(j, "wall_seconds", r.wallSeconds, "");
-    if (auto level = j.find("level"); level != j.end() && !level->is_null()) read.Get(j, "level", r.levelOption, "");
+    read.Seconds(j, "wall_seconds", r.wallSeconds, "");
+    if (auto level = j.find("level"); level != j.end() && !level->is_null()) {
+        int shown = 0;  // "LEVEL n", from 1
+        read.Whole(j, "level", shown, 1, std::numeric_limits<int>::max(), "");
+        r.levelOption = shown - 1;
+    }
     int n = 0;
     for (const nlohmann::json& row : j["per_battle"]) {
         const std::string where = "per_battle row " + std::to_string(n++) + ": ";
         if (!row.is_object()) return fail(where + "not an object");
         Battle b;
-        read.Get(row, "battle", b.index, where);
+        read.Whole(row, "battle", b.index, 0, std::numeric_limits<int>::max() - 1, where);
         read.Get(row, "winner", b.winner, where);
-        read.Get(row, "seconds", b.seconds, where);
-        read.Get(row, "player_throws", b.playerThrows, where);
-        read.Get(row, "ai_throws", b.aiThrows, where);
-        read.Get(row, "soldiers", b.soldiers, where);
-        read.Get(row, "level", b.level, where);
-        read.Get(row, "items_bought", b.itemsBought, where);
-        read.Get(row, "releases", b.releases, where);
+        if (!read.Failed() && std::find(std::begin(kWinners), std::end(kWinners), b.winner) == std::end(kWinners))
+            read.wrong = where + "\"winner\" is " + nlohmann::json(b.winner).dump() + ", not \"player\", \"ai\", \"stuck\" or \"cut short\"";
+        read.Seconds(row, "seconds", b.seconds, where);
+        read.Whole(row, "player_throws", b.playerThrows, 0, kMaxCount, where);
+        read.Whole(row, "ai_throws", b.aiThrows, 0, kMaxCount, where);
+        read.Whole(row, "soldiers", b.soldiers, 0, kMaxCount, where);
+        read.Whole(row, "level", b.level, 0, kMaxCount, where);
+        read.Whole(row, "items_bought", b.itemsBought, 0, kMaxCount, where);
+        read.Whole(row, "releases", b.releases, 0, kMaxCount, where);
         read.Get(row, "end_button_missed", b.endButtonMissed, where);
-        read.Get(row, "coins_earned", b.coinsEarned, where);
-        read.Get(row, "coins_balance", b.coinsBalance, where);
-        read.Get(row, "frames", b.frames, where);
-        read.Get(row, "soldiers_by_gun", b.soldiersByGun, where);
-        read.Get(row, "weapons_taken", b.weaponsTaken, where);
-        if (!read.missing.empty()) break;
+        read.Whole(row, "coins_earned", b.coinsEarned, 0, kMaxCoins, where);
+        read.Whole(row, "coins_balance", b.coinsBalance, 0, kMaxCoins, where);
+        read.Whole(row, "frames", b.frames, 0, kMaxFrames, where);
+        read.Counts(row, "soldiers_by_gun", b.soldiersByGun, IsGunName, where);
+        read.Counts(row, "weapons_taken", b.weaponsTaken, IsWeaponName, where);
+        if (read.Failed()) break;
         r.perBattle.push_back(std::move(b));
     }
+    if (!read.wrong.empty()) return fail(read.wrong);
     if (!read.missing.empty()) return fail("not an autoplay report (no usable " + read.missing + ")");
     r.Tally();
     return r;
 }
 
 std::optional<AutoplayReport> MergeReports(const std::vector<AutoplayReport>& reports, const std::vector<std::string>& names,
-                                           std::string* error) {
+                                           std::string* error, int firstBattle) {
     auto fail = [&](const std::string& why) -> std::optional<AutoplayReport> {
         if (error) *error = why;
         return std::nullopt;
@@ -252,13 +351,17 @@ std::optional<AutoplayReport> MergeReports(const std::vector<AutoplayReport>& re
         for (const AutoplayReport::Battle& b : r.perBattle) rows.emplace_back(b, i);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
+    // Battles from .. to - 1 are missing.
+    auto gap = [&](long long from, long long to) {
+        return fail(to == from + 1 ? "battle " + std::to_string(from) + " is in none of the reports"
+                                   : "battles " + std::to_string(from) + " to " + std::to_string(to - 1) + " are in none of the reports");
+    };
+    if (firstBattle >= 0 && !rows.empty() && rows.front().first.index > firstBattle) return gap(firstBattle, rows.front().first.index);
     for (std::size_t k = 1; k < rows.size(); ++k) {
-        const int prev = rows[k - 1].first.index, at = rows[k].first.index;
+        const long long prev = rows[k - 1].first.index, at = rows[k].first.index;
         if (at == prev)
             return fail("battle " + std::to_string(at) + " is in both " + name(rows[k - 1].second) + " and " + name(rows[k].second));
-        if (at > prev + 1)
-            return fail(at == prev + 2 ? "battle " + std::to_string(prev + 1) + " is in none of the reports"
-                                       : "battles " + std::to_string(prev + 1) + " to " + std::to_string(at - 1) + " are in none of the reports");
+        if (at > prev + 1) return gap(prev + 1, at);
     }
     for (auto& [b, from] : rows) merged.perBattle.push_back(std::move(b));
     merged.Tally();

@@ -33,7 +33,7 @@ struct AutoplayReport {
     };
 
     // The run's settings that shape its battles: --seed, the device, --level (-1: the
-    // level the player data holds), --ads.
+    // level the player data holds; the file says "level" from 1, as the rows do), --ads.
     std::uint32_t seed = 1;
     std::string device;
     int levelOption = -1;
@@ -69,13 +69,15 @@ struct AutoplayReport {
     std::string Json() const;  // the keys of the report file
     // Json() into `file`, whole or not at all; false (and the error said) when it could not.
     bool Write(const std::string& file) const;
-    // A report read back from Json(); none (and *error says why) when `text` is not one.
+    // A report read back from Json(); none (and *error says why) when `text` is not one, has
+    // no rows, or a row with a value no run writes (a negative count, an unknown winner ...).
     static std::optional<AutoplayReport> FromJson(const std::string& text, std::string* error);
 };
 
 // One report of the battles of several, as one run of all of them writes it: the rows
 // side by side in sequence order, every total worked out again, the wall times added up.
 // None, and *error says why, when the reports come from runs with other settings, share
-// a battle, or leave battles out between theirs. `names` label the reports in errors.
+// a battle, or leave battles out between theirs or before them (from `firstBattle` on, when
+// it is not -1). `names` label the reports in errors.
 std::optional<AutoplayReport> MergeReports(const std::vector<AutoplayReport>& reports, const std::vector<std::string>& names,
-                                           std::string* error);
+                                           std::string* error, int firstBattle = -1);

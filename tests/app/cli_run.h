@@ -30,9 +30,10 @@ inline Outcome RunCommand(const std::string& command) {
     return r;
 }
 
-// The game's command line with `args` on a fresh data folder.
+// The game's command line with `args`, on a fresh data folder unless they name one.
 inline std::string Command(const std::string& args) {
-    return std::string(SF_SHIELDFALL) + " --data-dir " + sftest::TempDir("cli").string() + " " + args;
+    const std::string data = args.find("--data-dir") == std::string::npos ? " --data-dir " + sftest::TempDir("cli").string() : "";
+    return std::string(SF_SHIELDFALL) + data + " " + args;
 }
 
 // Runs the game with `args` (after `env`, e.g. "env -u ALSOFT_DRIVERS") on a fresh data folder.

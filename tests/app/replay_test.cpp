@@ -155,14 +155,14 @@ TEST(ReplayFlags, FlagsThatDoNotFitARecordingOrACampaignAreRefusedWithOneLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"--headless --autoplay --battles 2 --record r.replay", "--record writes one battle's replay: with --autoplay give --battles 1"},
-        {"--headless --autoplay --campaign --record r.replay", "--record writes one battle's replay: not with --campaign"},
+        {"--headless --autoplay --battles 2 --record r.replay", "--record: writes one battle's replay: with --autoplay give --battles 1"},
+        {"--headless --autoplay --campaign --record r.replay", "--record: writes one battle's replay: not with --campaign"},
         {"--headless --record /proc/r.replay", "--record: cannot write /proc/r.replay"},
-        {"--headless --replay r.replay --seed 3", "--replay plays what its file recorded: not with --seed"},
-        {"--headless --replay r.replay --autoplay", "--replay plays what its file recorded: not with --autoplay"},
-        {"--headless --campaign", "--campaign is a scripted player's career: it needs --autoplay"},
-        {"--headless --autoplay --campaign --jobs 2", "--campaign is one player playing in order: not with --jobs 2"},
-        {"--headless --autoplay --campaign --seed-range 0:2", "--campaign plays one career from its first battle: not with --seed-range"},
+        {"--headless --replay r.replay --seed 3", "--replay: plays what its file recorded: not with --seed"},
+        {"--headless --replay r.replay --autoplay", "--replay: plays what its file recorded: not with --autoplay"},
+        {"--headless --campaign", "--campaign: is a scripted player's career: it needs --autoplay"},
+        {"--headless --autoplay --campaign --jobs 2", "--campaign: is one player playing in order: not with --jobs 2"},
+        {"--headless --autoplay --campaign --seed-range 0:2", "--campaign: plays one career from its first battle: not with --seed-range"},
     };
     for (const Case& c : cases) {
         const Outcome r = Shieldfall(c.args);

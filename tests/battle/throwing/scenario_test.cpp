@@ -139,8 +139,8 @@ TEST_F(ScenarioTest, ABattleTheRunCutsShortIsSaidSoAndLeftOutOfTheMedian) {
     EXPECT_EQ(r.cutShort, 1);
     EXPECT_EQ(r.playerWins + r.aiWins + r.stuck, 0);
     EXPECT_EQ(r.results, "C");
-    EXPECT_NE(r.Table().find("battles cut short       1"), std::string::npos) << r.Table();
-    EXPECT_NE(r.Table().find("median battle length    none"), std::string::npos) << r.Table();
+    EXPECT_NE(r.Table().find("battles cut short             1"), std::string::npos) << r.Table();
+    EXPECT_NE(r.Table().find("median battle length          none"), std::string::npos) << r.Table();
     auto j = nlohmann::json::parse(r.Json());
     EXPECT_TRUE(j["median_seconds"].is_null());
     EXPECT_EQ(j["per_battle"][0]["winner"], "cut short");
