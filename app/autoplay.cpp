@@ -131,10 +131,15 @@ public:
         std::fflush(stdout);
     }
     int Done() const { return done_; }
-    // Takes the progress line away before the closing table.
+    // Takes the progress line away before the closing table; lines still waiting for an
+    // earlier battle that never came (a run stopped or failed) go out as they are.
     void End() {
-        if (!terminal_) return;
-        std::fputs("\r\033[K", stdout);
+        if (terminal_) std::fputs("\r\033[K", stdout);
+        for (const auto& [index, line] : waiting_) {
+            std::fputs(line.c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
+        waiting_.clear();
         std::fflush(stdout);
     }
 
