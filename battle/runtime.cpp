@@ -70,7 +70,8 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
         audio.useDevice = drawn;
         eng::InstallAudio(engine, audio);
     }
-    Halyard::InstallStartupHook(engine);
+    // Tests look at the kit's pixels; a headless run never shows them.
+    Halyard::InstallStartupHook(engine, runtime.mode != RunMode::Headless);
     if (!drawn) return true;
     engine.AddStartupHook(&ItemIcons::RenderShopIcons);  // once the renderer below exists
 

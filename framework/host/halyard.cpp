@@ -40,10 +40,10 @@ void Halyard::Fields(eng::Archive& ar) {
     eng::Field(ar, "uiModule", uiModule);
 }
 
-void Halyard::InstallStartupHook(eng::Engine& engine) {
+void Halyard::InstallStartupHook(eng::Engine& engine, bool drawsUi) {
     if (!engine.GetSubsystem<AnimationJobs>()) engine.AddSubsystem(std::make_unique<AnimationJobs>());
-    engine.AddStartupHook([] {
-        InstallUiKit();  // the blueprint's screens name its sprites
+    engine.AddStartupHook([drawsUi] {
+        InstallUiKit(drawsUi ? UiKitPixels::Drawn : UiKitPixels::Blank);  // the blueprint's screens name its sprites
         Initialize();
     });
 }

@@ -49,8 +49,9 @@ public:
     static const SessionVersion& Session();
 
     // Installs the start-up hook that runs Initialize before the first scene loads, and
-    // the frame step that advances animation jobs.
-    static void InstallStartupHook(eng::Engine& engine);
+    // the frame step that advances animation jobs. `drawsUi` false: the engine never draws,
+    // and its UI kit sprites are blank.
+    static void InstallStartupHook(eng::Engine& engine, bool drawsUi = true);
     // Loads the "Halyard" blueprint, clones it and keeps it across scene loads.
     static void Initialize();
 

@@ -63,10 +63,13 @@ float Arc(Vector2 p, Vector2 c, float r, float halfWidth, float a0, float a1) {
 
 using Sdf = std::function<float(Vector2)>;
 
+// Set while the blank kit is made: rasters keep their sizes and paint nothing.
+thread_local bool t_sizesOnly = false;
+
 struct Raster {
     int w, h;
     std::vector<Color> px;
-    Raster(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width * height), Color{1, 1, 1, 0}) {}
+    Raster(int width, int height) : w(width), h(height), px(t_sizesOnly ? 0 : static_cast<std::size_t>(width * height), Color{1, 1, 1, 0}) {}
 
     // Paints `c` over what is there, with one pixel of anti-aliasing.
     void Fill(const Sdf& sdf, Color c) {
@@ -85,6 +88,7 @@ struct Raster {
     }
     template <class F>
     void Each(F&& f) {
+        if (t_sizesOnly) return;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) f(px[static_cast<std::size_t>(y * w + x)], Vector2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
     }
@@ -395,10 +399,23 @@ std::vector<KitImage> DrawKit() {
     return kit;
 }
 
-const std::vector<KitImage>& Kit() {
+const std::vector<KitImage>& DrawnKit() {
     static const std::vector<KitImage> kit = DrawKit();
     return kit;
 }
+
+const std::vector<KitImage>& BlankKit() {
+    static const std::vector<KitImage> kit = [] {
+        t_sizesOnly = true;
+        std::vector<KitImage> sized = DrawKit();
+        t_sizesOnly = false;
+        return sized;
+    }();
+    return kit;
+}
+
+// Each kit is made on first use only.
+const std::vector<KitImage>& Kit(UiKitPixels pixels) { return pixels == UiKitPixels::Drawn ? DrawnKit() : BlankKit(); }
 
 constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -407,16 +424,16 @@ constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 const std::vector<std::string>& UiKitSpriteNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const KitImage& k : Kit()) n.push_back(k.name);
+        for (const KitImage& k : Kit(UiKitPixels::Blank)) n.push_back(k.name);
         return n;
     }();
     return names;
 }
 
-void InstallUiKit() {
+void InstallUiKit(UiKitPixels pixels) {
     if (eng::Resources::Load<eng::ui::Sprite>("UI_Button")) return;  // this engine has it
-    for (const KitImage& k : Kit()) {
-        auto texture = eng::Texture::Create(k.width, k.height, eng::TextureFormat::RGBA32, k.pixels.data());
+    for (const KitImage& k : Kit(pixels)) {
+        auto texture = eng::Texture::Create(k.width, k.height, eng::TextureFormat::RGBA32, k.pixels.empty() ? nullptr : k.pixels.data());
         const eng::Rect rect{0, 0, static_cast<float>(k.width), static_cast<float>(k.height)};
         auto sprite = eng::ui::Sprite::Create(texture.get(), rect, eng::Vector2(0.5f), 100, k.border);
         eng::Resources::Add(k.name + "_Texture", std::move(texture));

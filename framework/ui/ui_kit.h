@@ -30,9 +30,12 @@
 
 namespace HalyardNamespace {
 
+// Drawn: the sprites' pixels; Blank: sprites of the same sizes and borders, transparent,
+// for engines that never draw (the kit's raster is most of a headless start-up).
+enum class UiKitPixels { Drawn, Blank };
 // Registers the sprites, icons and fonts above with the resources of the running engine
 // (once per engine; pixels are drawn once per process).
-void InstallUiKit();
+void InstallUiKit(UiKitPixels pixels = UiKitPixels::Drawn);
 // Every sprite name the kit provides.
 const std::vector<std::string>& UiKitSpriteNames();
 
