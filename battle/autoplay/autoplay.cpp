@@ -464,12 +464,18 @@ public:
     explicit PlayerDataCopies(const std::filesystem::path& from) : files_(ReadStartingFiles(from)) {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "shieldfall-autoplay-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) scratch_ = pattern;
-        else eng::Log::Error("autoplay: cannot make a scratch folder for the battles' player data: " + std::string(std::strerror(errno)));
+        if (::mkdtemp(pattern.data())) {
+            scratch_ = pattern;
+            eng::fs::MarkScratchFolder(scratch_);  // thrown away after the run: saves need no flush
+        } else {
+            eng::Log::Error("autoplay: cannot make a scratch folder for the battles' player data: " + std::string(std::strerror(errno)));
+        }
     }
     ~PlayerDataCopies() {
+        if (scratch_.empty()) return;
         std::error_code ec;
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+        std::filesystem::remove_all(scratch_, ec);
+        eng::fs::UnmarkScratchFolder(scratch_);
     }
     PlayerDataCopies(const PlayerDataCopies&) = delete;
     PlayerDataCopies& operator=(const PlayerDataCopies&) = delete;

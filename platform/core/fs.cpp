@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace eng::fs {
 
@@ -155,6 +156,47 @@ void RemoveStaleTemporary(const Path& path) {
     }
 }
 
+namespace {
+
+struct ScratchFolders {
+    std::mutex mutex;
+    std::vector<std::string> folders;  // lexically normal, each ending in a separator
+};
+ScratchFolders& Scratch() {
+    static ScratchFolders scratch;
+    return scratch;
+}
+std::string ScratchKey(const Path& folder) {
+    std::string key = folder.lexically_normal().string();
+    if (key.empty() || key.back() != '/') key += '/';
+    return key;
+}
+
+}  // namespace
+
+bool InScratchFolder(const Path& path) {
+    ScratchFolders& s = Scratch();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.folders.empty()) return false;
+    const std::string p = path.lexically_normal().string();
+    for (const std::string& f : s.folders)
+        if (p.compare(0, f.size(), f) == 0) return true;
+    return false;
+}
+
+void MarkScratchFolder(const Path& folder) {
+    ScratchFolders& s = Scratch();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.folders.push_back(ScratchKey(folder));
+}
+
+void UnmarkScratchFolder(const Path& folder) {
+    ScratchFolders& s = Scratch();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = std::find(s.folders.begin(), s.folders.end(), ScratchKey(folder));
+    if (it != s.folders.end()) s.folders.erase(it);
+}
+
 bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::string* error) {
     const Path tmp = Temporary(path);
     // errno is taken at the failing call: the clean-up after it may change it.
@@ -182,12 +224,13 @@ bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::str
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("cannot flush " + tmp.string(), errno, fd);
+    const bool durable = !InScratchFolder(path);
+    if (durable && ::fsync(fd) != 0) return fail("cannot flush " + tmp.string(), errno, fd);
     if (::close(fd) != 0) return fail("cannot close " + tmp.string(), errno, -1);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename " + tmp.string() + " to " + path.string(), errno, -1);
     // The rename lives in the folder: flushed too, or a power cut may bring the old name back.
     const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -30,6 +30,12 @@ constexpr std::uintmax_t kMaxReadBytes = 64u << 20;
 // old file or the new one. False on failure, and *error names the file that failed and why;
 // a folder that cannot be made is named as such.
 bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// Atomic writes into a scratch folder (or below it) are not flushed to the disk: the folder
+// is thrown away after the run, so a write lost to a crash costs nothing. From
+// MarkScratchFolder until UnmarkScratchFolder.
+void MarkScratchFolder(const Path& folder);
+void UnmarkScratchFolder(const Path& folder);
+[[nodiscard]] bool InScratchFolder(const Path& path);
 bool WriteAtomic(const Path& path, std::string_view text, std::string* error = nullptr);
 // Removes temporary files of path that writes killed before their rename left: those of
 // processes that are gone, or older than an hour. A live writer's file stays.

@@ -43,6 +43,32 @@ TEST(Files, EveryWriteUsesATemporaryOfItsOwnAndLeavesNone) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST(Files, OnlyPathsWithinAMarkedScratchFolderSkipTheFlushAndWritesThereStayAtomic) {
+    const auto dir = sftest::TempDir("fs-scratch");
+    fs::MarkScratchFolder(dir / "run" / ".");
+    const struct {
+        std::filesystem::path path;
+        bool scratch;
+    } cases[] = {
+        {dir / "run" / "prefs.json", true},
+        {dir / "run" / "nested" / "levels.dat", true},
+        {dir / "run" / ".." / "run" / "a.dat", true},
+        {dir / "run", false},               // the folder itself is no file within it
+        {dir / "runner" / "a.dat", false},  // a sibling sharing the name's start
+        {dir / "a.dat", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fs::InScratchFolder(c.path), c.scratch) << c.path;
+
+    std::filesystem::create_directories(dir / "run");
+    ASSERT_TRUE(fs::WriteAtomic(dir / "run" / "a.dat", std::string_view("one")));
+    ASSERT_TRUE(fs::WriteAtomic(dir / "run" / "a.dat", std::string_view("two")));
+    EXPECT_EQ(*fs::ReadText(dir / "run" / "a.dat"), "two");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "run"), {}), 1);
+
+    fs::UnmarkScratchFolder(dir / "run");
+    EXPECT_FALSE(fs::InScratchFolder(dir / "run" / "prefs.json"));
+}
+
 TEST(Files, ADamagedFileKeptAsideReplacesAnOlderOne) {
     const auto dir = sftest::TempDir("fs-aside");
     std::ofstream(dir / "levels.dat.corrupt") << "old";
