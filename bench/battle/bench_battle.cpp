@@ -24,12 +24,14 @@
 
 namespace {
 
-eng::Vector3 LinePosition(Team team, int i, int n) {
+// Rows of 40 across the arena's width, 0.72 m apart (an agent is 0.7 m wide), each side
+// from its own end of the area towards the middle: 800 a side fill 20 rows without the
+// two sides' rows meeting.
+eng::Vector3 LinePosition(Team team, int i) {
     const int perRow = 40;
-    const float x = -13.0f + 26.0f * static_cast<float>(i % perRow) / static_cast<float>(perRow - 1);
-    const float row = static_cast<float>(i / perRow) * 0.9f;
-    (void)n;
-    return {x, 0.6f, team == Team::Alliance ? 1.0f + row : 29.0f - row};
+    const float x = -14.0f + 28.0f * static_cast<float>(i % perRow) / static_cast<float>(perRow - 1);
+    const float row = static_cast<float>(i / perRow) * 0.72f;
+    return {x, 0.6f, team == Team::Alliance ? 0.5f + row : 29.5f - row};
 }
 
 void Battle(benchmark::State& state) {
@@ -45,8 +47,8 @@ void Battle(benchmark::State& state) {
     area._targets[Team::Alliance].reserve(static_cast<std::size_t>(n) + 8);
     area._targets[Team::Enemy].reserve(static_cast<std::size_t>(n) + 8);
     for (int i = 0; i < n; ++i) {
-        w.Spawn(area, Team::Alliance, type, LinePosition(Team::Alliance, i, n));
-        w.Spawn(area, Team::Enemy, type, LinePosition(Team::Enemy, i, n));
+        w.Spawn(area, Team::Alliance, type, LinePosition(Team::Alliance, i));
+        w.Spawn(area, Team::Enemy, type, LinePosition(Team::Enemy, i));
     }
     int next = 0, tick = 0;
     // Every 20th frame one soldier a side is demolished and a fresh one drops in: the
@@ -57,7 +59,7 @@ void Battle(benchmark::State& state) {
             auto& list = area._targets[team];
             if (list.empty()) continue;
             if (auto* s = dynamic_cast<Soldier*>(list.front().Get())) s->SelfDemolish();
-            w.Spawn(area, team, type, LinePosition(team, next % n, n));
+            w.Spawn(area, team, type, LinePosition(team, next % n));
         }
         ++next;
     };
@@ -160,5 +162,5 @@ void WholeAutoplay(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WholeAutoplay)->Name("Battle/WholeAutoplay")->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(Battle)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(Battle)->Arg(50)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
