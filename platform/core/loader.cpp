@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <cmath>
 #include <limits>
@@ -854,6 +856,30 @@ std::optional<int> TakeFormat(json& j, const std::string& file) {
     return static_cast<int>(format);
 }
 
+// Documents parsed once per process: an engine after the first reads a file's text again
+// but, the text unchanged, takes the document parsed before (read-only, shared). Keyed by
+// the file and whether its "format" is taken off; a failed parse is not kept, so it says
+// its error every time.
+std::shared_ptr<const json> ParseKept(const std::string& text, const std::string& file, bool formatted) {
+    struct Kept {
+        std::string text;
+        std::shared_ptr<const json> doc;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Kept> kept;
+    const std::string key = (formatted ? "f:" : "a:") + file;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = kept.find(key); it != kept.end() && it->second.text == text) return it->second.doc;
+    }
+    auto j = Parse(text, file);
+    if (!j || (formatted && !TakeFormat(*j, file))) return nullptr;
+    auto doc = std::make_shared<const json>(std::move(*j));
+    std::lock_guard<std::mutex> lock(mutex);
+    kept[key] = Kept{text, doc};
+    return doc;
+}
+
 std::optional<std::string> Read(const std::filesystem::path& file) {
     // The largest shipped data file is under 64 KiB.
     constexpr std::uintmax_t kMaxDataFileBytes = 16u << 20;
@@ -866,8 +892,8 @@ std::optional<std::string> Read(const std::filesystem::path& file) {
 }  // namespace
 
 std::unique_ptr<SceneObject> Loader::ObjectFromJson(const std::string& text, const std::string& file) {
-    auto j = Parse(text, file);
-    if (!j || !TakeFormat(*j, file)) return nullptr;
+    const auto j = ParseKept(text, file, /*formatted*/ true);
+    if (!j) return nullptr;
     return Guarded(file, [&]() -> std::unique_ptr<SceneObject> {
         Context ctx{file};
         detail::Builder b(ctx);
@@ -878,8 +904,8 @@ std::unique_ptr<SceneObject> Loader::ObjectFromJson(const std::string& text, con
 }
 
 bool Loader::SceneFromJson(const std::string& text, const std::string& file, std::vector<std::unique_ptr<SceneObject>>& roots, std::string& settings) {
-    auto j = Parse(text, file);
-    if (!j || !TakeFormat(*j, file)) return false;
+    const auto j = ParseKept(text, file, /*formatted*/ true);
+    if (!j) return false;
     std::vector<std::unique_ptr<SceneObject>> built;
     bool ok = Guarded(file, [&]() -> bool {
         Context ctx{file};
@@ -902,7 +928,7 @@ bool Loader::SceneFromJson(const std::string& text, const std::string& file, std
 }
 
 std::unique_ptr<Asset> Loader::AssetFromJson(const std::string& text, const std::string& file) {
-    auto j = Parse(text, file);
+    const auto j = ParseKept(text, file, /*formatted*/ false);
     if (!j) return nullptr;
     return Guarded(file, [&]() -> std::unique_ptr<Asset> {
         Context ctx{file};

@@ -44,11 +44,62 @@ struct Trooper : Component {
     }
 };
 
+// Every kind of field a clone copies.
+struct Kit : Component {
+    struct Slot {
+        std::string label;
+        Vector2 at{0};
+        void Fields(Archive& ar) {
+            Field(ar, "label", label);
+            Field(ar, "at", at);
+        }
+    };
+    std::string note;
+    std::vector<bool> flags;
+    std::vector<Slot> slots;
+    Quaternion turn{1, 0, 0, 0};
+    Color tint;
+    Vector4 box{0};
+    double weight = 0;
+    std::int64_t serial = 0;
+    std::uint32_t mask = 0;
+    Side side = Side::Alliance;
+    void Fields(Archive& ar) override {
+        Field(ar, "note", note);
+        Field(ar, "flags", flags);
+        Field(ar, "slots", slots);
+        Field(ar, "turn", turn);
+        Field(ar, "tint", tint);
+        Field(ar, "box", box);
+        Field(ar, "weight", weight);
+        Field(ar, "serial", serial);
+        Field(ar, "mask", mask);
+        Field(ar, "side", side);
+    }
+};
+
+// Reads a field only when another says so, and writes both: its fields go by name.
+struct Moody : Component {
+    bool armed = false;
+    float charge = 0;
+    void Fields(Archive& ar) override {
+        if (ar.Reading()) {
+            Field(ar, "charge", charge);
+            Field(ar, "armed", armed);
+        } else {
+            Field(ar, "armed", armed);
+            Field(ar, "charge", charge);
+        }
+    }
+};
+
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterComponent<Gun>("Gun");
         RegisterComponent<Trooper>("Trooper");
+        RegisterComponent<Kit>("Kit");
+        RegisterComponent<Moody>("Moody");
     }
     sftest::TestEngine e;
 };
@@ -94,6 +145,59 @@ TEST_F(LoaderTest, CloneCopiesFieldsRemapsInnerReferencesAndKeepsOuterOnes) {
     EXPECT_NE(ct->gun.Get(), t->gun.Get());
     EXPECT_TRUE(ct->gun->GetTransform().IsChildOf(copy->GetTransform()));
     EXPECT_EQ(ct->gun->damage, 4);
+}
+
+TEST_F(LoaderTest, CloneCopiesEveryKindOfFieldAndTypesThatReadOtherwiseByName) {
+    SceneObject* o = e->CreateObject("AnObjectWithANameLongerThanAString'sOwnRoom");
+    Kit* k = o->AddComponent<Kit>();
+    k->note = "a note long enough to live outside the string's own buffer";
+    k->flags = {true, false, true};
+    k->slots = {{"left hand slot, long label", {1, 2}}, {"r", {3, 4}}};
+    k->turn = math::Euler(10, 20, 30);
+    k->tint = {0.1f, 0.2f, 0.3f, 0.4f};
+    k->box = {1, 2, 3, 4};
+    k->weight = 1.0 / 3.0;
+    k->serial = -(std::int64_t(1) << 40);
+    k->mask = 0xF00Du;
+    k->side = Side::Enemy;
+    Moody* m = o->AddComponent<Moody>();
+    m->armed = true;
+    m->charge = 0.75f;
+
+    SceneObject* copy = e->Clone(*o);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Name(), o->Name());
+    const Kit* c = copy->GetComponent<Kit>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->note, k->note);
+    EXPECT_EQ(c->flags, k->flags);
+    ASSERT_EQ(c->slots.size(), 2u);
+    EXPECT_EQ(c->slots[0].label, k->slots[0].label);
+    EXPECT_EQ(c->slots[1].at, Vector2(3, 4));
+    EXPECT_NEAR(glm::dot(c->turn, k->turn), 1.0f, 1e-6f);
+    EXPECT_EQ(c->tint.a, 0.4f);
+    EXPECT_EQ(c->box.w, 4);
+    EXPECT_EQ(c->weight, k->weight);
+    EXPECT_EQ(c->serial, k->serial);
+    EXPECT_EQ(c->mask, k->mask);
+    EXPECT_EQ(c->side, Side::Enemy);
+    const Moody* cm = copy->GetComponent<Moody>();
+    ASSERT_NE(cm, nullptr);
+    EXPECT_TRUE(cm->armed);
+    EXPECT_EQ(cm->charge, 0.75f);
+}
+
+TEST_F(LoaderTest, AFileReadAgainIsTheTextItHoldsNowAndABrokenOneSaysSoEveryTime) {
+    auto first = Loader::ObjectFromJson(R"({"name": "G", "components": [{"type": "Gun", "damage": 2}]})", "kept.json");
+    auto again = Loader::ObjectFromJson(R"({"name": "G", "components": [{"type": "Gun", "damage": 2}]})", "kept.json");
+    auto changed = Loader::ObjectFromJson(R"({"name": "G", "components": [{"type": "Gun", "damage": 5}]})", "kept.json");
+    ASSERT_TRUE(first && again && changed);
+    EXPECT_NE(first->GetComponent<Gun>(), again->GetComponent<Gun>());
+    EXPECT_EQ(again->GetComponent<Gun>()->damage, 2);
+    EXPECT_EQ(changed->GetComponent<Gun>()->damage, 5);
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Loader::ObjectFromJson(R"({"name": )", "kept.json"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
 }
 
 TEST_F(LoaderTest, BadDataFailsWithOneErrorNamingFileObjectAndField) {
