@@ -4,6 +4,7 @@
 #include "battle/area_placer.h"
 #include "battle/battle_level.h"
 #include "battle/battle_sounds.h"
+#include "battle/battle_tutorials.h"
 #include "battle/game_flow.h"
 #include "battle/force_shield.h"
 #include "battle/game_manager.h"
@@ -54,6 +55,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<BattleSounds>("BattleSounds");
     eng::RegisterComponent<BattleLevelLoader>("BattleLevelLoader");
     eng::RegisterComponent<GameFlow>("GameFlow");
+    eng::RegisterComponent<BattleTutorials>("BattleTutorials");
     eng::RegisterComponent<WaterSplash>("WaterSplash");
 
     eng::RegisterMethod<&LevelManager::ContinueGame>("ContinueGame");

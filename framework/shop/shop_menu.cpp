@@ -35,9 +35,6 @@ using ButtonState = AudioModule::ButtonState;
 
 constexpr float kRankUpSpeed = 1.5313935f;  // progress units per second of the rank bar
 constexpr float kAdCheckInterval = 0.5f;
-// A disabled button's label on the slate face: dark enough for 4.5:1 even under the
-// button's faded alpha.
-const eng::Color kDisabledLabel{0x0F / 255.0f, 0x17 / 255.0f, 0x2A / 255.0f, 1};
 constexpr float kRevealScale = 1.25f, kRevealSeconds = 0.4f;
 
 void Click(ButtonState state) {
@@ -402,7 +399,7 @@ void ShopModule::PaintBuyButton(bool enabled) {
     if (eng::ui::Image* face = b->Owner().GetComponent<eng::ui::Image>()) face->SetColor(enabled ? buyFaceColor_ : ui_style::kNegative);
     auto paint = [enabled](const eng::Ref<eng::ui::TextLabel>& label, const LabelLook& look) {
         if (eng::ui::TextLabel* t = label.Get()) {
-            t->SetColor(enabled ? look.color : kDisabledLabel);
+            t->SetColor(enabled ? look.color : palette::kNegativeText);
             t->SetOutline(look.outline, enabled ? look.outlineWidth : 0);
         }
     };

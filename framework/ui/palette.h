@@ -25,6 +25,7 @@ inline constexpr eng::Color kPositiveOutline = Rgba(0x14532DFF);   // a green bu
 inline constexpr eng::Color kPanel = Rgba(0xFFFFFFEB);             // panels, dialog, cards
 inline constexpr eng::Color kPanelText = Rgba(0x1F2937FF);
 inline constexpr eng::Color kNegative = Rgba(0x94A3B8FF);          // disabled, locked, decline (slate)
+inline constexpr eng::Color kNegativeText = Rgba(0x0F172AFF);      // a disabled button's label: 4.5:1 on the slate, faded too
 inline constexpr eng::Color kOverlay = Rgba(0x0F172A99);           // behind modal cards
 inline constexpr eng::Color kMenuShade = Rgba(0x0F172A66);         // under a menu, the arena still seen
 inline constexpr eng::Color kFade = Rgba(0x0F172AFF);              // the scene-change overlay

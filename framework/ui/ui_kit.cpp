@@ -396,6 +396,19 @@ std::vector<KitImage> DrawKit() {
         }
         r.Fill([&](Vector2 p) { return Polygon(p, v, 10) - Px(0.015f); }, kWhite);
     }));
+    kit.push_back(Icon("Icon_Hand", [](Raster& r) {
+        // A hand pointing up, its fingertip at (0.42, 0.9) of the square: white with a dark
+        // rim, so it reads over the arena's greens as over a panel.
+        auto hand = [](Vector2 p) {
+            float d = Segment(p, U(0.42f, 0.52f), U(0.42f, 0.84f), Px(0.075f));
+            d = std::min(d, RoundBox(p, U(0.30f, 0.12f), U(0.78f, 0.56f), Px(0.12f)));
+            d = std::min(d, Segment(p, U(0.56f, 0.50f), U(0.56f, 0.60f), Px(0.07f)));
+            d = std::min(d, Segment(p, U(0.68f, 0.46f), U(0.68f, 0.56f), Px(0.065f)));
+            return std::min(d, Segment(p, U(0.31f, 0.36f), U(0.17f, 0.52f), Px(0.065f)));
+        };
+        r.Fill([&](Vector2 p) { return hand(p) - Px(0.035f); }, palette::kDarkOutline);
+        r.Fill(hand, kWhite);
+    }));
     return kit;
 }
 

@@ -19,7 +19,8 @@
 // Icons, 128 px, white vectors (the coin in its gold):
 //   Icon_Coin, Icon_Gear, Icon_SpeakerOn, Icon_SpeakerOff, Icon_VibrationOn, Icon_VibrationOff,
 //   Icon_ShopBag, Icon_Gallery, Icon_Restart, Icon_Skip, Icon_Lock, Icon_Shield (and Icon_ShieldSolid, without its inner line), Icon_Play,
-//   Icon_Close, Icon_Video, Icon_Check, Icon_Star, Icon_Level (in colour: the shield on a blue disc)
+//   Icon_Close, Icon_Video, Icon_Check, Icon_Star, Icon_Level (in colour: the shield on a blue disc),
+//   Icon_Hand (a pointing hand in white with a dark rim, its fingertip at (0.42, 0.9))
 // Text sprite asset "Coin" (index 0 = Icon_Coin) for <sprite="Coin" index=0> in labels.
 // Font "DejaVuSans-Bold" for titles and buttons; body text uses the default DejaVu Sans.
 #include <string>

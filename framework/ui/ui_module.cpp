@@ -353,11 +353,11 @@ const eng::Ref<eng::ui::TextLabel>& NoLabel() {
 }  // namespace
 
 std::string UIModule::TapToDoStuffTutorialLabel() const {
-    const HudScreen* hud = Screen<HudScreen>();
-    return LabelText(hud ? hud->tapToDoStuffTutorialText : NoLabel());
+    const TutorialsScreen* tutorials = Screen<TutorialsScreen>();
+    return LabelText(tutorials ? tutorials->tapToDoStuffTutorialText : NoLabel());
 }
 void UIModule::SetTapToDoStuffTutorialLabel(std::string_view text) {
-    if (HudScreen* hud = Screen<HudScreen>()) SetLabel(hud->tapToDoStuffTutorialText, text);
+    if (TutorialsScreen* tutorials = Screen<TutorialsScreen>()) SetLabel(tutorials->tapToDoStuffTutorialText, text);
 }
 std::string UIModule::TopCurrentLevelLabel() const {
     const HudScreen* hud = Screen<HudScreen>();

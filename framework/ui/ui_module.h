@@ -33,6 +33,7 @@
 #include "framework/ui/screens/level_end_screens.h"
 #include "framework/ui/screens/main_menu_screen.h"
 #include "framework/ui/screens/top_bar_screen.h"
+#include "framework/ui/screens/tutorials_screen.h"
 #include "framework/ui/ui_components.h"
 #include "framework/ui/ui_element.h"
 #include "framework/ui/ui_screen_controller.h"

@@ -14,6 +14,7 @@ void RegisterUiModuleTypes() {
     eng::RegisterComponent<DialogScreen>("DialogScreen");
     eng::RegisterComponent<TopBarScreen>("TopBarScreen");
     eng::RegisterComponent<HudScreen>("HudScreen");
+    eng::RegisterComponent<TutorialsScreen>("TutorialsScreen");
     eng::RegisterComponent<CoinCounterScreen>("CoinCounterScreen");
     eng::RegisterComponent<EffectsScreen>("EffectsScreen");
     eng::RegisterComponent<LevelCompletedScreen>("LevelCompletedScreen");

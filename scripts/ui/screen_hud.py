@@ -1,5 +1,5 @@
 """The battle HUD's labels and bars: "LEVEL n" at the top, the stage progress bar, the
-fever bar, the callout, the tap hint and the bonus-level title. The coin counter is a
+fever bar, the callout and the bonus-level title (the tap hint is a tutorial). The coin counter is a
 screen of its own (UI_HudCoins), drawn above the menus so that coins land on it."""
 from uikit import *
 
@@ -43,16 +43,11 @@ bonus = obj("BonusLevel", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 560), (1000, 2
     obj("Label", [stretch(), text("BONUS LEVEL", TITLE, COIN, outline=DARK_OUTLINE, outline_width=6)]),
 ])
 
-tap = obj("TapHint", [rect((0.5, 0), None, (0.5, 0), (0, 260), (760, 110)), {"type": "CanvasGroup", "id": "tapGroup"}], [
-    obj("Pill", [stretch(), image(OVERLAY, "UI_Pill", sliced=True)]),
-    obj("Label", [stretch(), text("Tap to Collect Coins", BODY, WHITE, id="tapText")]),
-])
-
 write_screen("UI_Hud", canvas_root("UI_Hud", SORT_HUD, screen_component(
     [("TopCurrentLevelText", "#levelGroup", {}), ("Progressbar", "#progressGroup", {}), ("FeverSlider", "#feverGroup", {}),
-     ("CalloutText", "#calloutGroup", {}), ("BonusLevelText", "#bonusGroup", {}), ("TapToDoStuffTutorial", "#tapGroup", {})],
+     ("CalloutText", "#calloutGroup", {}), ("BonusLevelText", "#bonusGroup", {})],
     [("topCurrentLevelText", "#levelText"), ("currentStageText", "#currentStage"), ("nextStageText", "#nextStage"),
      {"field": "progressbarSlots", "targets": ["#slot%d" % i for i in range(SLOTS)]},
      ("progressbarInactive", "@UI_Ring"), ("progressbarInactiveBonus", "@Icon_Star"), ("progressbarActive", "@UI_Circle"),
-     ("feverSlider", "#feverFill"), ("calloutText", "#calloutText"), ("tapToDoStuffTutorialText", "#tapText")], controller="HudScreen"),
-    [safe_area([level, progress, fever, callout, bonus, tap])]))
+     ("feverSlider", "#feverFill"), ("calloutText", "#calloutText")], controller="HudScreen"),
+    [safe_area([level, progress, fever, callout, bonus])]))

@@ -18,7 +18,6 @@ void HudScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "progressbarInactiveBonus", progressbarInactiveBonus);
     eng::Field(ar, "progressbarActive", progressbarActive);
     eng::Field(ar, "feverSlider", feverSlider);
-    eng::Field(ar, "tapToDoStuffTutorialText", tapToDoStuffTutorialText);
     eng::Field(ar, "topCurrentLevelText", topCurrentLevelText);
     eng::Field(ar, "calloutText", calloutText);
 }

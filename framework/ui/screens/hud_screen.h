@@ -1,6 +1,6 @@
 #pragma once
 // The battle HUD (UI_Hud): the stage progress bar, the fever bar and the free labels
-// (the level in the top bar, the tap hint, the callout).
+// (the level in the top bar, the callout). The tap hint is a tutorial screen's.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,7 @@ public:
     std::vector<eng::Ref<eng::ui::Image>> progressbarSlots;  // the last one is the bonus slot
     eng::Ref<eng::ui::Sprite> progressbarInactive, progressbarInactiveBonus, progressbarActive;
     eng::Ref<eng::ui::Image> feverSlider;
-    eng::Ref<eng::ui::TextLabel> tapToDoStuffTutorialText, topCurrentLevelText, calloutText;
+    eng::Ref<eng::ui::TextLabel> topCurrentLevelText, calloutText;
 
     void SetFeverProgress(float progress);
     float DisplayedFeverProgress() const { return displayedFeverProgress_; }

@@ -1,6 +1,8 @@
 // Offscreen pictures of the moments a player meets, for looking at (not a test):
 //   battle_pictures OUTDIR [device ...]        (devices: phone, phone-small, tablet)
-// For each device: "<device>-aim.png" (a finger holding an aim before the first throw),
+// For each device: "<device>-tutorial.png" (the first battle's hand, mid-drag),
+// "<device>-tutorial-rings.png" (the rings line over the first weapon, the drag learnt),
+// "<device>-aim.png" (a finger holding an aim before the first throw),
 // "<device>-battle.png" (20 s into an autoplay battle), "<device>-win-0.3.png",
 // "<device>-win-1.0.png" and "<device>-win-3.0.png" (after the AI's shield falls, mid-battle)
 // and "<device>-loss-3.0.png"; "<device>-shop-random.png" (the shop mid random unlock on the
@@ -11,6 +13,7 @@
 
 #include "app/options.h"
 #include "app/setup.h"
+#include "battle/battle_tutorials.h"
 #include "battle/force_shield.h"
 #include "battle/game_flow.h"
 #include "battle/game_manager.h"
@@ -20,6 +23,7 @@
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -142,6 +146,33 @@ int main(int argc, char** argv) {
         if (!device) {
             std::fprintf(stderr, "unknown device %s\n", name.c_str());
             return 2;
+        }
+        std::filesystem::remove_all(data);
+        {
+            // A new player's first battle: the hand shows the drag.
+            Run r = Boot(*device, data);
+            if (!r.ok) return 1;
+            Seconds(*r.engine, 1.0f);
+            Save(out / (name + "-tutorial.png"));
+        }
+        std::filesystem::remove_all(data);
+        {
+            // The drag learnt, the battle on until the first weapon lies and the line points at it.
+            Run r = Boot(*device, data);
+            if (!r.ok) return 1;
+            eng::Prefs::SetInt(BattleTutorials::kSwipeDoneKey, 1);
+            const eng::SceneObject* flow = r.engine->FindByName("GameFlow");
+            const BattleTutorials* tutorials = flow ? flow->GetComponent<BattleTutorials>() : nullptr;
+            if (!tutorials) return 1;
+            AutoplayOptions ao;
+            ao.battles = 1;
+            ao.progress = false;
+            float shownFor = 0;
+            ao.afterFrame = [&] {
+                if (tutorials->PointedWeapon() && (shownFor += kDt) > 0.5f) r.engine->RequestQuit();
+            };
+            RunAutoplay(*r.engine, ao);
+            Save(out / (name + "-tutorial-rings.png"));
         }
         std::filesystem::remove_all(data);
         {
