@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "battle/autoplay/autoplay.h"
+#include "battle/game_session.h"
 #include "platform/core/log.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/battle_engines.h"
@@ -34,15 +35,13 @@ eng::Vector3 LinePosition(Team team, int i) {
     return {x, 0.6f, team == Team::Alliance ? 0.5f + row : 29.5f - row};
 }
 
-void Battle(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    eng::Log::SetQuiet(true);
-    sftest::BattleWorld w;
+// N soldiers a side in the enemy's area, that outlive the run: the battle never ends,
+// bullets keep flying. Answers their type.
+SoldierTypeConfig* FillBattle(sftest::BattleWorld& w, int n) {
     w.EnemyShield()->_health = 1e30f;
     w.PlayerShield()->_health = 1e30f;
     PoolManager::Instance()->Prewarm(3 * n + 32);
     AreaPlacer& area = *w.EnemyArea();
-    // Soldiers that outlive the run: the battle never ends, bullets keep flying.
     SoldierTypeConfig* type = w.MakeConfig(GunType::Pistol, 6, 0.7f, 1e30f, 4);
     area._targets[Team::Alliance].reserve(static_cast<std::size_t>(n) + 8);
     area._targets[Team::Enemy].reserve(static_cast<std::size_t>(n) + 8);
@@ -50,6 +49,15 @@ void Battle(benchmark::State& state) {
         w.Spawn(area, Team::Alliance, type, LinePosition(Team::Alliance, i));
         w.Spawn(area, Team::Enemy, type, LinePosition(Team::Enemy, i));
     }
+    return type;
+}
+
+void Battle(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    eng::Log::SetQuiet(true);
+    sftest::BattleWorld w;
+    SoldierTypeConfig* type = FillBattle(w, n);
+    AreaPlacer& area = *w.EnemyArea();
     int next = 0, tick = 0;
     // Every 20th frame one soldier a side is demolished and a fresh one drops in: the
     // soldier and death-effect pools churn, rosters and callback lists change.
@@ -82,6 +90,18 @@ void Battle(benchmark::State& state) {
     for (const auto& root : w.Engine().ActiveScene()->Roots())
         if (auto* b = root->GetComponent<ProjectileMove>(); b && b->IsAlive()) ++flying;
     state.counters["bullets_in_flight"] = static_cast<double>(flying);
+    eng::Log::SetQuiet(false);
+}
+
+// The state hash a replay checks every 60 frames (and --verbose prints), over N soldiers a
+// side in the middle of a fight.
+void StateHash(benchmark::State& state) {
+    eng::Log::SetQuiet(true);
+    sftest::BattleWorld w;
+    FillBattle(w, static_cast<int>(state.range(0)));
+    w.Engine().RunFrames(120, sftest::BattleWorld::kDt);
+    std::uint64_t h = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(h ^= GameStateHash());
     eng::Log::SetQuiet(false);
 }
 
@@ -163,4 +183,5 @@ void WholeAutoplay(benchmark::State& state) {
 
 BENCHMARK(WholeAutoplay)->Name("Battle/WholeAutoplay")->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Battle)->Arg(50)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(StateHash)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
