@@ -55,7 +55,10 @@ bool BattleTutorials::BattleOnScreen(UIModule& ui) const {
     const GameFlow* flow = GameFlow::Instance();
     if (!gm || gm->isGameOver) return false;
     if (flow && (flow->Paused() || flow->Leaving())) return false;
-    return !ui.IsVisible(UIElementType::MainMenu) && !ui.IsVisible(UIElementType::Dialog);
+    // No menu over it: the main menu, the shop, the gallery, the end cards, a dialog.
+    for (UIElementType menu : HalyardNamespace::UIElement::UI_MENUS)
+        if (ui.IsVisible(menu)) return false;
+    return true;
 }
 
 void BattleTutorials::ShowSwipe(UIModule& ui, bool on) {

@@ -145,12 +145,15 @@ TEST_F(Tutorials, TheLessonsKeepOffTheMenusAndTheEndOfABattle) {
     ASSERT_TRUE(booted);
     Seconds(0.3f);
     ASSERT_TRUE(Ui().IsVisible(T::SwipeTutorial));
-    Ui().Show(T::MainMenu, 0);
-    Seconds(0.5f);
-    EXPECT_FALSE(Ui().IsVisible(T::SwipeTutorial)) << "under the main menu";
-    Ui().Hide(T::MainMenu, 0);
-    Seconds(0.5f);
-    EXPECT_TRUE(Ui().IsVisible(T::SwipeTutorial));
+    for (T menu : {T::MainMenu, T::ShopMenu, T::GalleryMenu, T::Dialog}) {
+        SCOPED_TRACE(static_cast<int>(menu));
+        Ui().Show(menu, 0);
+        Seconds(0.5f);
+        EXPECT_FALSE(Ui().IsVisible(T::SwipeTutorial)) << "under a menu";
+        Ui().Hide(menu, 0);
+        Seconds(0.5f);
+        EXPECT_TRUE(Ui().IsVisible(T::SwipeTutorial));
+    }
     Game()->EnemyShieldComponent()->TakeDamage(Game()->EnemyShieldComponent()->Health() + 1);
     Seconds(0.5f);
     EXPECT_FALSE(Ui().IsVisible(T::SwipeTutorial)) << "over the end card";

@@ -101,6 +101,9 @@ bool ShopAndSkins(const shieldfall::DeviceProfile& device, const std::filesystem
         shop->EquipCustomizationItem(i, false);
     }
     shop->RefreshCustomization();
+    // A player who has bought all that has learnt the first battle's lessons.
+    eng::Prefs::SetInt(BattleTutorials::kSwipeDoneKey, 1);
+    eng::Prefs::SetInt(BattleTutorials::kRingsDoneKey, 1);
     ui->HideAllMenus(0);
     GameFlow::SetMainMenuOnNextLoad(false);
     eng::Scenes::Load(0);
