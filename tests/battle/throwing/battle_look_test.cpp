@@ -449,7 +449,7 @@ protected:
 }  // namespace
 
 // PLAY, SHOP and GALLERY (with their captions) stand clear of the shields and catapults
-// on every screen shape, the tablet's and the small phone's too.
+// on every screen shape, the tablet's and the small phone's too, and PLAY keeps its size.
 TEST_F(MainMenuLook, PlayShopAndGalleryStandClearOfTheShieldsAndCatapultsOnEveryScreen) {
     ASSERT_TRUE(booted);
     HalyardNamespace::UIModule* ui = Halyard::UI();
@@ -479,6 +479,11 @@ TEST_F(MainMenuLook, PlayShopAndGalleryStandClearOfTheShieldsAndCatapultsOnEvery
                                       << r.YMax() << ")";
             }
         }
+        // The UI grows with a wide screen too: PLAY keeps its share of the width, not a
+        // thin column's (a canvas scaled by the height alone left it a third of a tablet).
+        const eng::Rect play = buttons[0]->GetComponent<eng::ui::UiRect>()->ScreenRect();
+        EXPECT_GT(play.width / static_cast<float>(d.w), 0.4f) << "PLAY's share of the width";
+        EXPECT_GE(play.height, 120.0f * static_cast<float>(d.h) / 2400.0f) << "a big button";
         for (const eng::SceneObject* b : buttons) {
             const eng::Rect br = b->GetComponent<eng::ui::UiRect>()->ScreenRect();
             EXPECT_TRUE(br.x >= d.safe.x && br.XMax() <= d.safe.XMax() && br.y >= d.safe.y && br.YMax() <= d.safe.YMax()) << b->Name();
