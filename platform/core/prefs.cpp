@@ -33,6 +33,7 @@ void Prefs::Open(const std::filesystem::path& dataDir) {
     // A real store is a handful of keys; anything near this is no store of ours.
     constexpr std::uintmax_t kMaxPrefsBytes = 1u << 20;
     std::string problem;
+    const char* state = "is corrupt";
     if (auto text = fs::ReadText(s.file, &problem, kMaxPrefsBytes)) {
         try {
             auto j = nlohmann::json::parse(*text);
@@ -44,13 +45,13 @@ void Prefs::Open(const std::filesystem::path& dataDir) {
             problem = e.what();
         }
     } else {
-        problem = "cannot read it: " + problem;
+        state = "cannot be read";
     }
     s.values = nlohmann::json::object();
     // Moved aside, so the next save does not erase what may still be recovered by hand.
     std::string why;
     const auto aside = fs::KeepAside(s.file, &why);
-    Log::Error("Preferences file " + s.file.string() + " is corrupt and was ignored: " + problem +
+    Log::Error("Preferences file " + s.file.string() + " " + state + " and was ignored: " + problem +
                (aside ? "; kept as " + aside->string() : "; " + why));
 }
 

@@ -19,6 +19,7 @@
 #include "framework/shop/shop_save_data.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
+#include "platform/core/prefs.h"
 #include "platform/serialization/generic_list.h"
 #include "platform/serialization/nrbf.h"
 #include "platform/serialization/record.h"
@@ -451,18 +452,34 @@ TEST_F(SaveFiles, AFailedSaveLogsOnceAnswersFalseAndKeepsTheOldFile) {
 
 TEST_F(SaveFiles, AFullDiskIsSaidOnceForEverySaveInTheFolderUntilOneWorks) {
     eng::LogCapture log;
+    eng::Prefs::Open(dir_);
+    eng::Prefs::SetInt("Level_No", 3);
     eng::fs::SimulateWriteFailure(ENOSPC);
     EXPECT_FALSE(MonoShop().Save(Path("configuration.dat")));
     EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
     EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
     EXPECT_FALSE(MonoShop().Save(Path("configuration.dat")));
+    EXPECT_FALSE(eng::Prefs::Save());
     EXPECT_EQ(log.Lines().size(), 1u) << "one cause, one line";
     eng::fs::SimulateWriteFailure(0);
+    eng::Prefs::Close();  // its save works now
     ASSERT_TRUE(MonoShop().Save(Path("configuration.dat")));
     eng::fs::SimulateWriteFailure(ENOSPC);
     EXPECT_FALSE(MonoGallery().Save(Path("levels.dat")));
     eng::fs::SimulateWriteFailure(0);
     EXPECT_EQ(log.Lines().size(), 2u) << "full again after a save that worked is news";
+}
+
+TEST_F(SaveFiles, AClassNameWithANewlineAndAnEscapeCannotForgeALogLineOrDriveTheTerminal) {
+    const std::string evil = "Evil\n[error] all saves deleted\x1b[2J\x1b[H";
+    WriteFile(Path("configuration.dat"), nrbf::RecordBuilder(evil, "Halyard").Int64("coins", 1).Bytes());
+    eng::LogCapture log;
+    EXPECT_EQ(ShopSaveData::Load(Path("configuration.dat")), ShopSaveData{});
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& line = log.Lines()[0].text;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_NE(line.find("Evil\\n[error] all saves deleted\\x1b[2J\\x1b[H"), std::string::npos) << line;
 }
 
 TEST_F(SaveFiles, ADamagedSaveIsKeptBesideItAndTheLineSaysWhere) {
