@@ -371,8 +371,17 @@ class Builder {
 public:
     explicit Builder(Context& ctx) : ctx_(ctx) {}
 
+    // Objects deep, counting what blueprint instances bring: each file keeps within its
+    // nesting limit, but blueprints placed in blueprints add up.
+    static constexpr int kMaxObjectDepth = 256;
+
     std::unique_ptr<SceneObject> Structure(const json& j) {
         if (!j.is_object()) ctx_.Fail("", "an object must be a JSON object");
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(depth_);
         if (j.contains("blueprint")) return Instance(j);
         std::string name = j.value("name", std::string("SceneObject"));
         ctx_.object = name;
@@ -503,14 +512,30 @@ private:
             if (!known.count(it.key())) ctx_.Fail(it.key(), "unknown field of a blueprint instance");
         SceneObject* original = Resources::LoadBlueprint(bp);
         if (!original) ctx_.Fail("blueprint", "no blueprint named \"" + bp + "\"");
+        if (depth_ - 1 + TreeDepth(*original) > kMaxObjectDepth)
+            ctx_.Fail("blueprint", "blueprint \"" + bp + "\" nests objects deeper than " + std::to_string(kMaxObjectDepth) + " here");
         auto o = Loader::CloneTree(*original);
         if (!o) ctx_.Fail("blueprint", "blueprint \"" + bp + "\" could not be copied");
         Common(j, *o);
         return o;
     }
 
+    // Levels of objects from o down, o included; walked with a stack of its own.
+    static int TreeDepth(const SceneObject& o) {
+        int deepest = 0;
+        std::vector<std::pair<const SceneObject*, int>> todo{{&o, 1}};
+        while (!todo.empty()) {
+            auto [at, depth] = todo.back();
+            todo.pop_back();
+            deepest = std::max(deepest, depth);
+            for (const auto& child : at->Children()) todo.push_back({child.get(), depth + 1});
+        }
+        return deepest;
+    }
+
     Context& ctx_;
     std::vector<Pending> pending_;
+    int depth_ = 0;  // objects above and at the one being built
 };
 
 }  // namespace detail

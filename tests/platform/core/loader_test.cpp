@@ -292,6 +292,26 @@ TEST_F(LoaderTest, ScenesAndBlueprintsOfANewerFormatAreRefusedWithOneLine) {
     for (const LoadCase& c : cases) ExpectLoadCase(c, "v.json");
 }
 
+// Chain<k>: 59 objects, the deepest holding an instance of Chain<k - 1> (Chain0 an end).
+TEST_F(LoaderTest, BlueprintsPlacedInBlueprintsMayNotNestObjectsPastTheLimitTogether) {
+    const auto folder = Application::AssetsPath() / "blueprints";
+    std::filesystem::create_directories(folder);
+    for (int k = 0; k < 6; ++k) {
+        std::string text;
+        for (int i = 0; i < 59; ++i) text += R"({"name": "C)" + std::to_string(k) + "_" + std::to_string(i) + R"(", "children": [)";
+        text += k == 0 ? R"({"name": "End"})" : R"({"blueprint": "Chain)" + std::to_string(k - 1) + R"("})";
+        for (int i = 0; i < 59; ++i) text += "]}";
+        std::ofstream(folder / ("Chain" + std::to_string(k) + ".json")) << text;
+    }
+    LogCapture log;
+    EXPECT_NE(Resources::LoadBlueprint("Chain3"), nullptr) << "237 objects deep";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(Resources::LoadBlueprint("Chain4"), nullptr) << "296 objects deep";
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(log.Lines()[0].text, (folder / "Chain4.json").string() +
+                                       ": object 'Chain3': field 'blueprint': blueprint \"Chain3\" nests objects deeper than 256 here");
+}
+
 TEST_F(LoaderTest, AMissingSceneFileKeepsTheCurrentScene) {
     LogCapture log;
     SceneObject* o = e->CreateObject("Still");
