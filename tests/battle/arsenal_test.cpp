@@ -72,10 +72,11 @@ TEST(WeaponTable, ABlueprintOutOfStepWithTheTableIsNamedInOneLineAtLoad) {
         std::function<void()> spoil;
         std::string line;  // empty: none
     };
+    const std::string carried = std::to_string(arsenal::kCarried), short1 = std::to_string(arsenal::kCarried - 1);
     const Case cases[] = {
         {"the shipped data", [] {}, ""},
         {"a capsule short of a configuration", [] { Capsule("PlayerCapsule")._configs.pop_back(); },
-         "Weapon table: PlayerCapsule holds 4 _configs, the table 5"},
+         "Weapon table: PlayerCapsule holds " + short1 + " _configs, the table " + carried},
         {"a capsule's configurations swapped",
          [] {
              auto& c = Capsule("AICapsule")._configs;
@@ -83,7 +84,7 @@ TEST(WeaponTable, ABlueprintOutOfStepWithTheTableIsNamedInOneLineAtLoad) {
          },
          "Weapon table: AICapsule _configs[1] is SoldierType_FlameThrower, the table wants one with GunType \"RocketLauncher\""},
         {"a soldier short of a gun", [] { SoldierBlueprint()._gunSceneObjects.pop_back(); },
-         "Weapon table: Soldier has 4 gun objects, the table 5"},
+         "Weapon table: Soldier has " + short1 + " gun objects, the table " + carried},
         {"a soldier's guns out of order",
          [] {
              auto& g = SoldierBlueprint()._gunSceneObjects;

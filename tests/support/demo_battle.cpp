@@ -43,7 +43,7 @@ void Army(int count, bool player, Lcg& rng) {
         s->shadowRadius = 0.42f;
         // Guns by type, most of them pistols, as squads usually are.
         static const char* const kGuns[] = {"Pistol", "Pistol", "Minigun", "RocketLauncher", "FlameThrower", "Shuriken"};
-        const char* gun = kGuns[static_cast<int>(rng.Next() * 6) % 6];
+        const char* gun = kGuns[static_cast<std::size_t>(rng.Next() * std::size(kGuns)) % std::size(kGuns)];
         Place("Gun", gun, player ? "Blue" : "Red", {0, 0.98f, 0.4f}, Vector3(1), Vector3(0), &s->GetTransform());
     }
 }
