@@ -53,6 +53,22 @@ BENCHMARK(UIModule_ShowHide)->Name("UIModule/ShowHide");
 void UIModule_ShopShowHide(benchmark::State& state) { ShowHideCycles(state, true); }
 BENCHMARK(UIModule_ShopShowHide)->Name("UIModule/ShopShowHide");
 
+// The main menu and the coin counter shown, nothing changing: what a frame of the UI costs
+// when nothing moved (its layout, its hit tests, its jobs).
+void UI_IdleFrame(benchmark::State& state) {
+    uitest::UiHost host;
+    host.Frames(2);
+    HalyardNamespace::UIModule& ui = host.UI();
+    ui.Show(UIElementType::MainMenu);
+    ui.Show(UIElementType::TotalCoinsText);
+    host.Frames(120);  // fades done, lists warm
+    sftest::FrameMeter meter;
+    for (auto _ : state) meter.Measure([&] { host.engine->Tick(1.0f / 60); });
+    state.counters["ns_per_frame"] = meter.NsPerItem(1);
+    state.counters["allocs_per_frame"] = meter.AllocsPerFrame();
+}
+BENCHMARK(UI_IdleFrame)->Name("UI/IdleFrame");
+
 // A coin counter rewritten every frame with a prefix and a postfix.
 void IntegerText_Set(benchmark::State& state) {
     sftest::TestEngine e;

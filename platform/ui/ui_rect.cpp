@@ -78,17 +78,22 @@ Vector2 UiRect::AnchorOffset() const {
     return anchorOffset_;
 }
 
-void UiRect::Apply(bool children) {
+void UiRect::Apply(bool children) { ApplyWithin(ParentRect(), children); }
+
+void UiRect::ApplyWithin(const Rect& parent, bool children) {
     Sync();
-    layout::Placement p = layout::Place(ParentRect(), anchorMin_, anchorMax_, pivot_, anchorOffset_, sizeOffset_);
+    layout::Placement p = layout::Place(parent, anchorMin_, anchorMax_, pivot_, anchorOffset_, sizeOffset_);
     Transform& t = GetTransform();
     Vector3 lp(p.localPosition, t.LocalPosition().z);
     if (lp != t.LocalPosition()) t.SetLocalPosition(lp);
     applied_ = lp;
     hasApplied_ = true;
     if (!children) return;
+    // This rectangle as GetRect() gives it, from the parent's size rather than a walk up.
+    const Vector2 s = Vector2(parent.width, parent.height) * (anchorMax_ - anchorMin_) + sizeOffset_;
+    const Rect own{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
     for (int i = 0; i < t.ChildCount(); ++i)
-        if (UiRect* c = RectOf(t.GetChild(i)->Owner())) c->Apply(true);
+        if (UiRect* c = RectOf(t.GetChild(i)->Owner())) c->ApplyWithin(own, true);
 }
 
 void UiRect::ApplyTree(SceneObject& root) {

@@ -80,6 +80,9 @@ public:
 private:
     void Sync() const;   // reads back a Transform moved by other code
     Rect ParentRect() const;
+    // Apply within the parent's rectangle, handed down the tree instead of found again by
+    // walking up from every node.
+    void ApplyWithin(const Rect& parent, bool children);
     Vector2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
     mutable Vector2 anchorOffset_{0};
     Vector2 sizeOffset_{100, 100};
