@@ -9,9 +9,31 @@
 
 namespace sdk {
 namespace {
-std::unique_ptr<PublisherSdk> g_publisher;
-std::unique_ptr<MediationSdk> g_mediation;
-std::string g_adOptions;
+// The running engine's stand-ins: a later engine of the process starts with none (no ad
+// loaded, no timers running). Stand-ins installed while no engine runs (tests set them up
+// first) are handed to the next engine that asks.
+struct Installed {
+    std::unique_ptr<PublisherSdk> publisher;
+    std::unique_ptr<MediationSdk> mediation;
+    ~Installed() {
+        publisher.reset();  // may hold callbacks into the mediation's users: it goes first
+        mediation.reset();
+    }
+};
+std::string g_adOptions;  // the command line's, for every engine
+
+Installed g_waiting;  // installed while no engine ran
+
+Installed& Current() {
+    eng::Engine* engine = eng::Engine::Current();
+    if (!engine) return g_waiting;
+    Installed& mine = engine->Owned<Installed>();
+    if (!mine.publisher && !mine.mediation && (g_waiting.publisher || g_waiting.mediation)) {
+        mine.publisher = std::move(g_waiting.publisher);
+        mine.mediation = std::move(g_waiting.mediation);
+    }
+    return mine;
+}
 
 // Headless runs step a fixed frame time: their SDK notices follow the frames (the
 // subsystem's Pump) so a run repeats exactly. Window runs get the SDK's own threads.
@@ -32,37 +54,41 @@ AdNetworkConfig DefaultAdConfig() {
 void RegisterTypes() { eng::RegisterAsset<AdNetworkSettings>("AdNetworkSettings"); }
 
 PublisherSdk& Publisher() {
-    if (!g_publisher) {
+    Installed& installed = Current();
+    if (!installed.publisher) {
         TarsierOptions o;
         o.ads = DefaultAdConfig();
-        g_publisher = std::make_unique<Tarsier>(std::move(o));
+        installed.publisher = std::make_unique<Tarsier>(std::move(o));
     }
-    return *g_publisher;
+    return *installed.publisher;
 }
 
 MediationSdk& Mediation() {
-    if (!g_mediation) {
+    Installed& installed = Current();
+    if (!installed.mediation) {
         MediationOptions o;
         AdNetworkConfig base;
         base.clock = DefaultClock();
         std::string error;
         auto parsed = ParseAdNetworkOptions(g_adOptions, base, &error);
         o.clock = parsed ? parsed->clock : base.clock;
-        g_mediation = std::make_unique<LocalMediation>(o);
+        installed.mediation = std::make_unique<LocalMediation>(o);
     }
-    return *g_mediation;
+    return *installed.mediation;
 }
 
 void Install(std::unique_ptr<PublisherSdk> publisher, std::unique_ptr<MediationSdk> mediation) {
     Shutdown();
-    g_publisher = std::move(publisher);
-    g_mediation = std::move(mediation);
+    Installed& installed = Current();
+    installed.publisher = std::move(publisher);
+    installed.mediation = std::move(mediation);
 }
 
 void Shutdown() {
     // The publisher may hold callbacks into the mediation's users; drop it first.
-    g_publisher.reset();
-    g_mediation.reset();
+    Installed& installed = Current();
+    installed.publisher.reset();
+    installed.mediation.reset();
 }
 
 bool SetAdOptions(const std::string& options) {
@@ -75,8 +101,8 @@ bool SetAdOptions(const std::string& options) {
     return true;
 }
 
-Tarsier* InstalledTarsier() { return dynamic_cast<Tarsier*>(g_publisher.get()); }
-LocalMediation* InstalledMediation() { return dynamic_cast<LocalMediation*>(g_mediation.get()); }
+Tarsier* InstalledTarsier() { return dynamic_cast<Tarsier*>(Current().publisher.get()); }
+LocalMediation* InstalledMediation() { return dynamic_cast<LocalMediation*>(Current().mediation.get()); }
 
 void Pump(double dt) {
     if (Tarsier* t = InstalledTarsier()) {

@@ -14,6 +14,7 @@
 #include "framework/host/halyard.h"
 #include "framework/shop/coins.h"
 #include "platform/input/input.h"
+#include "platform/sdk/sdk.h"
 #include "tests/support/battle_engines.h"
 #include "tests/support/test_engine.h"
 
@@ -64,6 +65,7 @@ TEST(GameSession, AnEngineMadeAfterAnotherStartsFromNothingTheFirstLeft) {
         e->RunFrames(30, 1.0f / 60.0f);
         ASSERT_TRUE(GameManager::Instance());
         ASSERT_TRUE(Halyard::Shop());
+        ASSERT_TRUE(sdk::InstalledTarsier()) << "the game's publisher stand-in, made at start-up";
         GameSession& s = GameSession::Current();
         s.throwing.throws[0] = 4;
         s.levelEndCoins = 50;
@@ -83,5 +85,7 @@ TEST(GameSession, AnEngineMadeAfterAnotherStartsFromNothingTheFirstLeft) {
     EXPECT_EQ(GameManager::Instance(), nullptr);
     EXPECT_EQ(Halyard::Shop(), nullptr);
     EXPECT_EQ(Halyard::UI(), nullptr);
+    EXPECT_EQ(sdk::InstalledTarsier(), nullptr) << "no ad loaded or timer running from the last engine";
+    EXPECT_EQ(sdk::InstalledMediation(), nullptr);
     EXPECT_EQ(HalyardNamespace::CurrencyIconHolder::InstanceCount(), 0u);
 }
