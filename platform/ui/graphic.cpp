@@ -161,6 +161,13 @@ void CanvasGroup::SetInteractable(bool on) {
     Button::RefreshTree(Owner());
 }
 
+void CanvasGroup::SetBlocksRaycasts(bool on) {
+    if (blocksRaycasts_ == on) return;
+    blocksRaycasts_ = on;
+    // A button takes clicks only where its groups block rays: its colour says so at once.
+    Button::RefreshTree(Owner());
+}
+
 CanvasGroup::Effective CanvasGroup::Of(const SceneObject& o) {
     Effective e;
     for (const SceneObject* p = &o; p; p = p->Parent()) {

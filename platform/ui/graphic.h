@@ -142,7 +142,7 @@ public:
     [[nodiscard]] bool Interactable() const { return interactable_; }
     void SetInteractable(bool on);
     [[nodiscard]] bool BlocksRaycasts() const { return blocksRaycasts_; }
-    void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
+    void SetBlocksRaycasts(bool on);
     [[nodiscard]] bool IgnoreParentGroups() const { return ignoreParentGroups_; }
     void SetIgnoreParentGroups(bool on) { ignoreParentGroups_ = on; }
     void Fields(Archive& ar) override;

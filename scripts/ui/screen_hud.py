@@ -20,7 +20,7 @@ def slot(i):
 
 
 progress = obj("Progressbar", [rect((0.5, 1), None, (0.5, 1), (0, -200), (820, 110)), {"type": "CanvasGroup", "id": "progressGroup"}], [
-    obj("Back", [stretch(), image(OVERLAY, "UI_Pill", sliced=True)]),
+    obj("Back", [stretch(), image(PILL, "UI_Pill", sliced=True)]),
     obj("Track", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), ((SLOTS - 1) * (SLOT + 40), 10)), image("#FFFFFF55", "UI_Pill", sliced=True)]),
     obj("Current", [rect((0, 0.5), None, (0, 0.5), (20, 0), (90, 90)), image(PLAYER, "UI_Circle")], [
         obj("Label", [stretch(), text("1", BODY, WHITE, outline=DARK_OUTLINE, id="currentStage")])]),

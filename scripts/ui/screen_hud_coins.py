@@ -9,7 +9,7 @@ bump = {"name": "CoinsBump", "length": 0.18, "wrapMode": "Once", "curves": [
 counter = obj("Coins", [rect((1, 1), None, (1, 1), (-40, -55), (340, 120)), {"type": "CanvasGroup", "id": "coinsGroup"}], [
     obj("Bump", [stretch(), {"type": "Animation", "id": "bump", "playAutomatically": False, "unscaledTime": True,
                              "clip": "CoinsBump", "clips": [bump]}], [
-        obj("Pill", [stretch(), image(OVERLAY, "UI_Pill", sliced=True)]),
+        obj("Pill", [stretch(), image(PILL, "UI_Pill", sliced=True)]),
         obj("Icon", [rect((0, 0.5), None, (0.5, 0.5), (66, 0), (92, 92)), image(WHITE, "Icon_Coin"), {"type": "CurrencyIconHolder"}]),
         # The label's pivot sits on the coin icon: coins fly to the label's position.
         obj("Count", [rect((0, 0), (1, 1), (0, 0.5), (66, 0), (-90, 0)),

@@ -14,20 +14,28 @@ def toggle_row(name, caption, icon, y, button_id, icon_id):
     ])
 
 
+# The settings panel: a card over the dark overlay, which blocks touches behind it and
+# closes the panel when tapped.
 settings_panel = obj("SettingsPanel", [
-    rect((1, 1), None, (1, 1), (-40, -220), (600, 520)),
+    stretch(),
     {"type": "CanvasGroup", "m_Alpha": 0, "m_BlocksRaycasts": False, "m_Interactable": False},
     {"type": "Animation", "id": "settingsAnim", "playAutomatically": False, "unscaledTime": True,
-     "clip": "SettingsPanelShow", "clips": pop_clips("SettingsPanelShow", "SettingsPanelHide", "Card")},
+     "clip": "SettingsPanelShow", "clips": pop_clips("SettingsPanelShow", "SettingsPanelHide", "SafeArea/Card")},
 ], [
-    obj("Card", [stretch(), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
-        label("Heading", "SETTINGS", BUTTON_LABEL, rect((0, 1), (1, 1), (0.5, 1), (0, -44), (-64, 80)), PANEL_TEXT),
-        toggle_row("Sound", "SOUND", "Icon_SpeakerOn", -150, "sound", "soundIcon"),
-        toggle_row("Vibration", "VIBRATION", "Icon_VibrationOn", -320, "vibration", "vibrationIcon"),
+    obj("Shade", [stretch(), image(OVERLAY, raycast=True),
+                  {"type": "Button", "id": "settingsShade", "m_Transition": "None"}]),
+    safe_area([
+        obj("Card", [rect((1, 1), None, (1, 1), (-40, -220), (600, 520)), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
+            label("Heading", "SETTINGS", BUTTON_LABEL, rect((0, 1), (1, 1), (0.5, 1), (0, -44), (-64, 80)), PANEL_TEXT),
+            toggle_row("Sound", "SOUND", "Icon_SpeakerOn", -150, "sound", "soundIcon"),
+            toggle_row("Vibration", "VIBRATION", "Icon_VibrationOn", -320, "vibration", "vibrationIcon"),
+        ]),
+        # Above the shade, so a second tap on the gear still closes the panel.
+        round_button("SettingsClose", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settingsClose"),
     ]),
 ])
 
-coins = obj("Coins", [rect((1, 1), None, (1, 1), (-40 - ROUND - 32, -50), (320, 120)), image(OVERLAY, "UI_Pill", sliced=True)], [
+coins = obj("Coins", [rect((1, 1), None, (1, 1), (-40 - ROUND - 32, -50), (320, 120)), image(PILL, "UI_Pill", sliced=True)], [
     obj("Icon", [rect((0, 0.5), None, (0, 0.5), (24, 0), (84, 84)), image(WHITE, "Icon_Coin")]),
     obj("Count", [rect((0, 0), (1, 1), (0.5, 0.5), (44, 0), (-128, 0)), text("0", COUNTER, WHITE, align=5, id="coinsText")]),
 ])
@@ -47,18 +55,18 @@ content = safe_area([
     label("GalleryLabel", "GALLERY", SMALL, rect((0.5, ROW), None, (0.5, 1), (402, -90), (240, 50)), outline=DARK_OUTLINE),
     round_button("Settings", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settings"),
     coins,
-    settings_panel,
 ])
 
 menu = obj("MainMenu", [stretch(), {"type": "CanvasGroup", "id": "menuGroup"}], [
     obj("Shade", [stretch(), image(MENU_SHADE, raycast=True)]),
     content,
+    settings_panel,
 ])
 
 write_screen("UI_MainMenu", canvas_root("UI_MainMenu", SORT_MENUS, screen_component(
     [("MainMenu", "#menuGroup", {})],
     [("startLevelButton", "#play"), ("galleryButton", "#gallery"), ("shopButton", "#shop"), ("settingsButton", "#settings"),
-     ("settingsPanel", "#settingsAnim"), ("settingsSoundButton", "#sound"), ("settingsVibrationButton", "#vibration"),
+     ("settingsPanel", "#settingsAnim"), ("settingsShadeButton", "#settingsShade"), ("settingsCloseButton", "#settingsClose"), ("settingsSoundButton", "#sound"), ("settingsVibrationButton", "#vibration"),
      ("settingsSoundIcon", "#soundIcon"), ("settingsVibrationIcon", "#vibrationIcon"),
      ("soundOnSprite", "@Icon_SpeakerOn"), ("soundOffSprite", "@Icon_SpeakerOff"),
      ("vibrationOnSprite", "@Icon_VibrationOn"), ("vibrationOffSprite", "@Icon_VibrationOff"),

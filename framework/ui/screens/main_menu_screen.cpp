@@ -23,6 +23,8 @@ void MainMenuScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "shopButton", shopButton);
     eng::Field(ar, "settingsButton", settingsButton);
     eng::Field(ar, "settingsPanel", settingsPanel);
+    eng::Field(ar, "settingsShadeButton", settingsShadeButton);
+    eng::Field(ar, "settingsCloseButton", settingsCloseButton);
     eng::Field(ar, "settingsVibrationButton", settingsVibrationButton);
     eng::Field(ar, "settingsSoundButton", settingsSoundButton);
     eng::Field(ar, "settingsVibrationIcon", settingsVibrationIcon);
@@ -39,6 +41,8 @@ void MainMenuScreen::OnAttached() {
     using Click = eng::Callback<void()>;
     if (auto* b = startLevelButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnStartLevelButtonClick>(this);
     if (auto* b = settingsButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnSettingsButtonClick>(this);
+    if (auto* b = settingsCloseButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnSettingsButtonClick>(this);
+    if (auto* b = settingsShadeButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnSettingsShadeClick>(this);
     if (auto* b = settingsVibrationButton.Get()) {
         settingsVibrationImage_ = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
         b->onClick += Click::Bind<&MainMenuScreen::OnVibrationButtonClick>(this);
@@ -107,6 +111,12 @@ void MainMenuScreen::OnShopButtonClick() {
 void MainMenuScreen::OnSettingsButtonClick() {
     settingsPanelVisible_ = !settingsPanelVisible_;
     if (eng::Animation* panel = settingsPanel.Get()) panel->Play(settingsPanelVisible_ ? kSettingsPanelShow : kSettingsPanelHide);
+    PlayClick(ButtonState::Neutral);
+}
+
+void MainMenuScreen::OnSettingsShadeClick() {
+    if (!settingsPanelVisible_) return;
+    CloseSettingsPanel();
     PlayClick(ButtonState::Neutral);
 }
 

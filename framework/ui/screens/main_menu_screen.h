@@ -17,6 +17,9 @@ class MainMenuScreen : public UIScreenController {
 public:
     eng::Ref<eng::ui::Button> startLevelButton, galleryButton, shopButton, settingsButton;
     eng::Ref<eng::Animation> settingsPanel;  // clips "SettingsPanelShow" and "SettingsPanelHide"
+    // Optional: the panel's dark overlay (a tap on it folds the panel away) and the gear
+    // drawn above the overlay (a second tap on it does too).
+    eng::Ref<eng::ui::Button> settingsShadeButton, settingsCloseButton;
     eng::Ref<eng::ui::Button> settingsVibrationButton, settingsSoundButton;
     // Optional: the toggles' icons also show the setting (speaker on / off ...).
     eng::Ref<eng::ui::Image> settingsVibrationIcon, settingsSoundIcon;
@@ -41,6 +44,7 @@ private:
     void OnGalleryButtonClick();
     void OnShopButtonClick();
     void OnSettingsButtonClick();
+    void OnSettingsShadeClick();
     void OnVibrationButtonClick();
     void OnSoundButtonClick();
     void ShowToggle(const eng::Ref<eng::ui::Image>& image, const eng::Ref<eng::ui::Image>& icon, const eng::Ref<eng::ui::Sprite>& onSprite,
