@@ -79,6 +79,12 @@ void ShowElements(const std::vector<std::string>& names) {
         if (!Parse(n, t, ui)) continue;
         // Any other screen is looked at over the battle, not under the start-up menu.
         if (t != UIElementType::MainMenu) GameFlow::SetMainMenuOnNextLoad(false);
+        if (t == UIElementType::Dialog) {
+            // The preview asks what the battle's back button asks; both answers only close it.
+            ui->SetDialogButtonLabels(GameFlow::kQuitLabel, GameFlow::kKeepPlayingLabel);
+            ui->ShowDialog(GameFlow::kQuitBattleText, {}, {}, 0);
+            continue;
+        }
         ui->Show(t, 0);
     }
 }

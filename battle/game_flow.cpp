@@ -272,12 +272,14 @@ void GameFlow::OnBack() {
         return;
     }
     if (InMainMenu()) {
+        ui->SetDialogButtonLabels(kQuitLabel, kKeepPlayingLabel);
         ui->ShowDialog(kQuitGameText, [] { eng::Application::Quit(); });
         return;
     }
     GameManager* gm = GameManager::Instance();
     if (gm && gm->isGameOver) return;  // the level-end screens have their own buttons
     Pause();
+    ui->SetDialogButtonLabels(kQuitLabel, kKeepPlayingLabel);
     ui->ShowDialog(
         kQuitBattleText,
         [self] {

@@ -31,6 +31,9 @@ class GameFlow : public SingletonBehaviour<GameFlow> {
 public:
     static constexpr const char* kQuitBattleText = "Quit the battle?";
     static constexpr const char* kQuitGameText = "Quit the game?";
+    // The quit questions' answers: the safe one is the dialog's big green button.
+    static constexpr const char* kQuitLabel = "QUIT";
+    static constexpr const char* kKeepPlayingLabel = "KEEP PLAYING";
 
     // Parts of the battle's own HUD that stay hidden while the main menu shows: faded out
     // when they carry a canvas group (their place on screen stays, so the camera framed

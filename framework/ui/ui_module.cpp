@@ -255,6 +255,10 @@ void UIModule::ShowDialog(const std::string& label, Action yes, Action no, float
     Show(UIElementType::Dialog, duration);
 }
 
+void UIModule::SetDialogButtonLabels(std::string_view yes, std::string_view no) {
+    if (DialogScreen* dialog = Screen<DialogScreen>()) dialog->SetButtonLabels(yes, no);
+}
+
 // ---- clicks ----
 
 bool UIModule::Ask(const ButtonClickDelegate& clicked, const char* what) {

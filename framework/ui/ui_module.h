@@ -142,6 +142,8 @@ public:
     // ---- dialog ----
     void ShowDialog(const std::string& label, Action yesButtonAction, Action noButtonAction = {},
                     float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    // Labels for the next dialog's buttons (until it hides), e.g. "QUIT" and "KEEP PLAYING".
+    void SetDialogButtonLabels(std::string_view yes, std::string_view no);
 
     // ---- main menu ----
     int ShopPrecedingSceneIndex() const;

@@ -13,12 +13,21 @@ void DialogScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "dialogLabel", dialogLabel);
     eng::Field(ar, "dialogYesButton", dialogYesButton);
     eng::Field(ar, "dialogNoButton", dialogNoButton);
+    eng::Field(ar, "dialogYesText", dialogYesText);
+    eng::Field(ar, "dialogNoText", dialogNoText);
 }
 
 void DialogScreen::OnAttached() {
     using Click = eng::Callback<void()>;
     if (auto* b = dialogNoButton.Get()) b->onClick += Click::Bind<&DialogScreen::OnNoClick>(this);
     if (auto* b = dialogYesButton.Get()) b->onClick += Click::Bind<&DialogScreen::OnYesClick>(this);
+    if (dialogYesText) yesDefault_ = dialogYesText->Text();
+    if (dialogNoText) noDefault_ = dialogNoText->Text();
+}
+
+void DialogScreen::SetButtonLabels(std::string_view yes, std::string_view no) {
+    if (dialogYesText) dialogYesText->SetText(yes);
+    if (dialogNoText) dialogNoText->SetText(no);
 }
 
 void DialogScreen::Prepare(const std::string& label, Action yes, Action no) {
@@ -31,6 +40,7 @@ void DialogScreen::OnElementHidden(UIElementType type) {
     if (type != UIElementType::Dialog) return;
     yesAction_ = nullptr;
     noAction_ = nullptr;
+    SetButtonLabels(yesDefault_, noDefault_);
 }
 
 void DialogScreen::ButtonClicked(bool yes) {

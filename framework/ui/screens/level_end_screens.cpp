@@ -81,16 +81,6 @@ void LevelCompletedScreen::OnElementShown(UIElementType type) {
     if (type != UIElementType::LevelCompletedMenu || !ui) return;
     SetInteractable(levelCompletedRestartButton, true);
     SetInteractable(levelCompletedNextLevelButton, true);
-    if (TopBarScreen* top = TopBar(ui)) {
-        if (top->topRestartLevelButton) {
-            top->topRestartLevelButton->SetInteractable(false);
-            ui->Hide(UIElementType::TopRestartButton, kToggle);
-        }
-        if (top->topSkipLevelButton) {
-            top->topSkipLevelButton->SetInteractable(false);
-            ui->Hide(UIElementType::TopSkipLevelButton, kToggle);
-        }
-    }
     const UIModule::LevelCompleteMenu menu = ui->LevelCompleteMenuType();
     if (menu != UIModule::LevelCompleteMenu::ShowButtons)
         ui->StartRoutine(ContinueToNextLevelSequence(menu == UIModule::LevelCompleteMenu::ShowTextThenFadeOut));
@@ -159,10 +149,6 @@ void LevelFailedScreen::OnElementShown(UIElementType type) {
     if (ui->LevelFailedMenuType() == UIModule::LevelFailedMenu::RestartOnly) {
         if (levelFailedRestartOnlyModeAnim) levelFailedRestartOnlyModeAnim->Play();
         return;
-    }
-    if (TopBarScreen* top = TopBar(ui)) {
-        SetObjectActive(top->topRestartLevelButton.Get(), false);
-        SetObjectActive(top->topSkipLevelButton.Get(), false);
     }
     // Showing the screen again restarts the countdown rather than running a second one.
     StopCountdown();

@@ -31,6 +31,20 @@ void TopBarScreen::SetButtonsInteractable(bool on) {
 void TopBarScreen::OnElementShown(UIElementType type) {
     if (type == UIElementType::TopRestartButton) SetInteractable(topRestartLevelButton, true);
     else if (type == UIElementType::TopSkipLevelButton) SetInteractable(topSkipLevelButton, true);
+    else if (IsEndCard(type)) HideUnderEndCard();
+}
+
+bool TopBarScreen::IsEndCard(UIElementType type) {
+    return type == UIElementType::LevelCompletedMenu || type == UIElementType::LevelFailedMenu || type == UIElementType::BonusLevelRewardMenu;
+}
+
+void TopBarScreen::HideUnderEndCard() {
+    UIModule* ui = Ui();
+    if (!ui) return;
+    // One rule for every end card: its own buttons restart and go on, the top bar's go.
+    SetButtonsInteractable(false);
+    ui->Hide(UIElementType::TopRestartButton, UIModule::UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    ui->Hide(UIElementType::TopSkipLevelButton, UIModule::UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
 }
 
 void TopBarScreen::OnRestartClick() {

@@ -1,6 +1,7 @@
 #pragma once
 // The battle's top buttons (UI_TopBar): restart and skip. Each asks the game through the
-// module's click events; skip locks both for two seconds.
+// module's click events; skip locks both for two seconds. Under every end card (level
+// completed, level failed, bonus reward) both are hidden.
 #include "framework/ui/ui_screen_controller.h"
 #include "platform/ui/button.h"
 
@@ -19,7 +20,10 @@ public:
 protected:
     void OnAttached() override;
 
+    static bool IsEndCard(UIElementType type);
+
 private:
+    void HideUnderEndCard();
     void OnRestartClick();
     void OnSkipClick();
     eng::Routine ReEnableButtonsSequence();

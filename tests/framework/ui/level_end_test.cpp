@@ -54,6 +54,32 @@ struct LevelEnd : ::testing::Test {
     static bool Interactable(const eng::Ref<eng::ui::Button>& b) { return b->Interactable(); }
 };
 
+// ---- every end card ----
+
+TEST_F(LevelEnd, EveryEndCardHidesTheTopBarsRestartAndSkip) {
+    struct Case {
+        T card;
+        const char* variant;
+    };
+    const Case cases[] = {{T::LevelCompletedMenu, "completed"}, {T::LevelFailedMenu, "failed, restart only"},
+                          {T::LevelFailedMenu, "failed, allow skip"}, {T::BonusLevelRewardMenu, "bonus reward"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+        ui.SetLevelFailedMenuType(std::string(c.variant).find("skip") != std::string::npos ? Failed::AllowSkip : Failed::RestartOnly);
+        ui.HideAllUIElements(0);
+        ui.Show(T::TopRestartButton, 0);
+        ui.Show(T::TopSkipLevelButton, 0);
+        host.Frames(1);
+        ui.Show(c.card);
+        host.Seconds(0.5f);
+        EXPECT_FALSE(ui.IsVisible(T::TopRestartButton));
+        EXPECT_FALSE(ui.IsVisible(T::TopSkipLevelButton));
+        EXPECT_FALSE(ui.Screen<TopBarScreen>()->topRestartLevelButton->Interactable());
+        EXPECT_FALSE(ui.Screen<TopBarScreen>()->topSkipLevelButton->Interactable());
+    }
+}
+
 // ---- level completed ----
 
 TEST_F(LevelEnd, DirectFadeOutAsksForTheNextLevelDuringTheShowItself) {

@@ -8,6 +8,7 @@
 #include "framework/host/halyard.h"
 #include "framework/host/singleton_behaviour.h"
 #include "framework/services/audio_module.h"
+#include "framework/ui/ui_kit.h"
 #include "framework/ui/ui_module.h"
 #include "framework/ui/ui_screen.h"
 #include "platform/audio/audio.h"
@@ -236,6 +237,21 @@ TEST_F(Module, HidingTheDialogForgetsItsActions) {
     ui.Show(T::Dialog, 0);
     ui.Screen<DialogScreen>()->dialogYesButton->Press();
     EXPECT_EQ(yes, 0);
+}
+
+TEST_F(Module, TheDialogsSafeAnswerIsTheGreenButtonAndItsQuestionTitleSized) {
+    DialogScreen& dialog = *ui.Screen<DialogScreen>();
+    EXPECT_EQ(dialog.dialogNoButton->GetComponent<eng::ui::Image>()->GetColor(), ui_style::kPositive);
+    EXPECT_NE(dialog.dialogYesButton->GetComponent<eng::ui::Image>()->GetColor(), ui_style::kPositive);
+    EXPECT_EQ(dialog.dialogYesText->GetColor(), palette::kDanger) << "a plain button with a red label";
+    EXPECT_EQ(dialog.dialogLabel->FontSize(), ui_style::kHeadingSize) << "the card's title size";
+    ui.SetDialogButtonLabels("QUIT", "KEEP PLAYING");
+    ui.ShowDialog("Quit the battle?", [] {});
+    EXPECT_EQ(dialog.dialogYesText->Text(), "QUIT");
+    EXPECT_EQ(dialog.dialogNoText->Text(), "KEEP PLAYING");
+    ui.Hide(T::Dialog, 0);
+    EXPECT_EQ(dialog.dialogYesText->Text(), "YES") << "the labels were for that one question";
+    EXPECT_EQ(dialog.dialogNoText->Text(), "NO");
 }
 
 TEST_F(Module, TheSettingsTogglesFlipTheStoredSettingsAndDimWhenOff) {
