@@ -20,9 +20,10 @@ def segment(i, left, right, caption, color):
                                  dict(image(color, "UI_Ring"), m_Type="Filled", m_FillMethod="Radial360", m_FillOrigin=2,
                                       m_FillClockwise=True, m_FillAmount=(left - right) / 360.0)])
     wedge["rotation"] = [0, 0, left]
+    # The multipliers sit outside the ring, where the needle never reaches.
     mid = math.radians((left + right) / 2)
-    r = RADIUS - 95
-    tag = label("Label%d" % i, caption, BODY, rect((0.5, 0), None, (0.5, 0.5), (-r * math.sin(mid), r * math.cos(mid)), (110, 60)),
+    r = RADIUS + 62
+    tag = label("Label%d" % i, caption, BODY, rect((0.5, 0), None, (0.5, 0.5), (-r * math.sin(mid), r * math.cos(mid)), (100, 56)),
                 PANEL_TEXT)
     return [wedge, tag]
 
@@ -32,7 +33,8 @@ for i, (l, r, c, col) in enumerate(SEGMENTS):
     gauge_children += segment(i, l, r, c, col)
 gauge_children.append(obj("Stick", [rect((0.5, 0), None, (0.5, 0.5), (0, 0), (10, 10)),
                                     {"type": "Animator", "id": "stick", "controller": "@UI_BonusStick_Animator", "updateMode": "UnscaledTime"}], [
-    obj("Needle", [rect((0.5, 0.5), None, (0.5, 0), (0, 0), (26, RADIUS + 20)), image(PANEL_TEXT, "UI_Pill", sliced=True)]),
+    # Its tip ends inside the ring: it points at a segment and never past the gauge.
+    obj("Needle", [rect((0.5, 0.5), None, (0.5, 0), (0, 0), (26, RADIUS - 12)), image(PANEL_TEXT, "UI_Pill", sliced=True)]),
     obj("Hub", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (70, 70)), image(PANEL_TEXT, "UI_Circle")]),
 ]))
 
@@ -53,7 +55,7 @@ claim1["components"].append({"type": "PointerEventListener", "id": "claim1Listen
 
 v1 = obj("StickVariant", [stretch()], [
     amount_row("amount1"),
-    obj("Gauge", [rect((0.5, 0), None, (0.5, 0), (0, 430), (2 * RADIUS, RADIUS + 40))], gauge_children),
+    obj("Gauge", [rect((0.5, 0), None, (0.5, 0), (0, 400), (2 * RADIUS, RADIUS + 40))], gauge_children),
     claim1,
     no_thanks("continue1"),
 ], id="v1")

@@ -10,6 +10,7 @@
 #include "framework/ui/screens/screen_common.h"
 #include "framework/ui/screens/top_bar_screen.h"
 #include "framework/ui/ui_module.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 
@@ -42,6 +43,23 @@ eng::Vector2 ScreenPointOf(const eng::Ref<eng::ui::TextLabel>& label) {
     return eng::Vector2(p.x, p.y);
 }
 TopBarScreen* TopBar(UIModule* ui) { return ui ? ui->Screen<TopBarScreen>() : nullptr; }
+
+// An amount row: a left-aligned number with its coin icon to the left of the label's
+// rectangle (the icon's width and gap in canvas units). Moves the label so icon and
+// number together sit centred on the label's anchor, whatever the number's width.
+constexpr float kCoinAndGap = 130;
+void CentreAmountRow(eng::ui::TextLabel& amount, float iconAndGap = kCoinAndGap) {
+    eng::ui::UiRect* r = eng::ui::RectOf(amount.Owner());
+    if (!r) return;
+    const float rowWidth = iconAndGap + amount.PreferredSize().x;
+    const float rectWidth = r->GetRect().width;
+    r->SetAnchorOffset(eng::Vector2(rectWidth * 0.5f + iconAndGap - rowWidth * 0.5f, r->AnchorOffset().y));
+}
+void WriteAmount(const eng::Ref<eng::ui::TextLabel>& label, std::int32_t value, std::string_view prefix = {}) {
+    if (!label) return;
+    LBL_IntegerText::SetText(*label.Get(), value, prefix, "");
+    CentreAmountRow(*label.Get());
+}
 }  // namespace
 
 // ==== level completed ====
@@ -72,7 +90,7 @@ void LevelCompletedScreen::ShowRewardAmount() {
     UIModule* ui = Ui();
     if (!ui || !levelCompletedRewardText) return;
     const std::int32_t value = ui->LevelCompletedRewardAmount();
-    LBL_IntegerText::SetText(*levelCompletedRewardText.Get(), value, "+", "");
+    WriteAmount(levelCompletedRewardText, value, "+");
     levelCompletedRewardText->Owner().SetActive(value > 0);
 }
 
@@ -271,8 +289,8 @@ void BonusRewardScreen::ShowMenuType() {
 }
 
 void BonusRewardScreen::WriteAmounts(std::int32_t value) {
-    if (bonusLevelRewardV1Amount) LBL_IntegerText::SetText(*bonusLevelRewardV1Amount.Get(), value);
-    if (bonusLevelRewardV2Amount) LBL_IntegerText::SetText(*bonusLevelRewardV2Amount.Get(), value);
+    WriteAmount(bonusLevelRewardV1Amount, value);
+    WriteAmount(bonusLevelRewardV2Amount, value);
 }
 
 void BonusRewardScreen::ShowV2Multiplier() {
@@ -320,7 +338,7 @@ void BonusRewardScreen::OnV1Rewarded(const AdsModule::RewardedAdReward&) {
     const float z = bonusLevelRewardBarStick ? bonusLevelRewardBarStick->GetTransform().LocalEulerAngles().z : 0.0f;
     const std::int32_t multiplier = StickMultiplier(bonusLevelRewardBarStickAngles, WrapAngle180(z));
     const std::int32_t reward = multiplier * ui->BonusLevelRewardAmount();
-    if (bonusLevelRewardV1Amount) LBL_IntegerText::SetText(*bonusLevelRewardV1Amount.Get(), reward);
+    WriteAmount(bonusLevelRewardV1Amount, reward);
     Grant(reward, bonusLevelRewardV1Amount);
 }
 
@@ -335,7 +353,7 @@ void BonusRewardScreen::OnV2Rewarded(const AdsModule::RewardedAdReward&) {
     if (rewardGiven_ || !ui) return;
     SetInteractable(bonusLevelRewardV2ContinueButton, false);
     const std::int32_t reward = ui->BonusLevelRewardAmount() * ui->BonusLevelRewardV2Multiplier();
-    if (bonusLevelRewardV2Amount) LBL_IntegerText::SetText(*bonusLevelRewardV2Amount.Get(), reward);
+    WriteAmount(bonusLevelRewardV2Amount, reward);
     Grant(reward, bonusLevelRewardV2Amount);
 }
 
@@ -343,6 +361,8 @@ void BonusRewardScreen::Grant(std::int32_t reward, const eng::Ref<eng::ui::TextL
     UIModule* ui = Ui();
     if (!ui) return;
     if (ShopModule* shop = Halyard::Shop()) shop->IncrementCoins(reward, true);
+    // The level-complete card that follows shows all the level paid: its reward and this.
+    ui->SetLevelCompletedRewardAmount(ui->LevelCompletedRewardAmount() + reward);
     SkipNextInterstitial();
     ui->SpawnCollectedCoins(ScreenPointOf(amountLabel), 30, reward, 1, 75);
     ui->PlayCelebrationParticles();

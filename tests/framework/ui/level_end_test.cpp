@@ -3,11 +3,15 @@
 // and the next-unlock panel. The game's side is played by subscribers to the click events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/host/halyard.h"
 #include "framework/services/ads_module.h"
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
 #include "platform/sdk/sdk.h"
+#include "platform/ui/ui_rect.h"
 #include "platform/sdk/tarsier.h"
 #include "tests/framework/ui/ui_fixture.h"
 
@@ -300,6 +304,68 @@ TEST_F(BonusScreen, TheStickMultipliesTheAmountByItsSegmentAndTheCoinsFlyFromThe
     host.Seconds(0.2f);
     EXPECT_FALSE(ui.IsVisible(T::BonusLevelRewardMenu));
     EXPECT_TRUE(ui.IsVisible(T::LevelCompletedMenu)) << "handed over after 1.5 s";
+}
+
+TEST_F(BonusScreen, TheCompletedCardAfterAClaimShowsAllTheLevelPaid) {
+    struct Case {
+        float degrees;
+        const char* card;
+    };
+    // The win paid 100 before the bonus card; the claim pays 100 times the segment's.
+    const Case cases[] = {{0, "+600"}, {-30, "+500"}, {60, "+400"}, {80, "+300"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        ui.HideAllMenus(0);
+        ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+        ui.SetLevelCompletedRewardAmount(100);
+        ShowBonus(Bonus::RotatingStick);
+        const std::int64_t before = shop.Coins();
+        ClaimAt(c.degrees);
+        host.Seconds(2.0f);
+        ASSERT_TRUE(ui.IsVisible(T::LevelCompletedMenu));
+        EXPECT_EQ(ui.Screen<LevelCompletedScreen>()->levelCompletedRewardText->Text(), c.card);
+        EXPECT_EQ(shop.Coins() - before + 100, ui.LevelCompletedRewardAmount()) << "what the card says was credited";
+    }
+}
+
+TEST_F(BonusScreen, TheAmountRowsCoinAndNumberSitCentredOnTheCard) {
+    // Centred for every width of the number: the coin left of it, the pair on the card's axis.
+    eng::ui::TextLabel& amount = *ui.Screen<BonusRewardScreen>()->bonusLevelRewardV1Amount;
+    for (std::int32_t value : {5, 100, 12345}) {
+        SCOPED_TRACE(value);
+        ui.SetBonusLevelRewardAmount(value);
+        ShowBonus(Bonus::RotatingStick);
+        ui.SetBonusLevelRewardAmount(value);
+        eng::ui::UiSystem::RefreshLayout();
+        const eng::Rect text = eng::ui::RectOf(amount.Owner())->ScreenRect();
+        const eng::Rect coin = eng::ui::RectOf(amount.GetTransform().Find("Coin")->Owner())->ScreenRect();
+        const eng::Rect card = eng::ui::RectOf(*amount.Owner().Parent()->Parent())->ScreenRect();  // the stick variant's card
+        const float scale = text.width / eng::ui::RectOf(amount.Owner())->GetRect().width;
+        const float left = coin.x, right = text.x + amount.PreferredSize().x * scale;
+        EXPECT_NEAR((left + right) * 0.5f, card.x + card.width * 0.5f, 3.0f);
+    }
+}
+
+TEST_F(BonusScreen, TheNeedleStaysInsideTheGaugeAndClearOfEveryMultiplierAtAnyAngle) {
+    ShowBonus(Bonus::RotatingStick);
+    eng::Transform& stick = ui.Screen<BonusRewardScreen>()->bonusLevelRewardBarStick->GetTransform();
+    eng::Transform& gauge = *stick.Parent();
+    const float needle = eng::ui::RectOf(stick.Find("Needle")->Owner())->SizeOffset().y;
+    float ringOuter = 0;
+    int labels = 0;
+    for (std::size_t i = 0; i < gauge.Owner().Children().size(); ++i) {
+        eng::SceneObject& child = *gauge.Owner().Children()[i];
+        const eng::ui::UiRect* r = eng::ui::RectOf(child);
+        if (child.Name().rfind("Segment", 0) == 0) ringOuter = r->SizeOffset().x * 0.5f;
+        if (child.Name().rfind("Label", 0) != 0) continue;
+        ++labels;
+        // The label's nearest point to the stick's hub, against the needle's reach.
+        const eng::Vector2 c = r->AnchorOffset(), half = r->SizeOffset() * 0.5f;
+        const float nearest = std::hypot(std::max(0.0f, std::abs(c.x) - half.x), std::max(0.0f, std::abs(c.y) - half.y));
+        EXPECT_GT(nearest, needle + 8) << child.Name();
+    }
+    EXPECT_EQ(labels, 7);
+    EXPECT_LT(needle, ringOuter) << "the tip ends inside the ring";
 }
 
 TEST_F(BonusScreen, AStickPastAHalfTurnReadsAsLeaningTheOtherWay) {
