@@ -80,7 +80,10 @@ void ShowElements(const std::vector<std::string>& names) {
         // Any other screen is looked at over the battle, not under the start-up menu.
         if (t != UIElementType::MainMenu) GameFlow::SetMainMenuOnNextLoad(false);
         // The cards as a battle fills them in.
-        if (t == UIElementType::LevelCompletedMenu) ui->SetLevelCompletedRewardAmount(50);
+        if (t == UIElementType::LevelCompletedMenu) {
+            ui->SetLevelCompletedRewardAmount(50);
+            ui->SetLevelCompletedScore(0.6f);  // two stars of three: the muted one shows too
+        }
         if (t == UIElementType::BonusLevelRewardMenu) ui->SetBonusLevelRewardAmount(100);
         if (t == UIElementType::Dialog) {
             // The preview asks what the battle's back button asks; both answers only close it.

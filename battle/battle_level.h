@@ -32,7 +32,7 @@ public:
     float weaponFirstDelay = 4;          // seconds before the first one
     std::int32_t maxWeaponsInArena = 2;
     std::vector<eng::Ref<eng::SceneObject>> weapons;  // the kinds that may appear (blueprints)
-    // Shields (300 fills a health bar).
+    // Shields (each health bar is full at its own shield's starting health).
     float playerShieldHealth = 300;
     float enemyShieldHealth = 300;
     // A win's coins.

@@ -20,6 +20,7 @@
 #include "battle/shield_breakup.h"
 #include "battle/soldier.h"
 #include "battle/soldier_config.h"
+#include "battle/drag_hint.h"
 #include "battle/ui_manager.h"
 #include "platform/core/registry.h"
 
@@ -34,6 +35,7 @@ void RegisterBattleTypes() {
     eng::RegisterComponent<LevelEndScreen>("LevelEndScreen");
     eng::RegisterComponent<LevelEndFlow>("LevelEndFlow");
     eng::RegisterComponent<UIManager>("UIManager");
+    eng::RegisterComponent<DragHint>("DragHint");
     eng::RegisterComponent<PoolManager>("PoolManager");
     eng::RegisterComponent<ForceShield>("ForceShield");
     eng::RegisterComponent<BaseShield>("BaseShield");

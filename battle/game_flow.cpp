@@ -8,6 +8,7 @@
 #include "battle/level_manager.h"
 #include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
+#include "framework/services/ads_module.h"
 #include "framework/shop/shop_module.h"
 #include "platform/core/prefs.h"
 #include "framework/ui/ui_module.h"
@@ -183,9 +184,15 @@ bool GameFlow::OnGalleryPlay(const HalyardNamespace::GalleryConfiguration::Level
 
 bool GameFlow::OnSkipLevelClicked() {
     if (leaving_) return false;
-    NextLevel();
+    // A skip costs a rewarded video: one tap must not throw a level away. Without a video
+    // to show the level stays.
+    HalyardNamespace::AdsModule* ads = Halyard::Ads();
+    if (!ads || !ads->IsRewardedAdAvailable()) return false;
+    ads->ShowRewardedAd(HalyardNamespace::AdsModule::RewardedAdCallback::Bind<&GameFlow::OnSkipRewarded>(this), kSkipVideo);
     return true;
 }
+
+void GameFlow::OnSkipRewarded(const HalyardNamespace::AdsModule::RewardedAdReward&) { NextLevel(); }
 
 // ---- scene changes ----
 

@@ -23,6 +23,7 @@
 
 #include "battle/game_session.h"
 #include "framework/gallery/gallery_configuration.h"
+#include "framework/services/ads_module.h"
 #include "framework/host/singleton_behaviour.h"
 #include "framework/ui/ui_element.h"
 #include "platform/core/engine.h"
@@ -34,6 +35,8 @@ public:
     // The quit questions' answers: the safe one is the dialog's big green button.
     static constexpr const char* kQuitLabel = "QUIT";
     static constexpr const char* kKeepPlayingLabel = "KEEP PLAYING";
+    // The top bar's skip plays this rewarded video and moves on only when it pays out.
+    static constexpr const char* kSkipVideo = "skip_level";
 
     // Parts of the battle's own HUD that stay hidden while the main menu shows: faded out
     // when they carry a canvas group (their place on screen stays, so the camera framed
@@ -81,6 +84,7 @@ private:
     bool OnRestartLevelClicked();
     bool OnNextLevelClicked();
     bool OnSkipLevelClicked();
+    void OnSkipRewarded(const HalyardNamespace::AdsModule::RewardedAdReward& reward);
     bool OnGalleryPlay(const HalyardNamespace::GalleryConfiguration::LevelHolder& level);
     void RecordWin();
     void Subscribe(bool on);

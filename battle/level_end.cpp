@@ -6,9 +6,11 @@
 #include "battle/game_flow.h"
 #include "battle/game_session.h"
 #include "battle/level_manager.h"
+#include "battle/ui_manager.h"
 #include "framework/host/halyard.h"
 #include "framework/services/analytics_module.h"
 #include "framework/shop/shop_module.h"
+#include "platform/ui/ui_rect.h"
 
 using HalyardNamespace::UIModule;
 
@@ -61,7 +63,11 @@ void LevelEndScreen::OnActivated() {
     LevelManager* level = LevelManager::Instance();
     ui->SetLevelCompleteMenuType(levelCompleteMenuType);
     ui->SetLevelCompletedRewardAmount(reward_);
-    if (ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedText) ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
+    const UIManager* bars = UIManager::Instance();
+    ui->SetLevelCompletedScore(bars ? bars->PlayerShieldShare() : 1.0f);
+    auto* completed = ui->Screen<HalyardNamespace::LevelCompletedScreen>();
+    if (completed && completed->levelCompletedText)
+        completed->levelCompletedText->SetText(GameFlow::LevelLabel(level ? level->CurrentLevel() : 0) + " COMPLETE");
     const BattleLevelLoader* loader = BattleLevelLoader::Instance();
     const bool bonus = loader && loader->Level() && loader->Level()->bonusLevel;
     if (bonus && ui->FindElement(UIElementType::BonusLevelRewardMenu)) {
@@ -99,11 +105,23 @@ eng::Routine LevelEndScreen::FlyReward(std::int32_t reward) {
     UIModule* ui = Halyard::UI();
     if (!ui) co_return;
     eng::Vector2 from(eng::Screen::Width() * 0.5f, eng::Screen::Height() * 0.5f);
-    if (ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRewardText) {
-        const eng::Vector3 p = ui->Screen<HalyardNamespace::LevelCompletedScreen>()->levelCompletedRewardText->GetTransform().Position();
+    const auto* completed = ui->Screen<HalyardNamespace::LevelCompletedScreen>();
+    if (!completed || !completed->levelCompletedRewardText) {
+        ui->SpawnCollectedCoins(from, flyingCoins, reward, 1, 90);
+        co_return;
+    }
+    // From the reward's coin, out of the card's side and round its top: the title, the
+    // stars and the amount stay in view.
+    const eng::Transform* coin = completed->levelCompletedRewardText->GetTransform().Find("Coin");
+    if (const eng::ui::UiRect* r = coin ? eng::ui::RectOf(coin->Owner()) : nullptr) {
+        const eng::Rect icon = r->ScreenRect();  // its outer edge: the digits stay clear
+        from = eng::Vector2(icon.x, icon.y + icon.height * 0.5f);
+    } else {
+        const eng::Vector3 p = completed->levelCompletedRewardText->GetTransform().Position();
         from = eng::Vector2(p.x, p.y);
     }
-    ui->SpawnCollectedCoins(from, flyingCoins, reward, 1, 90);
+    if (completed->levelCompletedCard) ui->SpawnCollectedCoinsAround(from, flyingCoins, reward, completed->levelCompletedCard->ScreenRect(), 1, 20);
+    else ui->SpawnCollectedCoins(from, flyingCoins, reward, 1, 20);
 }
 
 void LevelEndFlow::OnCreated() {

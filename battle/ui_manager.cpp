@@ -14,11 +14,25 @@ void UIManager::OnUpdate() {
     LowerAIHealthBaseHealth();
 }
 
-// The image clamps the fraction to 0..1.
+float ShieldBarFill(float health, float& full) {
+    if (health > full) full = health;
+    return full > 0 ? health / full : 0.0f;  // the image clamps to 0..1
+}
+
 void UIManager::LowerPlayerBaseHealth() {
-    if (aiHealthBar && player) aiHealthBar->SetFillAmount(player->Health() / kFullShield);
+    if (!player) return;
+    const float fill = ShieldBarFill(player->Health(), playerFull_);
+    if (aiHealthBar) aiHealthBar->SetFillAmount(fill);
 }
 
 void UIManager::LowerAIHealthBaseHealth() {
-    if (playerHealthBar && enemy) playerHealthBar->SetFillAmount(enemy->Health() / kFullShield);
+    if (!enemy) return;
+    const float fill = ShieldBarFill(enemy->Health(), enemyFull_);
+    if (playerHealthBar) playerHealthBar->SetFillAmount(fill);
+}
+
+float UIManager::PlayerShieldShare() const {
+    if (!player || !(playerFull_ > 0)) return 1;
+    const float share = player->Health() / playerFull_;
+    return share < 0 ? 0.0f : share > 1 ? 1.0f : share;
 }

@@ -1,6 +1,7 @@
 #include "battle/throwing/player_shoot.h"
 
 #include "battle/arsenal.h"
+#include "battle/drag_hint.h"
 #include "battle/player_outfit.h"
 #include "battle/battle_sounds.h"
 #include "battle/throwing/battle_state.h"
@@ -59,6 +60,7 @@ void PlayerShoot::PlayerShootProjectile() {
             timer = static_cast<float>(coolDown);
             BattleSounds::Play(BattleSound::CatapultThrow, GetTransform().Position());
             sdk::Haptics::MediumImpact();
+            DragHint::CountThrow();
             if (!BattleStarted()) StartBattle();
             break;
         }

@@ -51,11 +51,28 @@ void SpawnedCoin::Animate(const eng::Vector3& start, const eng::Vector3& dest, c
     scaleMultiplier = scale;
     timeMultiplier = speed;
     rewardAmount = reward;
+    curved = false;
     self.SetLocalEulerAngles(eng::Vector3(0, 0, eng::Random::Range(-15.0f, 15.0f)));
     if (eng::ui::Sprite* icon = CurrencyIconHolder::Icon())
         if (coinIcon) coinIcon->SetSprite(icon);
     t = 0;
     Step();  // placed before it is drawn
+}
+
+void SpawnedCoin::AnimateAlong(const eng::Vector3& start, const eng::Vector3& a, const eng::Vector3& b, const eng::Vector3& dest,
+                               const eng::AnimationCurve& curve, float scale, float speed, std::int32_t reward) {
+    eng::Transform* parent = GetTransform().Parent();
+    via1 = parent ? parent->InverseTransformPoint(a) : a;
+    via2 = parent ? parent->InverseTransformPoint(b) : b;
+    Animate(start, dest, curve, scale, speed, reward);
+    curved = true;
+    if (t < 1) GetTransform().SetLocalPosition(PathPoint(t * t));  // Animate placed it on the straight line
+}
+
+eng::Vector3 SpawnedCoin::PathPoint(float k) const {
+    if (!curved) return startPos + (destination - startPos) * k;
+    const float u = 1 - k;
+    return startPos * (u * u * u) + via1 * (3 * u * u * k) + via2 * (3 * u * k * k) + destination * (k * k * k);
 }
 
 void SpawnedCoin::OnUpdate() { Step(); }
@@ -69,7 +86,7 @@ void SpawnedCoin::Step() {
     }
     eng::Transform& self = GetTransform();
     const float k = t * t;  // speeds up towards the counter
-    self.SetLocalPosition(startPos + (destination - startPos) * k);
+    self.SetLocalPosition(PathPoint(k));
     const float s = scaleCurve.Evaluate(t) * scaleMultiplier;
     self.SetLocalScale(eng::Vector3(s, s, s));
 }

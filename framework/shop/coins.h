@@ -54,6 +54,12 @@ public:
     // Both positions are world positions (screen pixels under an overlay canvas).
     void Animate(const eng::Vector3& startPos, const eng::Vector3& destination, const eng::AnimationCurve& scaleCurve,
                  float scaleMultiplier, float timeMultiplier, std::int32_t rewardAmount);
+    // The same on a curve: a cubic through `via1` and `via2` (world positions), for a flight
+    // that must go round something on its way.
+    void AnimateAlong(const eng::Vector3& startPos, const eng::Vector3& via1, const eng::Vector3& via2, const eng::Vector3& destination,
+                      const eng::AnimationCurve& scaleCurve, float scaleMultiplier, float timeMultiplier, std::int32_t rewardAmount);
+    // Where the flight is at progress `k` (0 to 1), in the parent's space.
+    eng::Vector3 PathPoint(float k) const;
 
     float Progress() const { return t; }
     std::int32_t RewardAmount() const { return rewardAmount; }
@@ -69,6 +75,8 @@ private:
     void Step();
 
     eng::Vector3 startPos{0}, destination{0};
+    eng::Vector3 via1{0}, via2{0};
+    bool curved = false;
     eng::AnimationCurve scaleCurve;  // a copy: its storage is reused from flight to flight
     float scaleMultiplier = 1;
     float t = 0;

@@ -34,4 +34,9 @@ void LevelFailedCountdown::Advance(float unscaledDelta, bool running) {
     fill = std::max(0.0f, fill - speed * unscaledDelta);
 }
 
+std::int32_t StarsForScore(float score) {
+    if (!(score >= 0.4f)) return 1;  // NaN too: a win earns at least one
+    return score < 0.75f ? 2 : 3;
+}
+
 }  // namespace HalyardNamespace

@@ -19,6 +19,11 @@ std::int32_t StickMultiplier(std::span<const float> thresholds, float stickAngle
 // the truncated share, and the last coin the rest, so the shares add up to the reward.
 std::int32_t CollectedCoinReward(std::int32_t index, std::int32_t spawnedCoins, std::int32_t gainedCoins);
 
+// The stars a win earns for its score, the share of the player's shield left (0 to 1):
+// 1 below 40%, 2 below 75%, 3 from 75% on.
+std::int32_t StarsForScore(float score);
+inline constexpr std::int32_t kMaxStars = 3;
+
 // The level-failed countdown: a fill that runs from 1 to 0 over the timer's length in
 // unscaled time, standing still while it is held.
 struct LevelFailedCountdown {

@@ -312,6 +312,12 @@ void UIModule::SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spawnedC
     if (EffectsScreen* effects = Screen<EffectsScreen>()) effects->SpawnCollectedCoins(screenPos, spawnedCoins, gainedCoins, scaleMultiplier, spread);
 }
 
+void UIModule::SpawnCollectedCoinsAround(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, const eng::Rect& clear,
+                                         float scaleMultiplier, float spread) {
+    if (EffectsScreen* effects = Screen<EffectsScreen>())
+        effects->SpawnCollectedCoinsAround(screenPos, spawnedCoins, gainedCoins, clear, scaleMultiplier, spread);
+}
+
 std::int64_t UIModule::CoinsInFlight() const {
     const EffectsScreen* effects = Screen<EffectsScreen>();
     return effects ? effects->CoinsInFlight() : 0;

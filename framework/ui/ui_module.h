@@ -162,6 +162,9 @@ public:
     void SetProgress(int currentStage, int currentCheckpoint, bool immediately = false);
     void SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, float scaleMultiplier = 1,
                              float spread = 30);
+    // Coins that go round `clear` (a screen rectangle, e.g. a card) on their way to the counter.
+    void SpawnCollectedCoinsAround(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, const eng::Rect& clear,
+                                   float scaleMultiplier = 1, float spread = 30);
     void PlayCelebrationParticles();
     void ClearCelebrationParticles();
     std::int64_t DisplayedTotalCoins() const;  // -1: nothing shown yet
@@ -194,6 +197,10 @@ public:
     void SetBonusLevelRewardAmount(std::int32_t value);
     std::int32_t BonusLevelRewardV2Multiplier() const { return m_bonusLevelRewardV2Multiplier; }
     void SetBonusLevelRewardV2Multiplier(std::int32_t value);
+    // The won battle's score (0 to 1, the share of the player's shield left): the
+    // level-completed card shows StarsForScore of it.
+    float LevelCompletedScore() const { return m_levelCompletedScore; }
+    void SetLevelCompletedScore(float value) { m_levelCompletedScore = value; }
     // The level-completed card's reward: "+n" beside the coin, hidden for 0.
     std::int32_t LevelCompletedRewardAmount() const { return m_levelCompletedRewardAmount; }
     void SetLevelCompletedRewardAmount(std::int32_t value);
@@ -237,6 +244,7 @@ private:
     std::int32_t m_bonusLevelRewardAmount = 100;
     std::int32_t m_bonusLevelRewardV2Multiplier = 3;
     std::int32_t m_levelCompletedRewardAmount = 0;
+    float m_levelCompletedScore = 1;
 };
 
 }  // namespace HalyardNamespace

@@ -5,16 +5,6 @@ from uikit import *
 SORT_EFFECTS = SORT_LOADING + 10
 
 
-def confetti(name, color, radius, seed):
-    return obj(name, [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (10, 10)),
-                      {"type": "ParticleSystem", "id": name.lower(), "duration": 0.3, "looping": False, "playOnActivate": False,
-                       "startLifetime": 1.6, "startSpeed": 1500, "startSize": 34, "startColor": color,
-                       "gravityModifier": 160, "useUnscaledTime": True, "emissionRate": 0,
-                       "bursts": [{"time": 0, "count": 36}], "shape": "Sphere", "shapeRadius": radius,
-                       "maxParticles": 64, "randomSeed": seed},
-                      {"type": "UIParticles", "m_HitTestable": False}])
-
-
 celebration = obj("Celebration", [stretch(), {"type": "Canvas", "m_DrawOrder": SORT_EFFECTS - 1},
                                   {"type": "CanvasFit", "m_UiScaleMode": 1, "m_ReferenceResolution": [1080, 2400],
                                    "m_MatchWidthOrHeight": MATCH},

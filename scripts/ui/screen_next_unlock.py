@@ -12,9 +12,11 @@ pop = {"name": "UnlockedPop", "length": 0.35, "wrapMode": "Once", "curves": [
 
 panel = obj("Panel", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 20), (800, 280)), image("#F1F5F9FF", "UI_Card", sliced=True)], [
     obj("Frame", [rect((0, 0.5), None, (0, 0.5), (30, 0), (220, 220)), image(WHITE, "UI_Card", sliced=True)], [
+        # While locked the item shows as a slate silhouette (the controller tints it) with
+        # a padlock badge on its corner; unlocked it shows in its own colours.
         obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (190, 190)), image(WHITE, id="icon")]),
-        obj("Lock", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (220, 220)), image("#0F172A8C", "UI_Card", sliced=True)], [
-            obj("Padlock", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (110, 110)), image(WHITE, "Icon_Lock")])], id="lock"),
+        obj("Lock", [rect((1, 0), None, (0.5, 0.5), (-14, 14), (84, 84)), image(PANEL_TEXT, "UI_Circle")], [
+            obj("Padlock", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 2), (52, 52)), image(WHITE, "Icon_Lock")])], id="lock"),
     ]),
     obj("Caption", [rect((0, 1), (1, 1), (0, 1), (280, -30), (-310, 60)), text("NEXT UNLOCK", SMALL, SLATE_TEXT, align=3)]),
     obj("Bar", [rect((0, 0.5), None, (0, 0.5), (280, -20), (360, 64))], [

@@ -38,6 +38,7 @@ PANEL = PALETTE["Panel"]
 PANEL_TEXT = PALETTE["PanelText"]
 NEGATIVE = PALETTE["Negative"]
 DANGER = PALETTE["Danger"]
+MUTED = PALETTE["Muted"]
 SECONDARY = PALETTE["Secondary"]
 OVERLAY = PALETTE["Overlay"]
 PILL = PALETTE["Pill"]
@@ -225,15 +226,27 @@ def pop_clips(show_name, hide_name, card_path, length=0.25):
     return [show, hide]
 
 
-def modal(name, anim_id, show_clip, hide_clip, card):
+def confetti(name, color, radius, seed, speed=1500, count=36):
+    """One colour of a confetti burst drawn on a canvas (it moves in the canvas plane)."""
+    return obj(name, [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (10, 10)),
+                      {"type": "ParticleSystem", "id": name.lower(), "duration": 0.3, "looping": False, "playOnActivate": False,
+                       "startLifetime": 1.6, "startSpeed": speed, "startSize": 34, "startColor": color,
+                       "gravityModifier": 160, "useUnscaledTime": True, "emissionRate": 0,
+                       "bursts": [{"time": 0, "count": count}], "shape": "Sphere", "shapeRadius": radius,
+                       "maxParticles": 64, "randomSeed": seed},
+                      {"type": "UIParticles", "m_HitTestable": False}])
+
+
+def modal(name, anim_id, show_clip, hide_clip, card, behind=()):
     """A card over the dark overlay that pops in and out (its element's handler is the
-    clip player `anim_id`, with `show_clip` and `hide_clip`)."""
+    clip player `anim_id`, with `show_clip` and `hide_clip`); `behind` draws between the
+    overlay and the card."""
     return obj(name, [
         stretch(),
         {"type": "CanvasGroup", "m_Alpha": 0, "m_BlocksRaycasts": False, "m_Interactable": False},
         {"type": "Animation", "id": anim_id, "playAutomatically": False, "unscaledTime": True,
          "clip": show_clip, "clips": pop_clips(show_clip, hide_clip, "SafeArea/Card")},
-    ], [obj("Shade", [stretch(), image(OVERLAY, raycast=True)]), safe_area([card])])
+    ], [obj("Shade", [stretch(), image(OVERLAY, raycast=True)])] + list(behind) + [safe_area([card])])
 
 
 def write_data(name, asset):

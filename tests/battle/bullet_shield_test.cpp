@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "battle/hazards.h"
+#include "battle/ui_manager.h"
 #include "platform/core/log.h"
 #include "tests/support/battle_world.h"
 
@@ -216,17 +219,36 @@ TEST_F(ShieldTest, TheApproachPointIsWhereTheHorizontalRayEntersTheBoxAtTheShiel
     }
 }
 
-TEST_F(ShieldTest, TheHealthBarsShowTheOppositeShieldsOutOfThreeHundred) {
+TEST_F(ShieldTest, EachHealthBarIsFullAtItsOwnShieldsStartingHealth) {
     struct Case {
-        float player, enemy;
+        float player, enemy;  // shares of each shield's starting health
         float aiBar, playerBar;
     };
     UIManager* ui = UIManager::Instance();
-    for (const Case& c : {Case{150, 300, 0.5f, 1}, Case{-20, 600, 0, 1}, Case{300, 75, 1, 0.25f}}) {
-        w.PlayerShield()->_health = c.player;
-        w.EnemyShield()->_health = c.enemy;
+    const float playerFull = w.PlayerShield()->_health, enemyFull = w.EnemyShield()->_health;
+    for (const Case& c : {Case{1, 1, 1, 1}, Case{0.5f, 1, 0.5f, 1}, Case{-0.1f, 0.25f, 0, 0.25f}}) {
+        w.PlayerShield()->_health = c.player * playerFull;
+        w.EnemyShield()->_health = c.enemy * enemyFull;
         w.Frames(1);
         EXPECT_FLOAT_EQ(ui->AIHealthBar()->FillAmount(), c.aiBar) << "follows the player's shield";
         EXPECT_FLOAT_EQ(ui->PlayerHealthBar()->FillAmount(), c.playerBar) << "follows the AI's shield";
     }
+}
+
+TEST(ShieldBar, AShieldsBarIsFullAtTheMostHealthItHasHad) {
+    // Level 1's shields, 300 and 200: both bars start full; each then falls on its own scale.
+    struct Step {
+        float health, fill;
+    };
+    const struct {
+        float start;
+        std::vector<Step> steps;
+    } shields[] = {{300, {{300, 1}, {150, 0.5f}, {0, 0}}}, {200, {{200, 1}, {150, 0.75f}, {50, 0.25f}, {-10, -0.05f}}}};
+    for (const auto& shield : shields) {
+        float full = 0;
+        for (const Step& s : shield.steps) EXPECT_FLOAT_EQ(ShieldBarFill(s.health, full), s.fill) << shield.start << " at " << s.health;
+        EXPECT_FLOAT_EQ(full, shield.start);
+    }
+    float none = 0;
+    EXPECT_EQ(ShieldBarFill(0, none), 0.0f) << "a shield never seen with health shows empty";
 }

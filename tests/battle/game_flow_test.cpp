@@ -1,6 +1,7 @@
 // The game around the battle on the real scene and the shipped framework UI: the main menu
 // over the arena, play, pause with its dialog, quitting to the menu, and back in the menu.
 #include "battle/game_flow.h"
+#include "battle/drag_hint.h"
 #include "battle/level_manager.h"
 #include "battle/autoplay/autoplay.h"
 #include "battle/throwing/player_shoot.h"
@@ -8,7 +9,10 @@
 #include "framework/shop/shop_module.h"
 #include "framework/ui/ui_module.h"
 #include "framework/util/fps_display.h"
+#include "platform/core/prefs.h"
+#include "platform/sdk/sdk.h"
 #include "platform/input/input.h"
+#include "platform/sdk/tarsier.h"
 #include "tests/support/battle_scene.h"
 
 using HalyardNamespace::UIModule;
@@ -161,4 +165,42 @@ TEST(GameFlowScore, AWinScoresTheShareOfThePlayersShieldLeftInPercent) {
     struct Case { float left, start; int score; } cases[] = {
         {300, 300, 100}, {150, 300, 50}, {1, 300, 0}, {0, 300, 0}, {-20, 300, 0}, {260, 260, 100}, {10, 0, 0}};
     for (const Case& c : cases) EXPECT_EQ(GameFlow::WinScore(c.left, c.start), c.score) << c.left << " of " << c.start;
+}
+
+TEST_F(GameFlowTest, TheTopSkipCostsARewardedVideoAndMovesOnOnlyWhenItPaysOut) {
+    ASSERT_TRUE(booted);
+    Tap(*UI().Screen<HalyardNamespace::MainMenuScreen>()->startLevelButton);
+    Seconds(0.5f);
+    LevelManager* lm = LevelManager::Instance();
+    ASSERT_NE(lm, nullptr);
+    const int level = lm->CurrentLevel();
+    const eng::ObjectId battle = Game()->Id();
+    HalyardNamespace::AdsModule& ads = *Halyard::Ads();
+    sdk::InstalledTarsier()->Network().Advance(1);  // a video loads
+    ASSERT_TRUE(ads.IsRewardedAdAvailable());
+    Tap(*UI().Screen<HalyardNamespace::TopBarScreen>()->topSkipLevelButton);
+    EXPECT_EQ(lm->CurrentLevel(), level) << "one tap alone moves nothing on";
+    sdk::InstalledTarsier()->Network().Advance(3.5);  // the video plays to its end
+    ASSERT_TRUE(NextBattle(battle));
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevel(), level + 1);
+}
+
+TEST_F(GameFlowTest, TheDragHintShowsUntilThePlayerHasThrownAFewTimesAndThenNeverAgain) {
+    ASSERT_TRUE(booted);
+    eng::Prefs::DeleteKey(DragHint::kThrowsKey);
+    auto* hint = Find("Hint")->GetComponent<eng::ui::TextLabel>();
+    ASSERT_NE(hint, nullptr);
+    struct Step {
+        int throwsBefore;
+        bool shown;
+    };
+    for (const Step& s : {Step{0, true}, Step{DragHint::kThrowsToLearn - 1, true}, Step{DragHint::kThrowsToLearn, false},
+                          Step{DragHint::kThrowsToLearn + 10, false}}) {
+        eng::Prefs::DeleteKey(DragHint::kThrowsKey);
+        for (int i = 0; i < s.throwsBefore; ++i) DragHint::CountThrow();
+        hint->Owner().SetActive(false);
+        hint->Owner().SetActive(true);  // as a new battle's start panel shows it
+        EXPECT_EQ(hint->Enabled(), s.shown) << s.throwsBefore << " throws";
+    }
+    EXPECT_EQ(eng::Prefs::GetInt(DragHint::kThrowsKey, 0), DragHint::kThrowsToLearn) << "counting stops once learnt";
 }

@@ -92,6 +92,16 @@ void EffectsScreen::OnSpawnedCoinFinished(SpawnedCoin& coin) {
 
 void EffectsScreen::SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, float scaleMultiplier,
                                         float spread) {
+    Spawn(screenPos, spawnedCoins, gainedCoins, nullptr, scaleMultiplier, spread);
+}
+
+void EffectsScreen::SpawnCollectedCoinsAround(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins,
+                                              const eng::Rect& clear, float scaleMultiplier, float spread) {
+    Spawn(screenPos, spawnedCoins, gainedCoins, &clear, scaleMultiplier, spread);
+}
+
+void EffectsScreen::Spawn(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, const eng::Rect* clear,
+                          float scaleMultiplier, float spread) {
     UIModule* ui = Ui();
     CoinCounterScreen* counter = ui ? ui->Screen<CoinCounterScreen>() : nullptr;
     if (spawnedCoins != 0) {
@@ -105,7 +115,17 @@ void EffectsScreen::SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spa
             const float scale = eng::Random::Range(0.7f, 1.2f) * scaleMultiplier;
             const float timeFactor = eng::Random::Range(0.78f, 1.0f);
             const std::int32_t reward = CollectedCoinReward(i, spawnedCoins, gainedCoins);
-            if (coin) coin->Animate(eng::Vector3(start, 0), destination, collectedCoinsScaleCurve, scale, timeFactor, reward);
+            if (!coin) continue;
+            if (!clear) {
+                coin->Animate(eng::Vector3(start, 0), destination, collectedCoinsScaleCurve, scale, timeFactor, reward);
+                continue;
+            }
+            // Out of the side nearer the start with a dip, up past the top, then to the counter.
+            const float margin = clear->width * 0.35f;
+            const bool left = start.x < clear->x + clear->width * 0.5f;
+            const float outX = left ? clear->x - margin : clear->XMax() + margin;
+            const eng::Vector3 via1(outX, start.y - clear->width * 0.25f, 0), via2(outX, clear->YMax() + margin, 0);
+            coin->AnimateAlong(eng::Vector3(start, 0), via1, via2, destination, collectedCoinsScaleCurve, scale, timeFactor, reward);
         }
     } else if (gainedCoins != 0 && counter) {
         counter->SetTotalCoins(std::max<std::int64_t>(0, counter->DisplayedTotalCoins() + gainedCoins), true);

@@ -27,8 +27,14 @@ public:
     eng::Ref<eng::SceneObject> celebrationParticlesRoot;
 
     void SpawnCollectedCoins(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, float scaleMultiplier, float spread);
+    // The same, each coin flying out of `clear` (a screen rectangle the coins start in)
+    // on the side nearer its start and up past its top before it turns to the counter, so
+    // nothing on the card is covered on the way.
+    void SpawnCollectedCoinsAround(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, const eng::Rect& clear,
+                                   float scaleMultiplier, float spread);
     std::int64_t CoinsInFlight() const;
     std::size_t ActiveSpawnedCoinCount() const { return activeSpawnedCoins_.size(); }
+    const std::vector<eng::Ref<SpawnedCoin>>& ActiveSpawnedCoins() const { return activeSpawnedCoins_; }
     std::size_t PooledSpawnedCoinCount() const { return spawnedCoinsPool_ ? spawnedCoinsPool_->Count() : 0; }
     void PlayCelebrationParticles();
     void ClearCelebrationParticles();
@@ -41,6 +47,8 @@ protected:
     void OnAttached() override;
 
 private:
+    void Spawn(eng::Vector2 screenPos, std::int32_t spawnedCoins, std::int32_t gainedCoins, const eng::Rect* clear, float scaleMultiplier,
+               float spread);
     void OnSpawnedCoinFinished(SpawnedCoin& coin);
     void PlayBonusLevelTextParticles();
 

@@ -6,6 +6,7 @@
 #include "framework/services/analytics_module.h"
 #include "framework/shop/shop_module.h"
 #include "framework/ui/integer_text.h"
+#include "framework/ui/palette.h"
 #include "framework/ui/screens/effects_screen.h"
 #include "framework/ui/screens/screen_common.h"
 #include "framework/ui/screens/top_bar_screen.h"
@@ -69,6 +70,9 @@ void LevelCompletedScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "levelCompletedNextLevelButton", levelCompletedNextLevelButton);
     eng::Field(ar, "levelCompletedText", levelCompletedText);
     eng::Field(ar, "levelCompletedRewardText", levelCompletedRewardText);
+    eng::Field(ar, "levelCompletedStars", levelCompletedStars);
+    eng::Field(ar, "levelCompletedBurst", levelCompletedBurst);
+    eng::Field(ar, "levelCompletedCard", levelCompletedCard);
 }
 
 void LevelCompletedScreen::OnAttached() {
@@ -99,9 +103,41 @@ void LevelCompletedScreen::OnElementShown(UIElementType type) {
     if (type != UIElementType::LevelCompletedMenu || !ui) return;
     SetInteractable(levelCompletedRestartButton, true);
     SetInteractable(levelCompletedNextLevelButton, true);
+    if (levelCompletedBurst) levelCompletedBurst->Play();
+    if (starsSequence_) ui->StopRoutine(starsSequence_);
+    const eng::RoutineHandle stars = ui->StartRoutine(PopStarsSequence(StarsForScore(ui->LevelCompletedScore())));
+    starsSequence_ = stars.IsRunning() ? stars : eng::RoutineHandle{};
     const UIModule::LevelCompleteMenu menu = ui->LevelCompleteMenuType();
     if (menu != UIModule::LevelCompleteMenu::ShowButtons)
         ui->StartRoutine(ContinueToNextLevelSequence(menu == UIModule::LevelCompleteMenu::ShowTextThenFadeOut));
+}
+
+eng::Routine LevelCompletedScreen::PopStarsSequence(std::int32_t earned) {
+    constexpr float kFirst = 0.3f, kPop = 0.28f, kGap = 0.12f;
+    starsShown_ = 0;
+    const std::int32_t n = static_cast<std::int32_t>(levelCompletedStars.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        eng::ui::Image* star = levelCompletedStars[static_cast<std::size_t>(i)].Get();
+        if (!star) continue;
+        star->SetColor(i < earned ? palette::kCoin : palette::kMuted);
+        star->GetTransform().SetLocalScale(eng::Vector3(i < earned ? 0.0f : 1.0f));
+    }
+    co_await eng::WaitForRealtime(kFirst);  // the card has popped in
+    for (std::int32_t i = 0; i < n && i < earned; ++i) {
+        eng::ui::Image* star = levelCompletedStars[static_cast<std::size_t>(i)].Get();
+        // An out-back pop: past full size and back.
+        for (float t = 0; t < kPop; t += eng::Time::UnscaledDelta()) {
+            const float u = t / kPop - 1;
+            const float s = 1 + 2.70158f * u * u * u + 1.70158f * u * u;
+            if (star) star->GetTransform().SetLocalScale(eng::Vector3(s));
+            co_await eng::NextFrame();
+        }
+        if (star) star->GetTransform().SetLocalScale(eng::Vector3(1));
+        starsShown_ = i + 1;
+        PlayClick(ButtonState::Positive);
+        co_await eng::WaitForRealtime(kGap);
+    }
+    starsSequence_ = {};
 }
 
 eng::Routine LevelCompletedScreen::ContinueToNextLevelSequence(bool afterText) {
@@ -453,7 +489,10 @@ eng::Routine NextUnlockScreen::FillSequence(std::int32_t current, std::int32_t t
     float progress = static_cast<float>(current);
     const std::int32_t target = std::min(current + 1, total);
     const float whole = static_cast<float>(total);
-    if (nextUnlockIcon && nextUnlock_) nextUnlockIcon->SetSprite(nextUnlock_->Icon());
+    if (nextUnlockIcon && nextUnlock_) {
+        nextUnlockIcon->SetSprite(nextUnlock_->Icon());
+        nextUnlockIcon->SetColor(palette::kSilhouette);  // locked: its shape, not its colours
+    }
     ShowProgress(progress / whole);
     if (progress >= whole) SetObjectActive(nextUnlockProgressText.Get(), false);
     else co_await eng::WaitForRealtime(1.0f);
@@ -472,6 +511,7 @@ eng::Routine NextUnlockScreen::FillSequence(std::int32_t current, std::int32_t t
         }
         if (UIModule* u = Ui()) u->PlayCelebrationParticles();
         if (nextUnlockLockIcon) nextUnlockLockIcon->SetActive(false);
+        if (nextUnlockIcon) nextUnlockIcon->SetColor(eng::Color::White());
         SetInteractable(nextUnlockEquipButton, true);
         SetObjectActive(nextUnlockEquipButton.Get(), true);
     }

@@ -18,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_rect.h"
 
 namespace HalyardNamespace {
 
@@ -26,9 +27,15 @@ public:
     eng::Ref<eng::ui::Button> levelCompletedRestartButton, levelCompletedNextLevelButton;
     eng::Ref<eng::ui::TextLabel> levelCompletedText;
     eng::Ref<eng::ui::TextLabel> levelCompletedRewardText;  // "+n" beside the coin, for the game's reward
+    std::vector<eng::Ref<eng::ui::Image>> levelCompletedStars;  // left to right; earned ones pop in gold
+    eng::Ref<ParticlesHolder> levelCompletedBurst;             // confetti behind the card
+    eng::Ref<eng::ui::UiRect> levelCompletedCard;              // what flying coins go round
 
     void ShowMenuType();      // the module's LevelCompleteMenuType
     void ShowRewardAmount();  // the module's LevelCompletedRewardAmount: "+n", hidden for 0
+
+    // How many earned stars have popped in so far on this showing.
+    std::int32_t StarsShown() const { return starsShown_; }
 
     void OnElementShown(UIElementType type) override;
     void Fields(eng::Archive& ar) override;
@@ -38,8 +45,12 @@ protected:
 
 private:
     eng::Routine ContinueToNextLevelSequence(bool afterText);
+    eng::Routine PopStarsSequence(std::int32_t earned);
     void OnRestartClicked();
     void OnNextLevelClicked();
+
+    std::int32_t starsShown_ = 0;
+    eng::RoutineHandle starsSequence_;
 };
 
 class LevelFailedScreen : public UIScreenController {

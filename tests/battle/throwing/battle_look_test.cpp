@@ -87,13 +87,15 @@ TEST_F(BattleLook, EachHealthBarStandsOnItsSidesHalfInItsSidesColourAndFollowsIt
     const float w = static_cast<float>(eng::Screen::Width());
     EXPECT_LT(ScreenRectOf(*left).XMax(), w * 0.5f);
     EXPECT_GT(ScreenRectOf(*right).x, w * 0.5f);
-    struct Case { float player, enemy; } cases[] = {{300, 90}, {60, 300}, {150, 0}};
+    // Each bar is full at its own shield's starting health, whatever the other's.
+    const float playerFull = PlayerShield()->_health, enemyFull = EnemyShield()->_health;
+    struct Case { float player, enemy; } cases[] = {{1, 0.3f}, {0.2f, 1}, {0.5f, 0}};
     for (const Case& c : cases) {
-        PlayerShield()->_health = c.player;
-        EnemyShield()->_health = c.enemy;
+        PlayerShield()->_health = c.player * playerFull;
+        EnemyShield()->_health = c.enemy * enemyFull;
         e.Frames(1);
-        EXPECT_NEAR(left->FillAmount(), c.player / 300.0f, 1e-4f) << c.player;
-        EXPECT_NEAR(right->FillAmount(), c.enemy / 300.0f, 1e-4f) << c.enemy;
+        EXPECT_NEAR(left->FillAmount(), c.player, 1e-4f) << c.player;
+        EXPECT_NEAR(right->FillAmount(), c.enemy, 1e-4f) << c.enemy;
     }
 }
 
@@ -366,17 +368,18 @@ TEST_F(BattlePixels, EachHealthBarIsDrawnInTheColourOfTheSideWhoseShieldItFollow
     const eng::Rect left = TrackOf("PlayerShieldHealth"), right = TrackOf("AIShieldHealth");
     ASSERT_LT(left.XMax(), kW * 0.5f);
     ASSERT_GT(right.x, kW * 0.5f);
-    struct Case { float player, enemy; } cases[] = {{300, 90}, {60, 300}};
+    const float playerFull = gm->PlayerShieldComponent()->_health, enemyFull = gm->EnemyShieldComponent()->_health;
+    struct Case { float player, enemy; } cases[] = {{1, 0.3f}, {0.2f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.player << " / " << c.enemy);
-        gm->PlayerShieldComponent()->_health = c.player;
-        gm->EnemyShieldComponent()->_health = c.enemy;
+        gm->PlayerShieldComponent()->_health = c.player * playerFull;
+        gm->EnemyShieldComponent()->_health = c.enemy * enemyFull;
         engine->RunFrames(1, 1.0f / 60.0f);
         Draw();
         // The blue bar on the left holds the player's share, the red one on the right the AI's;
         // neither shows the other side's colour.
-        EXPECT_NEAR(FilledShare(left, true, IsPlayerBlue), c.player / 300.0f, 0.03f);
-        EXPECT_NEAR(FilledShare(right, false, IsEnemyRed), c.enemy / 300.0f, 0.03f);
+        EXPECT_NEAR(FilledShare(left, true, IsPlayerBlue), c.player, 0.03f);
+        EXPECT_NEAR(FilledShare(right, false, IsEnemyRed), c.enemy, 0.03f);
         EXPECT_EQ(FilledShare(left, true, IsEnemyRed), 0.0f);
         EXPECT_EQ(FilledShare(right, false, IsPlayerBlue), 0.0f);
     }

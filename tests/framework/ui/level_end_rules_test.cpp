@@ -1,6 +1,8 @@
 // The arithmetic behind the level-end screens and coin rewards.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <numeric>
 #include <vector>
 
@@ -74,6 +76,15 @@ TEST(LevelFailedCountdown, RunsOutOverTheTimerAndStandsStillWhileHeld) {
     c.Reset(0);
     c.Advance(0, true);
     EXPECT_TRUE(c.RunOut()) << "a zero timer runs out at once";
+}
+
+TEST(StarsForScore, OneBelowFortyPercentTwoBelowSeventyFiveThreeFromThere) {
+    struct Case {
+        float score;
+        std::int32_t stars;
+    };
+    const Case cases[] = {{0, 1}, {0.39f, 1}, {0.4f, 2}, {0.55f, 2}, {0.749f, 2}, {0.75f, 3}, {1, 3}, {-1, 1}, {2, 3}, {std::nanf(""), 1}};
+    for (const Case& c : cases) EXPECT_EQ(StarsForScore(c.score), c.stars) << c.score;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 #include "framework/host/halyard.h"
 #include "framework/services/ads_module.h"
 #include "framework/shop/shop_module.h"
+#include "framework/ui/palette.h"
 #include "framework/ui/ui_module.h"
 #include "platform/sdk/sdk.h"
 #include "platform/ui/ui_rect.h"
@@ -85,6 +87,78 @@ TEST_F(LevelEnd, EveryEndCardHidesTheTopBarsRestartAndSkip) {
 }
 
 // ---- level completed ----
+
+TEST_F(LevelEnd, TheStarsFollowTheScoreAndPopInOneByOne) {
+    struct Case {
+        float score;
+        int stars;
+    };
+    LevelCompletedScreen& card = *ui.Screen<LevelCompletedScreen>();
+    ASSERT_EQ(card.levelCompletedStars.size(), 3u);
+    for (const Case& c : {Case{0.2f, 1}, Case{0.55f, 2}, Case{0.9f, 3}}) {
+        SCOPED_TRACE(c.score);
+        ui.HideAllMenus(0);
+        ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+        ui.SetLevelCompletedScore(c.score);
+        ui.Show(T::LevelCompletedMenu);
+        host.Frames(1);
+        EXPECT_EQ(card.StarsShown(), 0) << "none before the card has popped in";
+        int seen = 0;
+        std::vector<int> counts;
+        for (int frame = 0; frame < 120; ++frame) {
+            host.Frames(1);
+            if (card.StarsShown() != seen) counts.push_back(seen = card.StarsShown());
+        }
+        std::vector<int> oneByOne;
+        for (int i = 1; i <= c.stars; ++i) oneByOne.push_back(i);
+        EXPECT_EQ(counts, oneByOne) << "each star on a frame of its own";
+        for (int i = 0; i < 3; ++i) {
+            const eng::ui::Image& star = *card.levelCompletedStars[static_cast<std::size_t>(i)];
+            EXPECT_EQ(star.GetColor(), i < c.stars ? palette::kCoin : palette::kMuted) << "star " << i;
+            EXPECT_FLOAT_EQ(star.GetTransform().LocalScale().x, 1) << "star " << i;
+        }
+    }
+}
+
+TEST_F(LevelEnd, TheRewardsCoinsFlyRoundTheCardClearOfTitleStarsAndAmount) {
+    ui.SetLevelCompleteMenuType(Menu::ShowButtons);
+    ui.SetLevelCompletedRewardAmount(50);
+    ui.Show(T::LevelCompletedMenu);
+    host.Seconds(1.5f);
+    LevelCompletedScreen& card = *ui.Screen<LevelCompletedScreen>();
+    eng::ui::UiSystem::RefreshLayout();
+    const eng::Rect cardRect = card.levelCompletedCard->ScreenRect();
+    // As the game flies a win's reward: from the outer edge of the reward's coin.
+    const eng::Transform& icon = *card.levelCompletedRewardText->GetTransform().Find("Coin");
+    const eng::Rect iconRect = eng::ui::RectOf(icon.Owner())->ScreenRect();
+    ui.SpawnCollectedCoinsAround(eng::Vector2(iconRect.x, iconRect.y + iconRect.height * 0.5f), 10, 50, cardRect, 1, 20);
+    ASSERT_GT(ui.ActiveSpawnedCoinCount(), 0u);
+    // What must stay in view: the title's text, the stars and the amount's digits.
+    std::vector<eng::Rect> keepClear;
+    const auto textRect = [](const eng::ui::TextLabel& label) {
+        eng::Rect r = eng::ui::RectOf(label.Owner())->ScreenRect();
+        const float scale = r.width / eng::ui::RectOf(label.Owner())->GetRect().width;
+        const eng::Vector2 size = const_cast<eng::ui::TextLabel&>(label).PreferredSize() * scale;
+        const float left = static_cast<int>(label.Alignment()) == 3 ? r.x : r.x + (r.width - size.x) * 0.5f;
+        return eng::Rect{left, r.y + (r.height - size.y) * 0.5f, size.x, size.y};
+    };
+    keepClear.push_back(textRect(*card.levelCompletedText));
+    keepClear.push_back(textRect(*card.levelCompletedRewardText));
+    for (const auto& star : card.levelCompletedStars) keepClear.push_back(eng::ui::RectOf(star->Owner())->ScreenRect());
+    const float coinRadius = 92 * 1.2f * 0.5f * (cardRect.width / 900);
+    for (const auto& ref : ui.Screen<EffectsScreen>()->ActiveSpawnedCoins()) {
+        const SpawnedCoin* coin = ref.Get();
+        if (!coin) continue;
+        const eng::Transform* parent = coin->GetTransform().Parent();
+        for (int i = 1; i <= 50; ++i) {
+            const eng::Vector3 p = parent->TransformPoint(coin->PathPoint(static_cast<float>(i) / 50));
+            for (const eng::Rect& r : keepClear) {
+                const bool overlaps = p.x + coinRadius > r.x && p.x - coinRadius < r.XMax() && p.y + coinRadius > r.y && p.y - coinRadius < r.YMax();
+                EXPECT_FALSE(overlaps) << "at " << p.x << ", " << p.y << " over " << r.x << ", " << r.y << " " << r.width << " x " << r.height;
+            }
+        }
+    }
+}
 
 TEST_F(LevelEnd, DirectFadeOutAsksForTheNextLevelDuringTheShowItself) {
     ui.SetLevelCompleteMenuType(Menu::DirectFadeOut);
@@ -458,7 +532,10 @@ TEST_F(NextUnlock, TheLastStepUnlocksTheItemAndTheEquipButtonWearsIt) {
     CustomizationItem* item = ui.NextUnlock();
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(shop.IsCustomizationUnlocked(item)) << "the shop unlocks it with this step";
-    host.Seconds(3);
+    host.Seconds(0.5f);
+    EXPECT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockIcon->GetColor(), palette::kSilhouette) << "a silhouette while the bar fills";
+    host.Seconds(2.5f);
+    EXPECT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockIcon->GetColor(), eng::Color::White()) << "its own colours once unlocked";
     EXPECT_FLOAT_EQ(ui.Screen<NextUnlockScreen>()->nextUnlockProgress->fillAmount(), 1);
     EXPECT_FALSE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockProgressText.Get()));
     EXPECT_TRUE(Shown(ui.Screen<NextUnlockScreen>()->nextUnlockUnlockedAnim.Get()));
