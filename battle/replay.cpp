@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "battle/game_session.h"
+#include "platform/core/fs.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
@@ -22,7 +23,7 @@ std::vector<ReplayFile::File> ReadPlayerData(const std::filesystem::path& folder
         const std::filesystem::path& p = entry.path();
         const std::string ext = p.extension().string();
         if (!entry.is_regular_file(ec) || p.filename() == "analytics.jsonl" || ext == ".png" || ext == ".tmp" || ext == ".replay" ||
-            eng::NavigationSystem::IsBakeCache(p))
+            p.filename() == eng::fs::FolderLock::kFileName || eng::NavigationSystem::IsBakeCache(p))
             continue;
         std::ifstream in(p, std::ios::binary);
         ReplayFile::File f;

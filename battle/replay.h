@@ -16,7 +16,7 @@
 #include "platform/core/engine.h"
 
 // The player data a run starts from: the regular files of the folder but the analytics
-// log, pictures, half-written files, replays and navigation bake caches.
+// log, pictures, half-written files, replays, the folder's lock and navigation bake caches.
 std::vector<ReplayFile::File> ReadPlayerData(const std::filesystem::path& folder);
 // Writes them into `folder`; false (said why) when one could not be written.
 bool WritePlayerData(const std::filesystem::path& folder, const std::vector<ReplayFile::File>& files);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/replay.h"
 #include "platform/render/renderer.h"
 #include "tests/app/cli_run.h"
 
@@ -75,6 +76,16 @@ TEST_F(Replays, APlaybackThatPartsFromTheRecordingSaysAtWhichFrame) {
     const Outcome r = Shieldfall("--headless --replay " + File("diverged.replay"));
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_EQ(Count(r.output, "replay diverged at frame 120\n"), 1) << r.output;
+}
+
+TEST(ReplayFiles, ARecordingHoldsThePlayersSavesAndPreferencesOnly) {
+    const auto data = sftest::TempDir("replay-data");
+    for (const char* name : {"prefs.json", "configuration.dat", "analytics.jsonl", "instance.lock", "shot.png", "old.replay", "x.tmp"})
+        std::ofstream(data / name) << name;
+    const std::vector<ReplayFile::File> files = ReadPlayerData(data);
+    std::vector<std::string> names;
+    for (const ReplayFile::File& f : files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"configuration.dat", "prefs.json"}));
 }
 
 TEST_F(Replays, AReplayOfAnotherBuildIsRefusedWithOneLine) {
