@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/input/input.h"
 
@@ -48,6 +49,20 @@ eng::OverlayQuad Bar(eng::Vector2 a, eng::Vector2 b, float thick, const eng::Col
     q.pos[3] = b - n;
     return q;
 }
+// A seven-segment figure (0-9, 0xD for a small d) in `box`: one quad per lit segment.
+std::size_t Digit(int figure, const eng::Rect& box, float t, const eng::Color& c, std::span<eng::OverlayQuad> out) {
+    // Segments a (top), b (top right), c (bottom right), d (bottom), e (bottom left), f (top left), g (middle).
+    static constexpr std::uint8_t kLit[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F, 0, 0, 0, 0x5E, 0, 0};
+    const std::uint8_t lit = kLit[figure & 15];
+    const float x0 = box.x, x1 = box.XMax(), y0 = box.y, y1 = box.YMax(), ym = box.y + box.height * 0.5f;
+    const eng::Rect seg[7] = {{x0, y1 - t, box.width, t}, {x1 - t, ym, t, y1 - ym}, {x1 - t, y0, t, ym - y0}, {x0, y0, box.width, t},
+                              {x0, y0, t, ym - y0},       {x0, ym, t, y1 - ym},   {x0, ym - t * 0.5f, box.width, t}};
+    std::size_t n = 0;
+    for (int i = 0; i < 7; ++i)
+        if ((lit >> i) & 1)
+            if (n < out.size()) out[n++] = eng::OverlayQuad::FromRect(seg[i], c);
+    return n;
+}
 }  // namespace
 
 std::size_t BuildAdOverlay(const SimulatedAdNetwork::Overlay& s, const AdOverlayLayout& l, std::span<eng::OverlayQuad> out) {
@@ -62,17 +77,49 @@ std::size_t BuildAdOverlay(const SimulatedAdNetwork::Overlay& s, const AdOverlay
                                        {0.98f, 0.75f, 0.1f, 1}));
     }
     if (l.card.width > 0) {
+        // A stand-in for a real ad: a dark card with a video panel and its play sign, an
+        // "Ad" badge, the seconds left, the progress bar and, on an interstitial, a close
+        // button (a rewarded video closes itself when its time is up).
         const bool rewarded = s.card == AdFormat::Rewarded;
+        const eng::Rect& c = l.card;
         put(eng::OverlayQuad::FromRect({0, 0, 1e6f, 1e6f}, {0, 0, 0, 0.8f}));  // dims everything behind
-        put(eng::OverlayQuad::FromRect(l.card, rewarded ? eng::Color{0.95f, 0.7f, 0.15f, 1} : eng::Color{0.2f, 0.45f, 0.85f, 1}));
-        const float barH = l.card.height * 0.015f;
-        put(eng::OverlayQuad::FromRect({l.card.x, l.card.YMax() - barH, l.card.width, barH}, {0, 0, 0, 0.35f}));
-        put(eng::OverlayQuad::FromRect({l.card.x, l.card.YMax() - barH, l.card.width * l.countdown, barH}, {1, 1, 1, 1}));
-        const eng::Rect& b = l.closeButton;
-        put(eng::OverlayQuad::FromRect(b, {0, 0, 0, 0.6f}));
-        const float inset = b.width * 0.25f, thick = b.width * 0.12f;
-        put(Bar({b.x + inset, b.y + inset}, {b.XMax() - inset, b.YMax() - inset}, thick, eng::Color::White()));
-        put(Bar({b.x + inset, b.YMax() - inset}, {b.XMax() - inset, b.y + inset}, thick, eng::Color::White()));
+        put(eng::OverlayQuad::FromRect(c, {0.06f, 0.09f, 0.16f, 1}));
+        const float vw = c.width * 0.9f, vh = vw * 9.0f / 16.0f;
+        const eng::Rect video{c.x + (c.width - vw) * 0.5f, c.y + (c.height - vh) * 0.5f, vw, vh};
+        put(eng::OverlayQuad::FromRect(video, rewarded ? eng::Color{0.95f, 0.7f, 0.15f, 1} : eng::Color{0.2f, 0.45f, 0.85f, 1}));
+        eng::OverlayQuad play = eng::OverlayQuad::FromRect({0, 0, 1, 1}, eng::Color::White());
+        const eng::Vector2 mid{video.x + video.width * 0.5f, video.y + video.height * 0.5f};
+        const float r = video.height * 0.18f;
+        play.pos[0] = {mid.x - r * 0.6f, mid.y - r};
+        play.pos[1] = {mid.x - r * 0.6f, mid.y + r};
+        play.pos[2] = {mid.x + r, mid.y};
+        play.pos[3] = {mid.x + r, mid.y};
+        put(play);
+        // "Ad" in a yellow badge, top left: an A of three bars and a seven-segment d.
+        const float u = std::min(c.width, c.height) * 0.02f;  // one stroke
+        const eng::Rect badge{c.x + 2 * u, c.YMax() - 9 * u, 9 * u, 6 * u};
+        put(eng::OverlayQuad::FromRect(badge, {0.98f, 0.75f, 0.14f, 1}));
+        const eng::Color ink{0.06f, 0.09f, 0.16f, 1};
+        const float bx = badge.x + u, by = badge.y + u, gh = 4 * u;
+        put(Bar({bx, by}, {bx + 1.5f * u, by + gh}, 0.8f * u, ink));
+        put(Bar({bx + 1.5f * u, by + gh}, {bx + 3 * u, by}, 0.8f * u, ink));
+        put(Bar({bx + 0.7f * u, by + 1.6f * u}, {bx + 2.3f * u, by + 1.6f * u}, 0.7f * u, ink));
+        n += Digit(0xD, {bx + 4 * u, by, 2.6f * u, gh}, 0.7f * u, ink, out.subspan(std::min(n, out.size())));
+        // The whole seconds left, top right.
+        const int seconds = static_cast<int>(std::ceil(s.cardSecondsLeft));
+        const float digitX = rewarded ? c.XMax() - 7 * u : l.closeButton.x - 6 * u;
+        const eng::Rect digit{digitX, c.YMax() - 9 * u, 3.4f * u, 6 * u};
+        n += Digit(std::clamp(seconds, 0, 9), digit, 0.9f * u, eng::Color::White(), out.subspan(std::min(n, out.size())));
+        const float barH = c.height * 0.015f;
+        put(eng::OverlayQuad::FromRect({c.x, c.y, c.width, barH}, {1, 1, 1, 0.25f}));
+        put(eng::OverlayQuad::FromRect({c.x, c.y, c.width * (1 - l.countdown), barH}, {1, 1, 1, 1}));
+        if (!rewarded) {
+            const eng::Rect& b = l.closeButton;
+            put(eng::OverlayQuad::FromRect(b, {0, 0, 0, 0.6f}));
+            const float inset = b.width * 0.25f, thick = b.width * 0.12f;
+            put(Bar({b.x + inset, b.y + inset}, {b.XMax() - inset, b.YMax() - inset}, thick, eng::Color::White()));
+            put(Bar({b.x + inset, b.YMax() - inset}, {b.XMax() - inset, b.y + inset}, thick, eng::Color::White()));
+        }
     }
     return n;
 }
@@ -83,11 +130,12 @@ void DrawAdOverlay(SimulatedAdNetwork& network) {
     if (!state.bannerVisible && state.card == AdFormat::None) return;
     const AdOverlayLayout layout = LayoutAdOverlay(state, network.Config().showLength, eng::Screen::Width(),
                                                    eng::Screen::Height(), eng::Screen::Dpi(), eng::Screen::SafeArea());
-    std::array<eng::OverlayQuad, 12> quads;
+    std::array<eng::OverlayQuad, kAdOverlayQuads> quads;
     eng::Overlay::Submit(quads.data(), BuildAdOverlay(state, layout, quads));
     if (state.card != AdFormat::None && eng::Input::GetMouseButtonDown(0)) {
         eng::Vector3 m = eng::Input::MousePosition();
-        if (layout.closeButton.Contains({m.x, m.y})) network.CloseAd();
+        // Only an interstitial can be closed early; a rewarded video closes itself.
+        if (state.card == AdFormat::Interstitial && layout.closeButton.Contains({m.x, m.y})) network.CloseAd();
     }
 }
 

@@ -6,9 +6,9 @@ from uikit import *
 SLOT = 64
 SLOTS = 5
 
-# "LEVEL n" sits centred in the room between the skip button (its right edge 352 px in) and
-# the coin counter (700 px in), so "LEVEL 100" still clears both.
-level = obj("TopLevel", [rect((0.5, 1), None, (0.5, 1), (-14, -60), (330, 110)), {"type": "CanvasGroup", "id": "levelGroup"}], [
+# "LEVEL n" sits centred on the screen, between the skip button (its right edge 352 px in)
+# and the coin counter (700 px in): 320 wide clears both.
+level = obj("TopLevel", [rect((0.5, 1), None, (0.5, 1), (0, -60), (320, 110)), {"type": "CanvasGroup", "id": "levelGroup"}], [
     obj("Label", [stretch(), text("LEVEL 1", COUNTER, WHITE, outline=DARK_OUTLINE, id="levelText")]),
 ])
 

@@ -10,14 +10,15 @@ counter = obj("Coins", [rect((1, 1), None, (1, 1), (-40, -55), (340, 120)), {"ty
     obj("Bump", [stretch(), {"type": "Animation", "id": "bump", "playAutomatically": False, "unscaledTime": True,
                              "clip": "CoinsBump", "clips": [bump]}], [
         obj("Pill", [stretch(), image(PILL, "UI_Pill", sliced=True)]),
-        obj("Icon", [rect((0, 0.5), None, (0.5, 0.5), (66, 0), (92, 92)), image(WHITE, "Icon_Coin"), {"type": "CurrencyIconHolder"}]),
-        # The label's pivot sits on the coin icon: coins fly to the label's position.
-        obj("Count", [rect((0, 0), (1, 1), (0, 0.5), (66, 0), (-90, 0)),
-                      dict(text("0", COUNTER, WHITE, align=5, id="coinsText"))]),
+        # Coins fly to the icon; the number starts just right of it.
+        obj("Icon", [rect((0, 0.5), None, (0.5, 0.5), (66, 0), (92, 92)), image(WHITE, "Icon_Coin", id="coinsIcon"),
+                     {"type": "CurrencyIconHolder"}]),
+        obj("Count", [rect((0, 0), (1, 1), (0, 0.5), (124, 0), (-148, 0)),
+                      dict(text("0", COUNTER, WHITE, align=3, id="coinsText"))]),
     ]),
 ])
 
 write_screen("UI_HudCoins", canvas_root("UI_HudCoins", SORT_MENUS + 5, screen_component(
     [("TotalCoinsText", "#coinsGroup", {})],
-    [("totalCoinsText", "#coinsText"), ("totalCoinsTextAnim", "#bump")], controller="CoinCounterScreen"),
+    [("totalCoinsText", "#coinsText"), ("totalCoinsIcon", "#coinsIcon"), ("totalCoinsTextAnim", "#bump")], controller="CoinCounterScreen"),
     [safe_area([counter])]))

@@ -5,12 +5,14 @@ from uikit import *
 ROW = 0.36  # the height of PLAY's row, as a share of the safe area from its bottom
 
 
-def toggle_row(name, caption, icon, y, button_id, icon_id):
+def toggle_row(name, caption, icon, y, button_id, icon_id, state_id):
     return obj(name, [rect((0, 1), (1, 1), (0.5, 1), (0, y), (-120, 150))], [
         # The toggle's colour is its setting (white: on, dimmed: off): its blue is in the sprite.
         round_button("Toggle", icon, WHITE, rect((0, 0.5), None, (0, 0.5), (0, 0), (ROUND, 150)), id=button_id, icon_id=icon_id,
                      sprite="UI_ToggleButton"),
         label("Label", caption, BODY, rect((0, 0), (1, 1), (0.5, 0.5), (90, 0), (-180, 0)), PANEL_TEXT, align=3),
+        # "ON" / "OFF", written by the menu as the setting changes.
+        label("State", "ON", BODY, rect((1, 0.5), None, (1, 0.5), (0, 0), (110, 80)), PANEL_TEXT, align=5, id=state_id),
     ])
 
 
@@ -27,8 +29,8 @@ settings_panel = obj("SettingsPanel", [
     safe_area([
         obj("Card", [rect((1, 1), None, (1, 1), (-40, -220), (600, 520)), image(PANEL, "UI_Panel", sliced=True, raycast=True)], [
             label("Heading", "SETTINGS", BUTTON_LABEL, rect((0, 1), (1, 1), (0.5, 1), (0, -44), (-64, 80)), PANEL_TEXT),
-            toggle_row("Sound", "SOUND", "Icon_SpeakerOn", -150, "sound", "soundIcon"),
-            toggle_row("Vibration", "VIBRATION", "Icon_VibrationOn", -320, "vibration", "vibrationIcon"),
+            toggle_row("Sound", "SOUND", "Icon_SpeakerOn", -150, "sound", "soundIcon", "soundState"),
+            toggle_row("Vibration", "VIBRATION", "Icon_VibrationOn", -320, "vibration", "vibrationIcon", "vibrationState"),
         ]),
         # Above the shade, so a second tap on the gear still closes the panel.
         round_button("SettingsClose", "Icon_Gear", PLAYER, rect((1, 1), None, (1, 1), (-40, -40), (ROUND, 150)), id="settingsClose"),
@@ -37,7 +39,8 @@ settings_panel = obj("SettingsPanel", [
 
 coins = obj("Coins", [rect((1, 1), None, (1, 1), (-40 - ROUND - 32, -50), (320, 120)), image(PILL, "UI_Pill", sliced=True)], [
     obj("Icon", [rect((0, 0.5), None, (0, 0.5), (24, 0), (84, 84)), image(WHITE, "Icon_Coin")]),
-    obj("Count", [rect((0, 0), (1, 1), (0.5, 0.5), (44, 0), (-128, 0)), text("0", COUNTER, WHITE, align=5, id="coinsText")]),
+    # The number starts just right of the coin.
+    obj("Count", [rect((0, 0), (1, 1), (0.5, 0.5), (48, 0), (-156, 0)), text("0", COUNTER, WHITE, align=3, id="coinsText")]),
 ])
 
 content = safe_area([
@@ -67,7 +70,7 @@ write_screen("UI_MainMenu", canvas_root("UI_MainMenu", SORT_MENUS, screen_compon
     [("MainMenu", "#menuGroup", {})],
     [("startLevelButton", "#play"), ("galleryButton", "#gallery"), ("shopButton", "#shop"), ("settingsButton", "#settings"),
      ("settingsPanel", "#settingsAnim"), ("settingsShadeButton", "#settingsShade"), ("settingsCloseButton", "#settingsClose"), ("settingsSoundButton", "#sound"), ("settingsVibrationButton", "#vibration"),
-     ("settingsSoundIcon", "#soundIcon"), ("settingsVibrationIcon", "#vibrationIcon"),
+     ("settingsSoundIcon", "#soundIcon"), ("settingsSoundStateText", "#soundState"), ("settingsVibrationStateText", "#vibrationState"), ("settingsVibrationIcon", "#vibrationIcon"),
      ("soundOnSprite", "@Icon_SpeakerOn"), ("soundOffSprite", "@Icon_SpeakerOff"),
      ("vibrationOnSprite", "@Icon_VibrationOn"), ("vibrationOffSprite", "@Icon_VibrationOff"),
      ("mainMenuCoinsText", "#coinsText"), ("mainMenuLevelText", "#levelText")], controller="MainMenuScreen"), [menu]))

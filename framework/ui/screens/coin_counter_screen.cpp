@@ -9,6 +9,14 @@ namespace HalyardNamespace {
 void CoinCounterScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "totalCoinsText", totalCoinsText);
     eng::Field(ar, "totalCoinsTextAnim", totalCoinsTextAnim);
+    eng::Field(ar, "totalCoinsIcon", totalCoinsIcon);
+}
+
+bool CoinCounterScreen::LandingPoint(eng::Vector3& out) const {
+    if (totalCoinsIcon) out = totalCoinsIcon->GetTransform().Position();
+    else if (totalCoinsText) out = totalCoinsText->GetTransform().Position();
+    else return false;
+    return true;
 }
 
 void CoinCounterScreen::SetTotalCoins(std::int64_t totalCoins, bool animate) {

@@ -106,8 +106,8 @@ void EffectsScreen::Spawn(eng::Vector2 screenPos, std::int32_t spawnedCoins, std
     CoinCounterScreen* counter = ui ? ui->Screen<CoinCounterScreen>() : nullptr;
     if (spawnedCoins != 0) {
         if (spawnedCoinParent && !spawnedCoinParent->Owner().ActiveSelf()) spawnedCoinParent->Owner().SetActive(true);
-        const eng::Vector3 destination =
-            counter && counter->totalCoinsText ? counter->totalCoinsText->GetTransform().Position() : eng::Vector3(screenPos, 0);
+        eng::Vector3 destination(screenPos, 0);
+        if (counter) counter->LandingPoint(destination);
         for (std::int32_t i = 0; i < spawnedCoins; ++i) {
             eng::Ref<SpawnedCoin> coin = spawnedCoinsPool_ ? spawnedCoinsPool_->Pop() : eng::Ref<SpawnedCoin>();
             eng::Vector2 start = screenPos;

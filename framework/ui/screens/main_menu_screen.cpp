@@ -33,6 +33,8 @@ void MainMenuScreen::Fields(eng::Archive& ar) {
     eng::Field(ar, "vibrationOffSprite", vibrationOffSprite);
     eng::Field(ar, "soundOnSprite", soundOnSprite);
     eng::Field(ar, "soundOffSprite", soundOffSprite);
+    eng::Field(ar, "settingsVibrationStateText", settingsVibrationStateText);
+    eng::Field(ar, "settingsSoundStateText", settingsSoundStateText);
     eng::Field(ar, "mainMenuCoinsText", mainMenuCoinsText);
     eng::Field(ar, "mainMenuLevelText", mainMenuLevelText);
 }
@@ -46,13 +48,14 @@ void MainMenuScreen::OnAttached() {
     if (auto* b = settingsVibrationButton.Get()) {
         settingsVibrationImage_ = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
         b->onClick += Click::Bind<&MainMenuScreen::OnVibrationButtonClick>(this);
-        ShowToggle(settingsVibrationImage_, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, sdk::Haptics::VibrationEnabled());
+        ShowToggle(settingsVibrationImage_, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, settingsVibrationStateText,
+                   sdk::Haptics::VibrationEnabled());
     }
     if (auto* b = settingsSoundButton.Get()) {
         settingsSoundImage_ = eng::Ref<eng::ui::Image>(b->GetComponent<eng::ui::Image>());
         b->onClick += Click::Bind<&MainMenuScreen::OnSoundButtonClick>(this);
         AudioModule* audio = Halyard::Audio();
-        ShowToggle(settingsSoundImage_, settingsSoundIcon, soundOnSprite, soundOffSprite, audio ? audio->AudioEnabled() : true);
+        ShowToggle(settingsSoundImage_, settingsSoundIcon, soundOnSprite, soundOffSprite, settingsSoundStateText, audio ? audio->AudioEnabled() : true);
     }
     if (auto* b = galleryButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnGalleryButtonClick>(this);
     if (auto* b = shopButton.Get()) b->onClick += Click::Bind<&MainMenuScreen::OnShopButtonClick>(this);
@@ -129,7 +132,7 @@ void MainMenuScreen::CloseSettingsPanel() {
 void MainMenuScreen::OnVibrationButtonClick() {
     const bool on = !sdk::Haptics::VibrationEnabled();
     sdk::Haptics::SetVibrationEnabled(on);
-    ShowToggle(settingsVibrationImage_, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, on);
+    ShowToggle(settingsVibrationImage_, settingsVibrationIcon, vibrationOnSprite, vibrationOffSprite, settingsVibrationStateText, on);
     PlayClick(on ? ButtonState::Positive : ButtonState::Negative);
 }
 
@@ -138,13 +141,15 @@ void MainMenuScreen::OnSoundButtonClick() {
     if (!audio) return;
     const bool on = !audio->AudioEnabled();
     audio->SetAudioEnabled(on);
-    ShowToggle(settingsSoundImage_, settingsSoundIcon, soundOnSprite, soundOffSprite, on);
+    ShowToggle(settingsSoundImage_, settingsSoundIcon, soundOnSprite, soundOffSprite, settingsSoundStateText, on);
     PlayClick(ButtonState::Positive);
 }
 
 void MainMenuScreen::ShowToggle(const eng::Ref<eng::ui::Image>& image, const eng::Ref<eng::ui::Image>& icon,
-                                const eng::Ref<eng::ui::Sprite>& onSprite, const eng::Ref<eng::ui::Sprite>& offSprite, bool on) {
+                                const eng::Ref<eng::ui::Sprite>& onSprite, const eng::Ref<eng::ui::Sprite>& offSprite,
+                                const eng::Ref<eng::ui::TextLabel>& state, bool on) {
     if (eng::ui::Image* img = image.Get()) img->SetColor(ToggleColor(on));
+    if (eng::ui::TextLabel* text = state.Get()) text->SetText(on ? "ON" : "OFF");
     if (eng::ui::Image* ic = icon.Get())
         if (eng::ui::Sprite* s = (on ? onSprite : offSprite).Get()) ic->SetSprite(s);
 }

@@ -24,6 +24,8 @@ public:
     // Optional: the toggles' icons also show the setting (speaker on / off ...).
     eng::Ref<eng::ui::Image> settingsVibrationIcon, settingsSoundIcon;
     eng::Ref<eng::ui::Sprite> vibrationOnSprite, vibrationOffSprite, soundOnSprite, soundOffSprite;
+    // Optional: "ON" / "OFF" beside each toggle.
+    eng::Ref<eng::ui::TextLabel> settingsVibrationStateText, settingsSoundStateText;
     eng::Ref<eng::ui::TextLabel> mainMenuCoinsText;  // the coin balance
     eng::Ref<eng::ui::TextLabel> mainMenuLevelText;  // "LEVEL n" under the title; the game writes it
 
@@ -48,7 +50,7 @@ private:
     void OnVibrationButtonClick();
     void OnSoundButtonClick();
     void ShowToggle(const eng::Ref<eng::ui::Image>& image, const eng::Ref<eng::ui::Image>& icon, const eng::Ref<eng::ui::Sprite>& onSprite,
-                    const eng::Ref<eng::ui::Sprite>& offSprite, bool on);
+                    const eng::Ref<eng::ui::Sprite>& offSprite, const eng::Ref<eng::ui::TextLabel>& state, bool on);
 
     bool settingsPanelVisible_ = false;
     eng::Ref<eng::ui::Image> settingsVibrationImage_, settingsSoundImage_;

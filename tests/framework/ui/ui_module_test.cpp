@@ -10,6 +10,7 @@
 #include "framework/services/audio_module.h"
 #include "framework/ui/ui_kit.h"
 #include "framework/ui/ui_module.h"
+#include "platform/ui/ui_rect.h"
 #include "framework/ui/ui_screen.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -267,9 +268,36 @@ TEST_F(Module, TheSettingsTogglesFlipTheStoredSettingsAndDimWhenOff) {
     EXPECT_FALSE(sdk::Haptics::VibrationEnabled());
     EXPECT_EQ(soundImage->GetColor(), (eng::Color{0.785f, 0.785f, 0.785f, 0.785f}));
     EXPECT_EQ(ui.Screen<MainMenuScreen>()->settingsSoundIcon->GetSprite(), ui.Screen<MainMenuScreen>()->soundOffSprite.Get());
+    EXPECT_EQ(ui.Screen<MainMenuScreen>()->settingsSoundStateText->Text(), "OFF");
+    EXPECT_EQ(ui.Screen<MainMenuScreen>()->settingsVibrationStateText->Text(), "OFF");
     ui.Screen<MainMenuScreen>()->settingsSoundButton->Press();
     EXPECT_TRUE(Halyard::Audio()->AudioEnabled());
     EXPECT_EQ(soundImage->GetColor(), ToggleColor(true));
+    EXPECT_EQ(ui.Screen<MainMenuScreen>()->settingsSoundStateText->Text(), "ON");
+}
+
+TEST_F(Module, CoinPillsKeepTheirNumberBesideTheCoinAndTheLevelSitsOnTheScreensMiddle) {
+    ui.Show(T::MainMenu, 0);
+    ui.Show(T::TotalCoinsText, 0);
+    ui.Show(T::TopCurrentLevelText, 0);
+    ui.SetTotalCoins(12345, false);
+    host.Frames(1);
+    eng::ui::UiSystem::RefreshLayout();
+    struct Pill {
+        const char* name;
+        const eng::ui::TextLabel* count;
+    };
+    for (const Pill& p : {Pill{"HUD", ui.Screen<CoinCounterScreen>()->totalCoinsText.Get()},
+                          Pill{"main menu", ui.Screen<MainMenuScreen>()->mainMenuCoinsText.Get()}}) {
+        SCOPED_TRACE(p.name);
+        const eng::Rect text = eng::ui::RectOf(p.count->Owner())->ScreenRect();
+        const eng::Rect icon = eng::ui::RectOf(p.count->GetTransform().Parent()->Find("Icon")->Owner())->ScreenRect();
+        EXPECT_EQ(static_cast<int>(p.count->Alignment()), 3) << "the number starts at its left";
+        EXPECT_GE(text.x - icon.XMax(), 0.0f) << "clear of the coin";
+        EXPECT_LE(text.x - icon.XMax(), 24.0f * text.height / 120) << "and close beside it";
+    }
+    const eng::Rect level = eng::ui::RectOf(ui.Screen<HudScreen>()->topCurrentLevelText->Owner())->ScreenRect();
+    EXPECT_NEAR(level.x + level.width * 0.5f, eng::Screen::Width() * 0.5f, 1.0f);
 }
 
 TEST_F(Module, OpeningTheShopOrGalleryMenuSendsOpenMenuWithTheMenuName) {

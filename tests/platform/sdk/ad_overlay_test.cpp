@@ -31,11 +31,31 @@ TEST(AdOverlay, TheCardCountsDownAndCarriesACloseButtonInsideIt) {
     EXPECT_GE(l.closeButton.x, l.card.x);
     EXPECT_LE(l.closeButton.XMax(), l.card.XMax());
     EXPECT_LE(l.closeButton.YMax(), l.card.YMax());
-    std::array<eng::OverlayQuad, 12> quads;
-    std::size_t n = BuildAdOverlay(s, l, quads);
-    EXPECT_EQ(n, 7u);
-    // The countdown bar is a quarter of the card wide.
-    EXPECT_FLOAT_EQ(quads[3].pos[2].x - quads[3].pos[0].x, l.card.width * 0.25f);
+    std::array<eng::OverlayQuad, kAdOverlayQuads> quads;
+    const std::size_t rewarded = BuildAdOverlay(s, l, quads);
+    // The progress bar (the quad before the close button's, or the last) has run three quarters.
+    EXPECT_FLOAT_EQ(quads[rewarded - 1].pos[2].x - quads[rewarded - 1].pos[0].x, l.card.width * 0.75f);
+    s.card = AdFormat::Interstitial;
+    const std::size_t interstitial = BuildAdOverlay(s, l, quads);
+    EXPECT_EQ(interstitial, rewarded + 3) << "only an interstitial carries the close button (a box and two bars)";
+}
+
+TEST(AdOverlay, TheCardShowsTheWholeSecondsLeftAsASevenSegmentFigure) {
+    SimulatedAdNetwork::Overlay s;
+    s.card = AdFormat::Rewarded;
+    const eng::Rect safe{0, 0, 720, 1280};
+    std::array<eng::OverlayQuad, kAdOverlayQuads> quads;
+    // The figure's lit segments: 1 has two, 2 five, 3 five; the rest of the card stays the same.
+    struct Case {
+        double left;
+        int segments;
+    };
+    s.cardSecondsLeft = 0.5;
+    const std::size_t one = BuildAdOverlay(s, LayoutAdOverlay(s, 3, 720, 1280, 320, safe), quads);
+    for (const Case& c : {Case{1.5, 5}, Case{2.2, 5}, Case{0.2, 2}}) {
+        s.cardSecondsLeft = c.left;
+        EXPECT_EQ(BuildAdOverlay(s, LayoutAdOverlay(s, 3, 720, 1280, 320, safe), quads), one - 2 + c.segments) << c.left;
+    }
 }
 
 TEST(AdOverlay, NothingIsDrawnHeadless) {
