@@ -26,7 +26,7 @@ std::unique_ptr<eng::Texture> WaterRipples() {
                                0.2f * std::sin(kTau * (3 * v + 0.25f * std::sin(kTau * 2 * u)));
             const float crest = std::clamp((wave - 0.62f) / 0.25f, 0.0f, 1.0f);
             const float b = 0.80f + 0.20f * crest * crest * (3 - 2 * crest);
-            t->SetPixel(x, y, eng::Color(b, b, b, 1));
+            t->SetPixel(x, y, eng::Color{b, b, b, 1});
         }
     t->wrap = eng::TextureWrapMode::Repeat;
     t->Apply();

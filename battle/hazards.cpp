@@ -1,11 +1,11 @@
 #include "battle/hazards.h"
 
-#include <charconv>
 
 #include "battle/pool_manager.h"
 #include "battle/soldier.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/core/std_compat.h"
 
 namespace {
 bool IsSoldierTag(const eng::SceneObject& o) { return o.CompareTag(TagControl::Enemy) || o.CompareTag(TagControl::Player); }
@@ -40,7 +40,7 @@ void RandomGenerator::ShowLabel() {
     if (!text) return;
     // The shortest text that reads back as the same float: 1, 1.5, 2.
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, val);
+    auto res = eng::FloatChars(buf, buf + sizeof buf, val);
     std::string label = "Scale F : ";
     label.append(buf, res.ptr);
     text->SetText(label);

@@ -91,7 +91,7 @@ void AnimatorController::Compile() {
             ct.firstCondition = static_cast<int>(conditions_.size());
             bool ok = true;
             for (const AnimatorCondition& c : t.conditions) {
-                auto it = std::ranges::find(parameters, c.parameter, &AnimatorParameter::name);
+                auto it = std::find_if(parameters.begin(), parameters.end(), [&](const AnimatorParameter& a) { return a.name == c.parameter; });
                 if (it == parameters.end()) {
                     Log::Error(who + "transition " + t.from + " -> " + t.to + " tests unknown parameter '" + c.parameter + "'");
                     ok = false;

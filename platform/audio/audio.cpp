@@ -5,12 +5,32 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/stderr_muted.h"
 
 namespace eng {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Browsers hold a page's sound until the player touches it: the contexts start at the
+// first touch, click or key, and every one after that while one is still held.
+EM_JS(void, sf_audio_start_on_gesture, (), {
+    var resume = function() {
+        var held = false;
+        for (var id in AL.contexts) {
+            var ctx = AL.contexts[id] && AL.contexts[id].audioCtx;
+            if (ctx && ctx.state !== 'running') { ctx.resume(); held = true; }
+        }
+        if (!held) ['touchend', 'mousedown', 'keydown'].forEach(function(t) { window.removeEventListener(t, resume, true); });
+    };
+    ['touchend', 'mousedown', 'keydown'].forEach(function(t) { window.addEventListener(t, resume, true); });
+});
+#endif
 
 struct Device {
     ALCdevice* device = nullptr;
@@ -77,6 +97,9 @@ bool Audio::Open(const AudioOptions& options) {
     }
     ++d.session;
     d.warnedNoSource = false;
+#ifdef __EMSCRIPTEN__
+    sf_audio_start_on_gesture();
+#endif
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     ApplyListener();
     return true;

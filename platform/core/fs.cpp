@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 namespace eng::fs {
 
 namespace {
@@ -125,6 +129,26 @@ std::optional<long> TemporaryWriter(const std::string& name, const std::string& 
         if (c < '0' || c > '9') return std::nullopt;
     return pid;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser's files live in memory; the page's persistent folders (IndexedDB) take
+// what changed after every completed write. One store at a time: a write during one asks
+// for another after it. Module.sfPersist.done counts finished stores.
+EM_JS(void, sf_fs_persist, (), {
+    var s = Module.sfPersist || (Module.sfPersist = {busy: false, again: false, done: 0});
+    if (s.busy) { s.again = true; return; }
+    s.busy = true;
+    var store = function() {
+        FS.syncfs(false, function(err) {
+            if (err) console.error('fs: the saved files could not be stored: ' + err);
+            if (s.again) { s.again = false; store(); return; }
+            s.busy = false;
+            s.done++;
+        });
+    };
+    store();
+});
+#endif
 
 }  // namespace
 
@@ -236,6 +260,9 @@ bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::str
         ::close(dir);
     }
     NoteSuccess(path);
+#ifdef __EMSCRIPTEN__
+    sf_fs_persist();
+#endif
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/core/math.h"
+#include "platform/core/std_compat.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -181,7 +181,7 @@ std::string NumberText(double v) {
     char buf[64];
     const auto f = static_cast<float>(v);
     const bool isFloat = std::abs(v) <= std::numeric_limits<float>::max() && static_cast<double>(f) == v;
-    auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, v);
+    auto r = isFloat ? FloatChars(buf, buf + sizeof buf, f) : FloatChars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 

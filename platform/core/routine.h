@@ -16,11 +16,12 @@
 // the component that started it: it ends when that component's object is deactivated
 // or destroyed (not when the component alone is disabled). Coroutine frames come from a
 // pool, so starting a routine in steady state does not touch the heap.
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <vector>
+
+#include "platform/core/std_compat.h"  // <coroutine>
 
 namespace eng {
 

@@ -6,7 +6,8 @@
 // every-frame hook, and stays fixed for the rest of the frame.
 //
 // Sources feed raw events between polls: the SDL window (Input::FeedSdlEvent, in
-// input_sdl.cpp so headless builds need no window), the scripted source (tests,
+// input_sdl.cpp so headless builds need no window), the browser page's canvas
+// (Input::ListenToPage, input_web.cpp, in the WebAssembly build), the scripted source (tests,
 // autoplay), or the Feed* calls directly. A touch that begins and ends between two polls
 // is still seen: it reads Began in one frame and Ended in the next.
 //
@@ -126,6 +127,11 @@ public:
     static void FeedSdlEvent(const SDL_Event& event);
     // The game's area inside the window, in window coordinates (y down), and the window size.
     static void SetWindowViewport(float windowWidth, float windowHeight, Rect viewport);
+#ifdef __EMSCRIPTEN__
+    // The page's touch, mouse and key events on the canvas `selector` (CSS pixels are the
+    // window's coordinates) into the feed; Escape is the back button.
+    static void ListenToPage(const char* selector);
+#endif
 
     static ScriptedInput& Script();
 

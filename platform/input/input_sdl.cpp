@@ -2,53 +2,11 @@
 // runs never touch SDL.
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
-
 #include "platform/input/input.h"
+#include "platform/input/window_feed.h"
 
 namespace eng {
 namespace {
-
-struct WindowMap {
-    float windowWidth = 0, windowHeight = 0;
-    Rect viewport{};  // window coordinates, y down
-};
-
-WindowMap& Map() { return PerEngine<WindowMap>(); }
-
-// Window point (y down) to screen pixels (origin bottom-left).
-Vector2 ToScreen(float wx, float wy) {
-    const WindowMap& m = Map();
-    const float sw = static_cast<float>(Screen::Width()), sh = static_cast<float>(Screen::Height());
-    Rect vp = m.viewport;
-    if (vp.width <= 0 || vp.height <= 0) vp = Rect{0, 0, m.windowWidth > 0 ? m.windowWidth : sw, m.windowHeight > 0 ? m.windowHeight : sh};
-    return {(wx - vp.x) / vp.width * sw, (vp.y + vp.height - wy) / vp.height * sh};
-}
-
-// SDL finger ids are arbitrary 64-bit values; the game sees small numbers from 0, like a phone.
-struct FingerSlot {
-    SDL_FingerID sdl = 0;
-    bool used = false;
-};
-struct FingerSlots {
-    std::array<FingerSlot, Input::kMaxTouches> slots{};
-};
-// The running engine's: its window's fingers.
-std::array<FingerSlot, Input::kMaxTouches>& Slots() { return PerEngine<FingerSlots>().slots; }
-
-int FingerFor(SDL_FingerID id, bool allocate) {
-    auto& slots = Slots();
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].used && slots[i].sdl == id) return static_cast<int>(i);
-    if (!allocate) return -1;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (!slots[i].used) {
-            slots[i] = {id, true};
-            return static_cast<int>(i);
-        }
-    return -1;
-}
 
 int MouseButton(Uint8 b) {
     switch (b) {
@@ -61,12 +19,8 @@ int MouseButton(Uint8 b) {
 
 }  // namespace
 
-void Input::SetWindowViewport(float windowWidth, float windowHeight, Rect viewport) {
-    Map() = WindowMap{windowWidth, windowHeight, viewport};
-}
-
 void Input::FeedSdlEvent(const SDL_Event& e) {
-    const WindowMap& m = Map();
+    using window_feed::ToScreen;
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -84,16 +38,15 @@ void Input::FeedSdlEvent(const SDL_Event& e) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;  // SDL's copy of the mouse
-            const float ww = m.windowWidth > 0 ? m.windowWidth : static_cast<float>(Screen::Width());
-            const float wh = m.windowHeight > 0 ? m.windowHeight : static_cast<float>(Screen::Height());
-            Vector2 p = ToScreen(e.tfinger.x * ww, e.tfinger.y * wh);
-            int f = FingerFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            const Vector2 extent = window_feed::Extent();
+            Vector2 p = ToScreen(e.tfinger.x * extent.x, e.tfinger.y * extent.y);
+            int f = window_feed::Finger(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (f < 0) return;
             if (e.type == SDL_FINGERDOWN) FeedTouchDown(f, p);
             else if (e.type == SDL_FINGERMOTION) FeedTouchMove(f, p);
             else {
                 FeedTouchUp(f, p);
-                Slots()[static_cast<std::size_t>(f)].used = false;
+                window_feed::ReleaseFinger(f);
             }
             return;
         }

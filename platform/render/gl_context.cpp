@@ -4,6 +4,12 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
+
+#include "platform/core/engine.h"
+#include "platform/core/stderr_muted.h"
+#include "platform/input/input.h"
+
 namespace eng::gpu {
 
 namespace {
@@ -34,7 +40,18 @@ public:
     }
     void MakeCurrent() override { SDL_GL_MakeCurrent(window, context); }
     void Present() override { SDL_GL_SwapWindow(window); }
-    SDL_Window* Window() const override { return window; }
+    bool IsWindow() const override { return true; }
+    void PumpEvents() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            // Escape is the back button (the input layer's); the game decides what it does.
+            if (e.type == SDL_QUIT) {
+                if (Engine* eng = Engine::Current()) eng->RequestQuit();
+                continue;
+            }
+            Input::FeedSdlEvent(e);
+        }
+    }
     void DrawableSize(int& w, int& h) const override { SDL_GL_GetDrawableSize(window, &w, &h); }
     void WindowSize(int& w, int& h) const override { SDL_GetWindowSize(window, &w, &h); }
 };
@@ -83,6 +100,15 @@ std::unique_ptr<GlContext> GlContext::CreateOffscreen(std::string& error) {
         return nullptr;
     }
     return ctx;
+}
+
+bool GlContext::DisplayAvailable() {
+    StderrMuted quiet;  // Wayland's line about a missing runtime folder, on a machine without a display
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
 }
 
 std::unique_ptr<GlContext> GlContext::CreateWindow(int width, int height, const std::string& title, bool vsync, std::string& error) {

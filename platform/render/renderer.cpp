@@ -1,8 +1,5 @@
 #include "platform/render/renderer.h"
 
-#include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,8 +10,8 @@
 
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
-#include "platform/core/stderr_muted.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gpu_release.h"
 #include "platform/render/renderers.h"
@@ -251,6 +248,7 @@ struct Renderer::Impl {
     std::vector<OverlayVertex> overlayVerts;
     std::vector<MeshVertex> uploadScratch;
     std::vector<std::uint8_t> readScratch;
+    std::vector<std::uint8_t> expandScratch;  // one-channel textures as four channels (WebGL)
     bool programSet[kScenePrograms] = {};
 
     bool Init(const RenderConfig& config, std::string& error);
@@ -294,7 +292,7 @@ struct Renderer::Impl {
 
 bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     for (int k = 0; k < kScenePrograms; ++k) {
-        const std::string header = "#version 330 core\n#define KIND " + std::to_string(k / 4) + "\n#define TEXTURED " + std::to_string(k / 2 % 2) +
+        const std::string header = std::string(gpu::kGlslHeader) + "#define KIND " + std::to_string(k / 4) + "\n#define TEXTURED " + std::to_string(k / 2 % 2) +
                                    "\n#define WIDE " + std::to_string(k % 2) + "\n" + gpu::kSceneCommon;
         scene[k] = Link(header.c_str(), gpu::kSceneVertex, gpu::kSceneFragment, error);
         if (!scene[k]) return false;
@@ -311,8 +309,8 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
         u.fog = glGetUniformLocation(p, "uFog");
         u.time = glGetUniformLocation(p, "uTime");
     }
-    overlayProgram = Link("#version 330 core\n", gpu::kOverlayVertex, gpu::kOverlayFragment, error);
-    skyProgram = Link("#version 330 core\n", gpu::kSkyVertex, gpu::kSkyFragment, error);
+    overlayProgram = Link(gpu::kGlslHeader, gpu::kOverlayVertex, gpu::kOverlayFragment, error);
+    skyProgram = Link(gpu::kGlslHeader, gpu::kSkyVertex, gpu::kSkyFragment, error);
     if (!overlayProgram || !skyProgram) return false;
     overlayScreen = glGetUniformLocation(overlayProgram, "uScreen");
     overlayTex = glGetUniformLocation(overlayProgram, "uTex");
@@ -474,13 +472,25 @@ GLuint Renderer::Impl::EnsureTexture(const Texture* t) {
     glBindTexture(GL_TEXTURE_2D, g.handle);
     GLenum internal = GL_RGBA8, format = GL_RGBA;
     if (t->Format() == TextureFormat::RGB24) internal = GL_RGB8, format = GL_RGB;
+    const std::uint8_t* pixels = t->Pixels().empty() ? nullptr : t->Pixels().data();
     if (t->Format() == TextureFormat::Alpha8) {
+#ifdef __EMSCRIPTEN__
+        // WebGL 2 has no texture swizzles: white with that alpha, four bytes a pixel.
+        if (pixels) {
+            expandScratch.resize(t->Pixels().size() * 4);
+            for (std::size_t i = 0; i < t->Pixels().size(); ++i) {
+                expandScratch[i * 4] = expandScratch[i * 4 + 1] = expandScratch[i * 4 + 2] = 255;
+                expandScratch[i * 4 + 3] = pixels[i];
+            }
+            pixels = expandScratch.data();
+        }
+#else
         internal = GL_R8, format = GL_RED;
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), t->Width(), t->Height(), 0, format, GL_UNSIGNED_BYTE,
-                 t->Pixels().empty() ? nullptr : t->Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), t->Width(), t->Height(), 0, format, GL_UNSIGNED_BYTE, pixels);
     const GLint filter = t->filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = t->wrap == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -978,7 +988,7 @@ void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
 }
 
 void Renderer::Impl::Present(int w, int h) {
-    if (!context->Window()) return;
+    if (!context->IsWindow()) return;
     int dw = 0, dh = 0;
     context->DrawableSize(dw, dh);
     // Letterbox: the whole screen, as large as fits, centred.
@@ -1028,7 +1038,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
         Log::Error("Renderer: GL set-up failed: " + error);
         return nullptr;  // the destructor releases what was made
     }
-    if (r->impl_->context->Window()) Input::SetEventPump([](void* self) { static_cast<Renderer*>(self)->PumpEvents(); }, r.get());
+    if (r->impl_->context->IsWindow()) Input::SetEventPump([](void* self) { static_cast<Renderer*>(self)->PumpEvents(); }, r.get());
     if (Screen::Width() != r->config_.width || Screen::Height() != r->config_.height)
         Screen::Set(r->config_.width, r->config_.height, Screen::Dpi(), Rect{0, 0, static_cast<float>(r->config_.width), static_cast<float>(r->config_.height)});
     return r;
@@ -1036,7 +1046,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
 
 Renderer::~Renderer() {
     WaitForPngs();
-    if (impl_->context && impl_->context->Window()) Input::SetEventPump(nullptr, nullptr);
+    if (impl_->context && impl_->context->IsWindow()) Input::SetEventPump(nullptr, nullptr);
     if (impl_->context) {
         impl_->context->MakeCurrent();
         impl_->Shutdown();
@@ -1047,28 +1057,10 @@ Renderer::~Renderer() {
 
 Renderer* Renderer::Current() { return g_current; }
 
-bool Renderer::DisplayAvailable() {
-    StderrMuted quiet;  // Wayland's line about a missing runtime folder, on a machine without a display
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return real;
-}
+bool Renderer::DisplayAvailable() { return gpu::GlContext::DisplayAvailable(); }
 std::uint32_t Renderer::ContextSerial() const { return impl_->serial; }
 
-void Renderer::PumpEvents() {
-    if (!impl_->context->Window()) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        // Escape is the back button (the input layer's); the game decides what it does.
-        if (e.type == SDL_QUIT) {
-            if (Engine* eng = Engine::Current()) eng->RequestQuit();
-            continue;
-        }
-        Input::FeedSdlEvent(e);
-    }
-}
+void Renderer::PumpEvents() { impl_->context->PumpEvents(); }
 
 void Renderer::OnRender() {
     if (config_.renderEveryFrame) RenderFrame();
@@ -1162,7 +1154,12 @@ bool Renderer::SavePngAsync(const std::filesystem::path& path) {
         return false;
     }
     m.pngPath = path;
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: encoded here, the error kept for WaitForPngs as a worker's.
+    m.pngError = WritePng(m.pngPixels, config_.width, config_.height, m.pngPath);
+#else
     m.pngWorker = std::thread([&m, w = config_.width, h = config_.height] { m.pngError = WritePng(m.pngPixels, w, h, m.pngPath); });
+#endif
     return true;
 }
 

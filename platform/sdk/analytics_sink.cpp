@@ -30,7 +30,7 @@ std::string FormatEventLine(std::string_view time, std::string_view event, const
     line["event"] = event;
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
     for (const auto& [key, value] : params)
-        std::visit([&](const auto& v) { p[key] = v; }, value);
+        std::visit([&p, &name = key](const auto& v) { p[name] = v; }, value);
     line["params"] = std::move(p);
     // Replace rather than throw on texts that are not valid UTF-8.
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -1,6 +1,10 @@
 #include "platform/sdk/haptics.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <string>
 
@@ -10,6 +14,23 @@
 
 namespace sdk {
 namespace {
+#ifdef __EMSCRIPTEN__
+// The page's vibration call, where the browser has one; false where it has none.
+EM_JS(int, sf_vibrate, (int ms), {
+    if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return 0;
+    return navigator.vibrate(ms) ? 1 : 0;
+});
+
+int VibrationMs(HapticKind k) {
+    switch (k) {
+        case HapticKind::Selection: return 20;
+        case HapticKind::Success: return 80;
+        case HapticKind::Warning: return 150;
+        case HapticKind::MediumImpact: return 40;
+    }
+    return 0;
+}
+#else
 bool g_sdl = false;
 SDL_GameController* g_controller = nullptr;
 
@@ -41,6 +62,7 @@ SDL_GameController* Controller() {
     }
     return g_controller;
 }
+#endif
 }  // namespace
 
 std::string_view ToString(HapticKind kind) {
@@ -53,6 +75,10 @@ std::string_view ToString(HapticKind kind) {
     return "unknown";
 }
 
+#ifdef __EMSCRIPTEN__
+void Haptics::Initialize() {}
+void Haptics::Shutdown() {}
+#else
 void Haptics::Initialize() {
     if (g_sdl || eng::Application::IsHeadless()) return;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -68,6 +94,7 @@ void Haptics::Shutdown() {
     if (g_sdl) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g_sdl = false;
 }
+#endif
 
 // Read from the store each time: the key is short enough not to allocate, and a cache
 // would go stale when the store is reopened.
@@ -80,10 +107,14 @@ void Haptics::SetVibrationEnabled(bool enabled) {
 
 void Haptics::Play(HapticKind kind) {
     if (!VibrationEnabled()) return;
+#ifdef __EMSCRIPTEN__
+    if (!eng::Application::IsHeadless() && sf_vibrate(VibrationMs(kind))) return;
+#else
     if (SDL_GameController* c = Controller()) {
         Rumble r = RumbleOf(kind);
         if (SDL_GameControllerRumble(c, r.low, r.high, r.ms) == 0) return;
     }
+#endif
     static constexpr std::string_view kPrefix = "Haptics: ";
     // Short texts: no allocation beyond the log's own.
     char line[40];

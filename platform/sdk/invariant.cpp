@@ -1,8 +1,8 @@
 #include "platform/sdk/invariant.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include "platform/core/std_compat.h"
 
 namespace sdk {
 namespace {
@@ -51,12 +51,12 @@ std::optional<F> ParseFloating(std::string_view text) {
     // from_chars wants no '+' in the exponent either; it accepts "e+5", so only the
     // leading sign needs stripping, which FloatGrammar did.
     F value{};
-    auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    auto [ptr, ec] = eng::FloatFromChars(body.data(), body.data() + body.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is out of range.
         if (!body.empty()) {
             double probe = 0;
-            std::from_chars(body.data(), body.data() + body.size(), probe);
+            eng::FloatFromChars(body.data(), body.data() + body.size(), probe);
             if (std::fabs(probe) < 1.0) return negative ? -F(0) : F(0);
         }
         return std::nullopt;
@@ -114,7 +114,7 @@ std::string FormatInvariantFloat(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    auto [ptr, ec] = eng::FloatChars(buf, buf + sizeof buf, value);
     std::string s(buf, ec == std::errc() ? ptr : buf);
     // to_chars writes "1e+20"; the runtime we mirror writes "1E+20".
     for (char& c : s) if (c == 'e') c = 'E';

@@ -14,7 +14,9 @@ std::int64_t SteadyNanos() {
 
 Scheduler::Scheduler(Mode mode) : mode_(mode), startNanos_(SteadyNanos()) {
     items_.reserve(16);
+#ifndef __EMSCRIPTEN__
     if (mode_ == Mode::Thread) worker_ = std::thread([this] { Run(); });
+#endif
 }
 
 Scheduler::~Scheduler() { Stop(); }
@@ -53,6 +55,19 @@ bool Scheduler::PopDue(double now, Item& out) {
 }
 
 void Scheduler::Advance(double seconds) {
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: a Thread schedule runs what real time has made due, here.
+    if (mode_ == Mode::Thread) {
+        std::unique_lock lock(mutex_);
+        Item item;
+        while (!stopping_ && PopDue(ClockNow(), item)) {
+            lock.unlock();
+            item.event();
+            lock.lock();
+        }
+        return;
+    }
+#endif
     if (mode_ != Mode::Manual) return;
     std::unique_lock lock(mutex_);
     const double target = manualNow_ + std::max(0.0, seconds);

@@ -27,7 +27,8 @@ public:
     // Runs `event` once `seconds` have passed (0: as soon as possible). Any thread.
     void After(double seconds, std::function<void()> event);
     // Manual mode: moves the clock on and runs every event that falls due, on the
-    // calling thread. Thread mode: does nothing.
+    // calling thread. Thread mode: does nothing (in the browser, which has no threads:
+    // runs the events real time has made due, on the calling thread).
     void Advance(double seconds);
     double Now() const;             // seconds since the schedule was made
     std::size_t PendingCount() const;

@@ -511,7 +511,7 @@ std::uint64_t Load32(const char* p) {
     std::memcpy(&w, p, 4);
     return w;
 }
-std::size_t HashText(std::string_view s) {
+std::uint64_t HashText(std::string_view s) {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
     const char* p = s.data();
     const std::size_t n = s.size();
@@ -529,7 +529,7 @@ std::size_t HashText(std::string_view s) {
              (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
     }
     h *= k;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return h ^ (h >> 29);
 }
 
 // Equal texts are one string object: their ids, by text, in an open-addressing table
@@ -545,10 +545,10 @@ public:
     // The id written for an equal text before, or 0 after filing `id` for this one.
     std::int32_t Find(std::uint32_t text, std::int32_t id) {
         const std::string_view t = View(text);
-        const std::size_t hash = HashText(t);
+        const std::uint64_t hash = HashText(t);
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (s.id == 0) {
                 s = Slot{text, id, tag};
