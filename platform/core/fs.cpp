@@ -251,6 +251,13 @@ bool WriteAtomic(const Path& path, std::span<const std::uint8_t> bytes, std::str
     const bool durable = !InScratchFolder(path);
     if (durable && ::fsync(fd) != 0) return fail("cannot flush " + tmp.string(), errno, fd);
     if (::close(fd) != 0) return fail("cannot close " + tmp.string(), errno, -1);
+#ifdef __EMSCRIPTEN__
+    // The browser's in-memory files keep a file that a rename replaced findable by name
+    // (though unlisted), so a later removal brings the older contents back. The old
+    // file goes first; nothing runs between the two calls, and IndexedDB takes the
+    // result only after both.
+    ::unlink(path.c_str());
+#endif
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename " + tmp.string() + " to " + path.string(), errno, -1);
     // The rename lives in the folder: flushed too, or a power cut may bring the old name back.
     const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
