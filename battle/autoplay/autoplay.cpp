@@ -121,7 +121,9 @@ public:
         Vector2 release;
         if (!ReleasePointFor(*cam, target, release)) return;
         std::uniform_real_distribution<float> off(-80.0f, 80.0f);
-        Vector2 from = release + Vector2(off(rng_), -160.0f + off(rng_) * 0.5f);
+        // Drawn one by one: the order a call's arguments are worked out in is the compiler's.
+        const float up = off(rng_), across = off(rng_);
+        Vector2 from = release + Vector2(across, -160.0f + up * 0.5f);
         const int steps = 6 + static_cast<int>(rng_() % 6);
         eng::Input::Script().Drag(kFinger, from, release, frame, steps);
         busyUntil_ = frame + static_cast<std::uint64_t>(steps) + 3;
@@ -152,7 +154,8 @@ private:
         std::erase_if(tagged_, [](eng::SceneObject* o) { return o->GetTransform().Position().z < 1.0f; });
         if (!tagged_.empty()) return tagged_[rng_() % tagged_.size()]->GetTransform().Position();
         std::uniform_real_distribution<float> x(-4.0f, 4.0f), z(3.0f, 8.0f);
-        return Vector3(x(rng_), 0.0f, z(rng_));
+        const float depth = z(rng_), side = x(rng_);
+        return Vector3(side, 0.0f, depth);
     }
 
     std::mt19937 rng_;

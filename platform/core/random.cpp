@@ -54,14 +54,18 @@ float Random::Range(float a, float b) { return a + (b - a) * Value(); }
 
 Vector2 Random::InsideUnitCircle() {
     for (;;) {
-        Vector2 p(Value() * 2 - 1, Value() * 2 - 1);
+        // Drawn one by one, last coordinate first (as the desktop compiler ordered the
+        // arguments): the order a call's arguments are worked out in is the compiler's.
+        const float y = Value() * 2 - 1, x = Value() * 2 - 1;
+        Vector2 p(x, y);
         if (glm::dot(p, p) <= 1.0f) return p;
     }
 }
 
 Vector3 Random::InsideUnitSphere() {
     for (;;) {
-        Vector3 p(Value() * 2 - 1, Value() * 2 - 1, Value() * 2 - 1);
+        const float z = Value() * 2 - 1, y = Value() * 2 - 1, x = Value() * 2 - 1;  // as above
+        Vector3 p(x, y, z);
         if (glm::dot(p, p) <= 1.0f) return p;
     }
 }
