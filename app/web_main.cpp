@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,11 +188,14 @@ int main() {
         // Headless, one battle after another here, from empty player data: the desktop's
         // --headless --autoplay --jobs 1 run of the same flags.
         flags.insert(flags.end(), {"--headless", "--jobs", "1", "--data-dir", "/autoplay/data", "--report", "/autoplay/report.json"});
+        std::error_code ec;
+        std::filesystem::create_directories("/autoplay/data", ec);
     } else {
         flags.insert(flags.end(), {"--window", "--data-dir", kDataDir});
     }
     if (!Parse(flags, g.options)) {
         sf_page_status("bad address");
+        if (autoplay) sf_autoplay_done(2, "");
         return 1;
     }
     g.device = shieldfall::FindDevice(g.options.device);
