@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # The development build and CI treat warnings as errors; a plain cmake build does not.
 DEV_FLAGS = -DSHIELDFALL_WERROR=ON
 
-.PHONY: play test test-asan test-tsan build build-asan build-tsan bench setup clean
+.PHONY: play test test-asan test-tsan build build-asan build-tsan bench setup clean setup-web web web-serve web-test
 
 setup:
 	@scripts/setup
@@ -53,8 +53,31 @@ test-tsan: build-tsan
 	@$(TSAN_ENV) $(TSAN_BUILD)/app/shieldfall --headless --autoplay --battles 6 --data-dir $(TSAN_BUILD)/autoplay-data \
 	  --ads fill=0.8,latency=0.3,clock=thread
 
+# The browser build (WebAssembly): scripts/setup-web prepares emscripten and the libraries
+# in a cache folder outside the checkout; emscripten's optimizer needs node's acorn module.
+WEB_BUILD ?= build-web
+export SHIELDFALL_WEB_CACHE ?= /var/cache/shieldfall-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+setup-web:
+	@scripts/setup-web
+
+$(WEB_BUILD)/CMakeCache.txt: Makefile
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) >/dev/null
+
+web: setup-web $(WEB_BUILD)/CMakeCache.txt
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	@node tests/web/serve.js $(WEB_BUILD) 8080
+
+# Headless Chromium against the browser build, and the desktop build's same-seed report.
+web-test: web build
+	@SF_WEB_BUILD=$(WEB_BUILD) SF_DESKTOP=$(BUILD)/app/shieldfall NODE_PATH=$$(cat $(SHIELDFALL_WEB_CACHE)/node_path) \
+	  node --test-reporter=spec --test tests/web/browser_test.js
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz $(WEB_BUILD)

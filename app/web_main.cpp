@@ -26,6 +26,7 @@
 #include "framework/host/halyard.h"
 #include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
+#include "platform/sdk/haptics.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_rect.h"
 
@@ -137,6 +138,16 @@ void RunAutoplay() {
     sf_autoplay_done(rc, g.options.report.c_str());
 }
 
+// A button the page may press, as JSON: its rectangle in screen pixels from the
+// bottom-left and whether it takes presses; null while it is hidden.
+nlohmann::json ButtonJson(eng::ui::Button* button) {
+    if (!button || !button->Owner().ActiveInTree()) return nullptr;
+    auto* rt = button->Owner().GetComponent<eng::ui::UiRect>();
+    if (!rt) return nullptr;
+    const eng::Rect r = rt->ScreenRect();
+    return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"interactable", button->Interactable()}};
+}
+
 }  // namespace
 
 // ---- what the page calls ----
@@ -153,8 +164,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sf_set_safe_area(float x, float y, float w,
 }
 
 // A read-only look at the running game for tests, as JSON: the frame, whether the main
-// menu shows and where its play button is (screen pixels from the bottom-left), whether
-// the battle runs, and the capsules thrown by each side.
+// menu shows, the buttons a test presses, the saved vibration setting, whether the
+// battle runs, and the capsules thrown by each side.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sf_battle_state() {
     WebGame& g = Game();
     nlohmann::json j;
@@ -162,14 +173,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sf_battle_state() {
     if (g.engine) {
         j["frame"] = g.engine->FrameCount();
         HalyardNamespace::UIModule* ui = Halyard::UI();
-        const bool menu = ui && ui->IsVisible(UIElementType::MainMenu);
-        j["mainMenu"] = menu;
-        if (eng::ui::Button* play = ui ? ui->startLevelButton.Get() : nullptr; menu && play) {
-            if (auto* rt = play->Owner().GetComponent<eng::ui::UiRect>()) {
-                const eng::Rect r = rt->ScreenRect();
-                j["playButton"] = {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"interactable", play->Interactable()}};
-            }
+        j["mainMenu"] = ui && ui->IsVisible(UIElementType::MainMenu);
+        if (ui) {
+            j["buttons"] = {{"play", ButtonJson(ui->startLevelButton.Get())},
+                            {"settings", ButtonJson(ui->settingsButton.Get())},
+                            {"vibration", ButtonJson(ui->settingsVibrationButton.Get())}};
         }
+        j["vibration"] = sdk::Haptics::VibrationEnabled();
         j["screen"] = {{"width", eng::Screen::Width()}, {"height", eng::Screen::Height()}};
         j["battleStarted"] = BattleStarted();
         j["battleOver"] = BattleOver();
