@@ -22,8 +22,9 @@
 #include "app/setup.h"
 #include "battle/game_flow.h"
 #include "battle/throwing/battle_state.h"
-#include "battle/throwing/throwing_stats.h"
+#include "battle/game_session.h"
 #include "framework/host/halyard.h"
+#include "framework/ui/screens/main_menu_screen.h"
 #include "framework/ui/ui_module.h"
 #include "platform/core/log.h"
 #include "platform/sdk/haptics.h"
@@ -174,16 +175,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sf_battle_state() {
         j["frame"] = g.engine->FrameCount();
         HalyardNamespace::UIModule* ui = Halyard::UI();
         j["mainMenu"] = ui && ui->IsVisible(UIElementType::MainMenu);
-        if (ui) {
-            j["buttons"] = {{"play", ButtonJson(ui->startLevelButton.Get())},
-                            {"settings", ButtonJson(ui->settingsButton.Get())},
-                            {"vibration", ButtonJson(ui->settingsVibrationButton.Get())}};
+        if (auto* menu = ui ? ui->Screen<HalyardNamespace::MainMenuScreen>() : nullptr) {
+            j["buttons"] = {{"play", ButtonJson(menu->startLevelButton.Get())},
+                            {"settings", ButtonJson(menu->settingsButton.Get())},
+                            {"vibration", ButtonJson(menu->settingsVibrationButton.Get())}};
         }
         j["vibration"] = sdk::Haptics::VibrationEnabled();
         j["screen"] = {{"width", eng::Screen::Width()}, {"height", eng::Screen::Height()}};
         j["battleStarted"] = BattleStarted();
         j["battleOver"] = BattleOver();
-        j["throws"] = {{"player", ThrowingStats::throws[0]}, {"ai", ThrowingStats::throws[1]}};
+        const ThrowingStats& stats = GameSession::Current().throwing;
+        j["throws"] = {{"player", stats.throws[0]}, {"ai", stats.throws[1]}};
     }
     g.state = j.dump();
     return g.state.c_str();

@@ -1,9 +1,11 @@
 #pragma once
-// Two C++20 library pieces the browser build's older standard library (libc++ 13) lacks,
-// in one place: <coroutine> (it has the same types under std::experimental), and
+// The C++20 library pieces the browser build's older standard library (libc++ 13) lacks,
+// in one place: std::bit_cast (the compiler has it built in; the browser build includes
+// this header in every file), <coroutine> (it has the same types under std::experimental), and
 // std::to_chars and std::from_chars for floating point (FloatChars: the shortest text
 // that reads back as the same value, formatted as std::to_chars formats it;
 // FloatFromChars: a general-format read, as std::from_chars reads it).
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if !defined(__cpp_lib_bit_cast)
+namespace std {
+template <class To, class From>
+constexpr To bit_cast(const From& from) noexcept {
+    return __builtin_bit_cast(To, from);
+}
+}  // namespace std
+#endif
 
 #if __has_include(<coroutine>)
 #include <coroutine>
