@@ -8,6 +8,8 @@
 // browser's IndexedDB under /data, read back before the game boots.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +46,11 @@ struct WebGame {
     eng::Rect safeArea{};
     bool safeAreaGiven = false;
     std::string state;  // the last sf_battle_state answer, kept for the caller to read
+    // The page's frame meter: the last kMeterFrames ticks' times and the times between
+    // the browser's frames (ms), rings.
+    static constexpr std::size_t kMeterFrames = 600;
+    std::array<double, kMeterFrames> tickMs{}, intervalMs{};
+    std::size_t ticks = 0;
 };
 
 WebGame& Game() {
@@ -109,6 +116,8 @@ void Frame() {
     const float dt = static_cast<float>((now - g.lastFrame) / 1000.0);
     g.lastFrame = now;
     g.engine->Tick(dt);
+    g.intervalMs[g.ticks % WebGame::kMeterFrames] = dt * 1000.0;
+    g.tickMs[g.ticks++ % WebGame::kMeterFrames] = emscripten_get_now() - now;
     if (g.engine->QuitRequested()) {
         emscripten_cancel_main_loop();
         g.engine.reset();
@@ -187,6 +196,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sf_battle_state() {
         const ThrowingStats& stats = GameSession::Current().throwing;
         j["throws"] = {{"player", stats.throws[0]}, {"ai", stats.throws[1]}};
     }
+    g.state = j.dump();
+    return g.state.c_str();
+}
+
+// The frame meter, as JSON: how many frames it holds (up to 600, the last ones), the
+// median and 90th percentile of the ticks (simulation and the GL calls, in milliseconds)
+// and of the times between the browser's frames (everything, the GPU's drawing too).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sf_frame_times() {
+    WebGame& g = Game();
+    const std::size_t n = std::min(g.ticks, WebGame::kMeterFrames);
+    auto percentiles = [n](const std::array<double, WebGame::kMeterFrames>& ring) {
+        std::vector<double> t(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(n));
+        std::sort(t.begin(), t.end());
+        return nlohmann::json{{"median_ms", n ? t[n / 2] : 0.0}, {"p90_ms", n ? t[n * 9 / 10] : 0.0}};
+    };
+    nlohmann::json j;
+    j["frames"] = n;
+    j["tick"] = percentiles(g.tickMs);
+    j["frame"] = percentiles(g.intervalMs);
     g.state = j.dump();
     return g.state.c_str();
 }

@@ -2,19 +2,17 @@
 // size with touch: the main menu, a saved setting read back after a reload, PLAY and a
 // throw by real touch events, and the scripted player's run in the page beside the
 // desktop build's report of the same flags. Figures (download size, time to the main
-// menu) are printed, not asserted.
+// menu, frame time) are printed, not asserted.
 //   SF_WEB_BUILD   the browser build folder (default build-web)
 //   SF_DESKTOP     the desktop executable (default build/app/shieldfall)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const {chromium} = require('playwright-core');
 const {serve} = require('./serve.js');
+const {launchBrowser, desktopReport, webReport} = require('./harness.js');
 
 const root = path.resolve(__dirname, '..', '..');
 const webBuild = path.resolve(root, process.env.SF_WEB_BUILD || 'build-web');
@@ -25,29 +23,13 @@ const outDir = path.join(webBuild, 'test-output');
 const kPhone = {viewport: {width: 360, height: 800}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const kScreen = {width: 1080, height: 2400};  // the game's design screen
 
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      try {
-        fs.accessSync(p, fs.constants.X_OK);
-        return p;
-      } catch (e) { /* next */ }
-    }
-  }
-  throw new Error('no chromium on PATH (scripts/setup-web installs it)');
-}
-
 let server, browser, base;
 
 test.before(async () => {
   fs.mkdirSync(outDir, {recursive: true});
   server = await serve(webBuild, 0);
   base = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
-  // Chromium's sandbox refuses to start as root; anyone else keeps it.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({executablePath: findChromium(), args});
+  browser = await launchBrowser();
 });
 
 test.after(async () => {
@@ -164,38 +146,17 @@ test('PLAY by touch starts the battle; a drag and release throws a capsule', asy
   assert.ok(s.throws.player >= 1, `no capsule thrown: ${JSON.stringify(s.throws)}`);
 });
 
-// The desktop build's report of the same run, from empty player data.
-function desktopReport(seed, battles) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shieldfall-web-test-'));
-  try {
-    const report = path.join(dir, 'report.json');
-    fs.mkdirSync(path.join(dir, 'data'));
-    childProcess.execFileSync(desktop, ['--headless', '--autoplay', '--seed', String(seed), '--battles', String(battles), '--jobs', '1',
-                                        '--data-dir', path.join(dir, 'data'), '--report', report],
-                              {stdio: 'ignore', env: {...process.env, ALSOFT_DRIVERS: 'null'}});
-    return JSON.parse(fs.readFileSync(report, 'utf8'));
-  } finally {
-    fs.rmSync(dir, {recursive: true, force: true});
-  }
-}
-
-async function webReport(seed, battles) {
-  const context = await browser.newContext();
-  try {
-    const p = await context.newPage();
-    await p.goto(`${base}?autoplay&seed=${seed}&battles=${battles}`);
-    await p.waitForFunction(() => window.Module && Module.sfAutoplay && Module.sfAutoplay.done, null, {timeout: 600000, polling: 250});
-    const r = await p.evaluate(() => Module.sfAutoplay);
-    assert.strictEqual(r.rc, 0, 'the page\'s autoplay run failed');
-    return JSON.parse(r.report);
-  } finally {
-    await context.close();
-  }
-}
+test('the page\'s frame meter during the battle', async (t) => {
+  await page.waitForTimeout(5000);
+  const m = await page.evaluate(() => JSON.parse(Module.ccall('sf_frame_times', 'string', [], [])));
+  assert.ok(m.frames > 0);
+  t.diagnostic(`battle, last ${m.frames} frames (SwiftShader): frame median ${m.frame.median_ms.toFixed(1)} ms ` +
+               `(90th ${m.frame.p90_ms.toFixed(1)}), tick median ${m.tick.median_ms.toFixed(1)} ms (90th ${m.tick.p90_ms.toFixed(1)})`);
+});
 
 test('autoplay in the page plays the desktop run\'s battles', async (t) => {
-  const web = await webReport(1, 3);
-  const native = desktopReport(1, 3);
+  const web = await webReport(browser, base, 1, 3);
+  const native = desktopReport(desktop, 1, 3);
   assert.strictEqual(web.battles, 3);
   assert.strictEqual(web.per_battle.length, 3);
   for (const row of web.per_battle) {
