@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/prctl.h>  // the browser build has no worker processes
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +110,9 @@ private:
 void FollowParent() {
     const std::string parent = OfParent();
     if (parent.empty()) return;
+#ifndef __EMSCRIPTEN__
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
     if (std::to_string(::getppid()) != parent) OnStopSignal(SIGTERM);  // gone already
 }
 
