@@ -61,7 +61,7 @@ protected:
         for (int i = 0; i < side.GetTransform().ChildCount(); ++i) {
             eng::Transform* track = side.GetTransform().GetChild(i);
             for (int k = 0; k < track->ChildCount(); ++k)
-                if (auto* img = track->GetChild(k)->Owner().GetComponent<eng::ui::Image>(); img && img->Type() == eng::ui::ImageType::Filled)
+                if (auto* img = track->GetChild(k)->Owner().GetComponent<eng::ui::Image>(); img && track->GetChild(k)->Owner().Name() == "Fill")
                     return img;
         }
         return nullptr;
