@@ -69,6 +69,53 @@ TEST_F(Queries, RaycastAllReturnsEveryHitNearestFirst) {
     EXPECT_EQ(Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), hits), 3) << "the default mask skips layer 2";
 }
 
+// A ray walks only the layers of its mask, so it must find every collider where it is now
+// and on the layer it is on now, however it got there.
+TEST_F(Queries, RaysFindCollidersThatMovedOrChangedLayerOnlyThroughTheirMask) {
+    Floor();
+    BoxCollider* relayered = Box("Relayered", {-6, 0.5f, 5}, {1, 1, 1}, 3);
+    BoxCollider* teleported = Box("Teleported", {-3, 0.5f, 5}, {1, 1, 1}, 4);
+    SceneObject* body = Object("Body", {0, 6, 5}, 5);
+    body->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    body->AddComponent<Rigidbody>();
+    SceneObject* mover = Object("Mover", {3, 1, 0}, 6);
+    auto* cc = mover->AddComponent<CharacterController>();
+    cc->SetHeight(1.8f);
+    cc->SetRadius(0.4f);
+    Steps(1);
+    relayered->Owner().SetLayer(7);
+    teleported->GetTransform().SetPosition({-3, 0.5f, 15});
+    Steps(100);  // the ball falls five metres onto the floor
+    cc->Move({0, 0, 5});
+    struct Case {
+        float x, z;
+        std::uint32_t mask;
+        const char* expect;  // object name, or "" for no hit
+    };
+    const Case cases[] = {
+        {-6, 5, 1u << 7, "Relayered"}, {-6, 5, 1u << 3, ""},
+        {-3, 15, 1u << 4, "Teleported"}, {-3, 5, 1u << 4, ""},
+        {0, 5, 1u << 5, "Body"},
+        {3, 5, 1u << 6, "Mover"}, {3, 0, 1u << 6, ""},
+        {3, 5, 1u << 0, "Floor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.z << " mask " << std::hex << c.mask);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(Ray({c.x, 3, c.z}, {0, -1, 0}), hit, 10.0f, c.mask);
+        ASSERT_EQ(got, *c.expect != 0);
+        if (got) {
+            EXPECT_EQ(hit.Object()->Name(), c.expect);
+        }
+    }
+    EXPECT_LT(body->GetTransform().Position().y, 1.0f) << "the ball fell";
+    relayered->SetEnabled(false);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Ray({-6, 3, 5}, {0, -1, 0}), hit, 10.0f, 1u << 7)) << "a disabled collider leaves its tree";
+    relayered->SetEnabled(true);
+    EXPECT_TRUE(Physics::Raycast(Ray({-6, 3, 5}, {0, -1, 0}), hit, 10.0f, 1u << 7));
+}
+
 TEST_F(Queries, ARayIgnoresTheColliderThatHoldsItsOrigin) {
     far = Box("Far", {0, 0, 10}, {1, 1, 1});
     SceneObject* sphere = Object("Sphere", {0, 0, 0});
