@@ -314,7 +314,6 @@ void SceneObject::SetLayer(int layer) {
         Log::Error("Layer out of range on " + Name() + ": " + std::to_string(layer));
         return;
     }
-    if (layer_ != layer) ++layerVersion_;
     layer_ = layer;
 }
 

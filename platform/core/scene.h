@@ -200,8 +200,6 @@ public:
     [[nodiscard]] bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer);
-    // Bumped whenever any object's layer changes: indexes keyed by layer test it.
-    static std::uint64_t LayerVersion() { return layerVersion_; }
 
     [[nodiscard]] bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInTree() const { return activeInTree_; }
@@ -242,7 +240,6 @@ private:
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::string tag_ = "Untagged";
     static inline std::uint64_t tagVersion_ = 0;
-    static inline std::uint64_t layerVersion_ = 0;
     std::size_t tagSlot_ = 0;     // place in Tagged(tag_)
     std::uint64_t tagOrder_ = 0;  // when it took its tag
     int layer_ = 0;

@@ -122,8 +122,6 @@ private:
     Rigidbody* body_ = nullptr;                  // the body whose compound holds the shape
     int slot_ = -1;                              // index in the world's collider table
     btDbvtNode* staticLeaf_ = nullptr;           // leaf in the world's tree of static colliders
-    btDbvtNode* layerLeaf_ = nullptr;            // a standalone object's leaf in its layer's tree
-    int leafLayer_ = -1;                         // the layer whose tree holds that leaf
     std::uint32_t syncedVersion_ = 0;
     Vector3 builtScale_{0};
     bool inWorld_ = false;
@@ -306,8 +304,6 @@ private:
     std::vector<Collider*> children_;  // compound child i = children_[i]
     Vector3 offset_{0};                // a single collider's centre: the Bullet body sits there
     int slot_ = -1;
-    btDbvtNode* layerLeaf_ = nullptr;  // the body's leaf in its layer's tree
-    int leafLayer_ = -1;
     std::uint32_t syncedVersion_ = 0;
     bool inWorld_ = false;
 };

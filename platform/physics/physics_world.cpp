@@ -172,96 +172,6 @@ struct WorldImpl {
     std::uint64_t staticVersion = 1;  // bumped when a static collider enters, leaves or moves
     std::uint64_t membership = 0;     // bumped when any collider enters or leaves
 
-    // Every object in the broadphase also sits in a tree of its layer, so that a ray walks
-    // only the layers it can hit: the crowd on a masked-out layer costs it nothing. A leaf
-    // is a fattened copy of the object's broadphase box, refreshed wherever that box moves.
-    btDbvt layerTrees[32];
-    btAlignedObjectArray<const btDbvtNode*> layerStack;
-    std::uint64_t leafLayers = 0;  // the layer version the leaves were last filed under
-
-    static constexpr btScalar kLeafMargin = 0.05f;
-
-    static int LayerOf(const btCollisionObject* o) {
-        if (o->getUserIndex() == bt::kCollider) return static_cast<Collider*>(o->getUserPointer())->Owner().Layer() & 31;
-        return static_cast<Rigidbody*>(o->getUserPointer())->Owner().Layer() & 31;
-    }
-    template <class Holder>
-    void InsertLeaf(Holder* h, btCollisionObject* o) {
-        h->leafLayer_ = LayerOf(o);
-        h->layerLeaf_ = layerTrees[h->leafLayer_].insert(ProxyVolume(o), o);
-    }
-    template <class Holder>
-    void RemoveLeaf(Holder* h) {
-        if (!h->layerLeaf_) return;
-        layerTrees[h->leafLayer_].remove(h->layerLeaf_);
-        h->layerLeaf_ = nullptr;
-        h->leafLayer_ = -1;
-    }
-    template <class Holder>
-    void UpdateLeaf(Holder* h, const btCollisionObject* o) {
-        if (!h->layerLeaf_) return;
-        btDbvtVolume v = ProxyVolume(o);
-        layerTrees[h->leafLayer_].update(h->layerLeaf_, v, kLeafMargin);
-    }
-    // After a step, every box the step may have refreshed: a body that fell asleep in it
-    // was still moved by it.
-    void UpdateMovingLeaves() {
-        for (Rigidbody* b : bodies)
-            if (b->body_) UpdateLeaf(b, b->body_.get());
-        for (Collider* c : colliders)
-            if (!c->body_ && c->object_ && !c->object_->isStaticObject()) UpdateLeaf(c, c->object_.get());
-    }
-    // Objects whose layer changed move to their new layer's tree.
-    void RefileLeaves() {
-        if (leafLayers == SceneObject::LayerVersion()) return;
-        leafLayers = SceneObject::LayerVersion();
-        auto refile = [&](auto* h, btCollisionObject* o) {
-            if (h->layerLeaf_ && h->leafLayer_ != LayerOf(o)) {
-                RemoveLeaf(h);
-                InsertLeaf(h, o);
-            }
-        };
-        for (Rigidbody* b : bodies) refile(b, b->body_.get());
-        for (Collider* c : colliders)
-            if (!c->body_) refile(c, c->object_.get());
-    }
-
-    // What btCollisionWorld::rayTest does, with the same box test and the same cast per
-    // object, over the trees of the layers in `mask` alone.
-    struct LayerRayPolicy : btDbvt::ICollide {
-        btTransform from, to;
-        btCollisionWorld::RayResultCallback* cb;
-        void Process(const btDbvtNode* leaf) override {
-            if (cb->m_closestHitFraction == btScalar(0)) return;
-            auto* o = static_cast<btCollisionObject*>(leaf->data);
-            if (!cb->needsCollision(o->getBroadphaseHandle())) return;
-            btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), *cb);
-        }
-    };
-    void RayTest(const btVector3& from, const btVector3& to, std::uint32_t mask, btCollisionWorld::RayResultCallback& cb) {
-        RefileLeaves();
-        LayerRayPolicy policy;
-        policy.from.setIdentity();
-        policy.from.setOrigin(from);
-        policy.to.setIdentity();
-        policy.to.setOrigin(to);
-        policy.cb = &cb;
-        btVector3 dir = to - from;
-        dir.normalize();
-        btVector3 inverse;
-        unsigned int signs[3];
-        for (int i = 0; i < 3; ++i) {
-            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            signs[i] = inverse[i] < btScalar(0);
-        }
-        const btScalar lambda = dir.dot(to - from);
-        const btVector3 none(0, 0, 0);
-        for (int l = 0; l < 32; ++l) {
-            if (!(mask & (1u << l)) || !layerTrees[l].m_root) continue;
-            layerTrees[l].rayTestInternal(layerTrees[l].m_root, from, to, inverse, signs, lambda, none, none, layerStack, policy);
-        }
-    }
-
     // Colliders by their object's tag, rebuilt when membership or any tag has changed.
     struct TaggedSet {
         std::string tag;
@@ -341,7 +251,6 @@ struct WorldImpl {
         if (!c->inWorld_) return;
         WakeTouching(c);
         RemoveStatic(c);
-        RemoveLeaf(c);
         if (c->object_ && c->object_->getBroadphaseHandle()) world.removeCollisionObject(c->object_.get());
         DropCollider(c);
     }
@@ -364,7 +273,6 @@ struct WorldImpl {
     void RemoveBody(Rigidbody* b) {
         if (b->inWorld_)
             for (Collider* c : b->children_) WakeTouching(c);
-        RemoveLeaf(b);
         if (b->inWorld_ && b->body_) world.removeRigidBody(b->body_.get());
         for (Collider* c : b->children_) {
             DropCollider(c);
@@ -410,7 +318,6 @@ struct WorldImpl {
         }
         o->setCollisionFlags(flags);
         world.addCollisionObject(o, group, mask);
-        InsertLeaf(c, o);
         c->syncedVersion_ = c->GetTransform().Version();
         AddCollider(c);
         if (group == bt::kStatic) InsertStatic(c);
@@ -553,7 +460,6 @@ struct WorldImpl {
         const PhysicsSettings& s = owner.Settings();
         body->setSleepingThresholds(s.sleepLinear, s.sleepAngular);
         world.addRigidBody(body, group, mask);
-        InsertLeaf(b, body);
         // addRigidBody applies the world gravity; a body that ignores gravity opts out.
         if (b->useGravity_) {
             body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -590,7 +496,6 @@ struct WorldImpl {
         const btTransform before = o->getWorldTransform();
         o->setWorldTransform(bt::T(c->WorldCenter(), c->WorldRotation()));
         world.updateSingleAabb(o);
-        UpdateLeaf(c, o);
         if (c->staticLeaf_) {
             btDbvtVolume v = ProxyVolume(o);
             statics.update(c->staticLeaf_, v);
@@ -638,7 +543,6 @@ struct WorldImpl {
                 body->activate(true);
             }
             world.updateSingleAabb(body);
-            UpdateLeaf(b, body);
         }
         if (b->IsKinematic()) return;
         if (b->pendingDv_ != Vector3(0) || b->pendingDw_ != Vector3(0)) {
@@ -1026,7 +930,6 @@ void PhysicsWorld::OnFixedStep(float dt) {
     WorldImpl& w = *impl_;
     w.SyncAll();
     w.world.stepSimulation(dt, 0, dt);
-    w.UpdateMovingLeaves();
     w.WriteBack();
     ++steps_;
     w.lastSyncStep = steps_;
@@ -1102,7 +1005,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, s
     if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return false;
     btVector3 from = bt::V(ray.origin), to = bt::V(ray.origin + ray.direction * len);
     ClosestRay cb(RayFilter{mask, ray.origin, ray.origin + ray.direction * len});
-    impl_->RayTest(from, to, mask, cb);
+    impl_->world.rayTest(from, to, cb);
     if (!cb.hit) return false;
     hit.distance = cb.m_closestHitFraction * len;
     hit.point = ray.origin + ray.direction * hit.distance;
@@ -1135,7 +1038,7 @@ int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float
     const float len = std::min(maxDistance, kFarRay);
     if (!(len > 0) || math::SqrMagnitude(ray.direction) < 0.5f) return 0;
     AllRay cb(RayFilter{mask, ray.origin, ray.origin + ray.direction * len}, &out, ray.direction, len);
-    impl_->RayTest(bt::V(ray.origin), bt::V(ray.origin + ray.direction * len), mask, cb);
+    impl_->world.rayTest(bt::V(ray.origin), bt::V(ray.origin + ray.direction * len), cb);
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return static_cast<int>(out.size());
 }
@@ -1208,7 +1111,6 @@ bool PhysicsWorld::MoveCharacter(CharacterController& cc, const Vector3& delta, 
     t.SetPosition(t.Position() + moved);
     self->setWorldTransform(btTransform(rot, bt::V(cc.WorldCenter())));
     impl_->world.updateSingleAabb(self);
-    impl_->UpdateLeaf(&cc, self);
     if (math::SqrMagnitude(moved) > 0) WorldImpl::WakeCharacter(self);
     cc.syncedVersion_ = t.Version();
     return hitAny;
