@@ -33,6 +33,7 @@
 #include "battle/autoplay/autoplay.h"
 #include "platform/core/fs.h"
 #include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/renderer.h"
 
 extern char** environ;
@@ -201,6 +202,9 @@ AutoplayOptions BattleOptions(const Options& o) {
 int RunHere(const Options& o, const DeviceProfile& device, const std::string& version) {
     StopSignals signals;
     FollowParent();
+    // A worker's starting folder is its parent's copy, shared by the run's workers: a
+    // navigation bake one of them makes spares the others theirs.
+    if (!OfParent().empty()) eng::NavigationSystem::SetSharedCacheFolder(DataDirOf(o));
     AutoplayOptions ao = BattleOptions(o);
     // A sweep's battles are what-ifs from one starting folder: their analytics go beside the
     // report, never into the player's log. A campaign's reach the data folder's own.

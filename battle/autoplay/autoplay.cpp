@@ -460,6 +460,15 @@ StartingFiles ReadStartingFiles(const std::filesystem::path& from) {
     return files;
 }
 
+// The navigation bakes cached in `from`, copied into `to`: named by what was baked, and
+// checked when loaded, so a battle that finds one there plays as if it had baked.
+void CopyBakeCaches(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(from, ec))
+        if (eng::NavigationSystem::IsBakeCache(entry.path()) && entry.is_regular_file(ec))
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename(), std::filesystem::copy_options::skip_existing, ec);
+}
+
 // The player data a run starts from, held in memory, and a scratch folder that every
 // battle's engine gets a fresh copy of it in. The run's own folder is only read.
 class PlayerDataCopies {
@@ -470,6 +479,7 @@ public:
         if (::mkdtemp(pattern.data())) {
             scratch_ = pattern;
             eng::fs::MarkScratchFolder(scratch_);  // thrown away after the run: saves need no flush
+            CopyBakeCaches(from, scratch_);
         } else {
             eng::Log::Error("autoplay: cannot make a scratch folder for the battles' player data: " + std::string(std::strerror(errno)));
         }
@@ -508,6 +518,7 @@ bool CopyStartingPlayerData(const std::filesystem::path& from, const std::filesy
         eng::Log::Error("autoplay: cannot make " + to.string() + ": " + ec.message());
         return false;
     }
+    CopyBakeCaches(from, to);
     return WritePlayerData(to, ReadStartingFiles(from));
 }
 

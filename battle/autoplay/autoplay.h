@@ -84,6 +84,6 @@ using AutoplayEngineMaker = std::function<std::unique_ptr<eng::Engine>(const Bat
 int RunAutoplayBattles(const AutoplayEngineMaker& make, const std::filesystem::path& playerData, const AutoplayOptions& options,
                        AutoplayReport* report = nullptr);
 // The starting player data of a run, checked as RunAutoplayBattles checks it (a damaged file
-// said once and left out), written into `to` (made when missing): worker processes start
-// from it. False (said) when it could not be written.
+// said once and left out), written into `to` (made when missing) with the navigation bakes
+// cached there: worker processes start from it. False (said) when it could not be written.
 bool CopyStartingPlayerData(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -43,12 +43,17 @@ bool ReadInto(const Path& path, Buffer& out, std::string* error, std::uintmax_t 
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     for (;;) {
-        // A file that grows while it is read is followed up to the cap, one byte past it at most.
-        if (done == out.size()) {
+        ssize_t n;
+        if (done < out.size()) {
+            n = ::read(fd, out.data() + done, out.size() - done);
+        } else {
+            // A file that grows while it is read is followed up to the cap, one byte past it
+            // at most; the end is found with a small read, not by zeroing room for more.
             if (done > limit) return fail(tooLarge, fd);
-            out.resize(std::min<std::uintmax_t>(limit + 1, done + 65536));
+            char more[4096];
+            n = ::read(fd, more, static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof more, limit + 1 - done)));
+            if (n > 0) out.insert(out.end(), more, more + n);
         }
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(std::strerror(errno), fd);

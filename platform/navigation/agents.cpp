@@ -45,10 +45,16 @@ std::uint64_t BakeHash(const NavMeshSettings& s, const std::vector<float>& v, co
 constexpr char kCachePrefix[] = "navmesh-";
 constexpr char kCacheSuffix[] = ".bin";
 
-std::filesystem::path CachePath(std::uint64_t hash) {
+std::string CacheName(std::uint64_t hash) {
     char name[40];
     std::snprintf(name, sizeof name, "%s%016llx%s", kCachePrefix, static_cast<unsigned long long>(hash), kCacheSuffix);
-    return Application::DataPath() / name;
+    return name;
+}
+
+// Where processes of one run that each have a data folder of their own share their bakes.
+std::filesystem::path& SharedCacheFolder() {
+    static std::filesystem::path folder;
+    return folder;
 }
 
 // A cache that is there but does not load is said once; the caller bakes again.
@@ -143,6 +149,8 @@ void NavigationSystem::OnFrame() {
     UpdateAgents(Time::Delta());
 }
 
+void NavigationSystem::SetSharedCacheFolder(const std::filesystem::path& folder) { SharedCacheFolder() = folder; }
+
 bool NavigationSystem::IsBakeCache(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     return name.size() == sizeof kCachePrefix - 1 + 16 + sizeof kCacheSuffix - 1 && name.starts_with(kCachePrefix) && name.ends_with(kCacheSuffix);
@@ -172,8 +180,12 @@ bool NavigationSystem::Bake() {
             const char* kind = typeid(*c).name();
             hash = Fnv(hash, kind, std::strlen(kind));
         }
-        const auto path = CachePath(hash);
+        const std::string name = CacheName(hash);
+        const auto path = Application::DataPath() / name;
+        const std::filesystem::path& shared = SharedCacheFolder();
         mesh_ = LoadCache(path, hash);
+        if (!mesh_ && !shared.empty())
+            if ((mesh_ = LoadCache(shared / name, hash))) SaveCache(path, hash, *mesh_);
         if (mesh_) {
             fromCache_ = true;
             Log::Debug("Navigation mesh loaded from " + path.string());
@@ -186,8 +198,12 @@ bool NavigationSystem::Bake() {
             };
             mesh_ = NavMesh::Bake(verts, tris, settings_, solid, &error);
             ++bakes_;
-            if (mesh_) SaveCache(path, hash, *mesh_);
-            else Log::Warning("Navigation mesh not baked: " + error);
+            if (mesh_) {
+                SaveCache(path, hash, *mesh_);
+                if (!shared.empty()) SaveCache(shared / name, hash, *mesh_);
+            } else {
+                Log::Warning("Navigation mesh not baked: " + error);
+            }
         }
     }
     ResetCrowd();

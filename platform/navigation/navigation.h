@@ -9,7 +9,8 @@
 // "layers". The bake runs at the first physics step or frame after the load (once the
 // scene's objects exist), or at an explicit Bake(). A bake is cached in the data folder
 // as "navmesh-<content hash>.bin": the same geometry and settings load it back instead
-// of baking again.
+// of baking again. A folder shared by several processes may hold them too
+// (SetSharedCacheFolder).
 //
 // Settings: the scene file's "settings" object, key "navigation" (all optional):
 //   "agentRadius" 0.5    m, the walkable area is eroded by this much           0 .. 5
@@ -122,6 +123,10 @@ public:
     // Whether `file` (in a data folder) is a bake cache: named by the hash of what was
     // baked, so loading it gives the mesh baking gives.
     [[nodiscard]] static bool IsBakeCache(const std::filesystem::path& file);
+    // A folder, beside each engine's data folder, that the processes of one run share
+    // their bakes through (empty: none): looked in when the data folder has no usable
+    // cache, and given every new bake. Process-wide.
+    static void SetSharedCacheFolder(const std::filesystem::path& folder);
     void SetSettings(const NavMeshSettings& s) { settings_ = s; }
     const NavMeshSettings& Settings() const { return settings_; }
     [[nodiscard]] bool HasMesh() const { return mesh_ != nullptr; }

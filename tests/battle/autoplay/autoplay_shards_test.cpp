@@ -9,6 +9,7 @@
 #include "battle/autoplay/autoplay.h"
 #include "framework/shop/shop_save_data.h"
 #include "platform/core/fs.h"
+#include "platform/navigation/navigation.h"
 #include "tests/support/battle_engines.h"
 #include "tests/support/test_engine.h"
 
@@ -51,6 +52,47 @@ TEST(AutoplayShards, ABattleIsTheSameAfterOtherBattlesInTheProcessAsOnItsOwn) {
     EXPECT_EQ(eng::fs::ReadBytes(data / "configuration.dat"), savedBytes);
     std::error_code ec;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data, ec), {}), 1) << "nothing written beside it";
+}
+
+// The bake cache files of `folder`.
+std::vector<std::string> BakeCaches(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (eng::NavigationSystem::IsBakeCache(entry.path())) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(AutoplayShards, BattlesStartFromTheBakesTheStartingFolderCachesAndLeaveItAsItWas) {
+    // A bake of the battle's arena, made by an engine of its own.
+    const auto baked = sftest::TempDir("autoplay-baked");
+    {
+        BattleEngineSetup setup;
+        setup.dataDir = baked;
+        auto engine = sftest::MakeHeadlessBattleEngine(setup);
+        ASSERT_TRUE(engine);
+        for (int i = 0; i < 3; ++i) engine->Tick(1.0f / 60.0f);
+    }
+    const std::vector<std::string> caches = BakeCaches(baked);
+    ASSERT_EQ(caches.size(), 1u);
+    const auto data = sftest::TempDir("autoplay-start");
+    std::filesystem::copy_file(baked / caches[0], data / caches[0]);
+
+    AutoplayOptions o;
+    o.seed = 3;
+    o.progress = false;
+    o.battles = 2;
+    std::vector<int> bakes;
+    o.afterBattle = [&](const AutoplayReport::Battle&) { bakes.push_back(eng::NavigationSystem::Current()->BakeCount()); };
+    ASSERT_EQ(RunAutoplayBattles(sftest::MakeHeadlessBattleEngine, data, o), 0);
+    EXPECT_EQ(bakes, (std::vector<int>{0, 0}));
+    EXPECT_EQ(BakeCaches(data), caches);
+    std::error_code ec;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data, ec), {}), 1) << "nothing written beside it";
+
+    // Worker processes start from a copy that holds it too.
+    const auto copy = sftest::TempDir("autoplay-copy") / "player-data";
+    ASSERT_TRUE(CopyStartingPlayerData(data, copy));
+    EXPECT_EQ(BakeCaches(copy), caches);
 }
 
 }  // namespace

@@ -354,6 +354,38 @@ TEST(NavigationCache, ASecondStartWithTheSameGeometryLoadsTheCachedBake) {
     EXPECT_EQ(s.bakes, 0);
 }
 
+// Processes of one run, each on a data folder of its own, share bakes through one folder.
+TEST(NavigationCache, ABakeInTheSharedFolderSparesAnotherDataFolderItsBake) {
+    const auto shared = sftest::TempDir("navshared");
+    NavigationSystem::SetSharedCacheFolder(shared);
+    struct Unset {
+        ~Unset() { NavigationSystem::SetSharedCacheFolder({}); }
+    } unset;
+    const auto first = sftest::TempDir("navfirst"), second = sftest::TempDir("navsecond");
+    Start s = StartOnFloor(first);
+    EXPECT_EQ(s.bakes, 1);
+    ASSERT_FALSE(CacheFile(shared).empty()) << "the bake went to the shared folder too";
+    s = StartOnFloor(second);
+    EXPECT_TRUE(s.cached);
+    EXPECT_EQ(s.bakes, 0);
+    EXPECT_FALSE(CacheFile(second).empty()) << "and from there into the data folder";
+
+    // A damaged shared file is said once, baked again and replaced.
+    const auto file = CacheFile(shared);
+    auto bytes = *fs::ReadBytes(file);
+    bytes[bytes.size() / 2] ^= 0x5a;
+    ASSERT_TRUE(fs::WriteAtomic(file, bytes));
+    {
+        LogCapture log;
+        s = StartOnFloor(sftest::TempDir("navthird"));
+        EXPECT_FALSE(s.cached);
+        EXPECT_EQ(s.bakes, 1);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.Contains("Navigation mesh cache " + file.string() + " is not usable (the checksum does not match); baking again"));
+    }
+    EXPECT_TRUE(StartOnFloor(sftest::TempDir("navfourth")).cached);
+}
+
 TEST(NavigationCache, ABakeRoundTripsThroughItsCacheBytes) {
     const auto data = ArenaData();
     std::string error;
