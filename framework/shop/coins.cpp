@@ -52,7 +52,7 @@ void SpawnedCoin::Animate(const eng::Vector3& start, const eng::Vector3& dest, c
     timeMultiplier = speed;
     rewardAmount = reward;
     curved = false;
-    self.SetLocalEulerAngles(eng::Vector3(0, 0, eng::Random::Range(-15.0f, 15.0f)));
+    self.SetLocalEulerAngles(eng::Vector3(0, 0, eng::CosmeticRandom::Range(-15.0f, 15.0f)));
     if (eng::ui::Sprite* icon = CurrencyIconHolder::Icon())
         if (coinIcon) coinIcon->SetSprite(icon);
     t = 0;

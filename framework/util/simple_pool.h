@@ -1,6 +1,7 @@
 #pragma once
 // The framework's object pool. Pop skips entries whose engine object was destroyed;
-// Push puts the object at a random place in the list; KeepAcrossLoads moves pooled scene
+// Push puts the object at a random place in the list (a cosmetic draw: which pooled coin or
+// sound source comes out next is no battle's business); KeepAcrossLoads moves pooled scene
 // objects out of the level's scene.
 #include <functional>
 #include <type_traits>
@@ -59,7 +60,7 @@ public:
             pool.push_back(obj);
             return;
         }
-        auto i = static_cast<std::size_t>(eng::Random::Range(0, static_cast<int>(pool.size())));
+        auto i = static_cast<std::size_t>(eng::CosmeticRandom::Range(0, static_cast<int>(pool.size())));
         SF_ASSERT(i < pool.size(), "a pool's random slot lies outside it");
         pool.push_back(pool[i]);
         pool[i] = obj;

@@ -281,6 +281,17 @@ public:
     static std::uint64_t StateDigest();
 };
 
+// Draws for looks alone (a coin's flight, which pooled object comes out next): a stream of
+// its own, restarted by Random::Seed, so what a screen shows and how long it takes to show
+// it never moves the shared source that battles draw from. Forms as Random's.
+class CosmeticRandom {
+public:
+    static int Range(int a, int b);
+    static float Range(float a, float b);
+    static Vector2 InsideUnitCircle();
+    static std::uint64_t StateDigest();
+};
+
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     float XMax() const { return x + width; }

@@ -31,36 +31,45 @@ struct Xoshiro {
     }
 };
 Xoshiro g_rng;
-}  // namespace
+Xoshiro g_cosmetic;
 
-void Random::Seed(std::uint32_t seed) { g_rng.Seed(seed); }
-std::uint32_t Random::NextU32() { return g_rng.Next(); }
-std::uint64_t Random::StateDigest() {
-    return ((std::uint64_t(g_rng.s[0]) << 32) | g_rng.s[1]) ^ (((std::uint64_t(g_rng.s[2]) << 32) | g_rng.s[3]) * 0x9E3779B97F4A7C15ull);
+std::uint64_t Digest(const Xoshiro& g) {
+    return ((std::uint64_t(g.s[0]) << 32) | g.s[1]) ^ (((std::uint64_t(g.s[2]) << 32) | g.s[3]) * 0x9E3779B97F4A7C15ull);
 }
 
-int Random::Range(int a, int b) {
+int RangeOf(Xoshiro& g, int a, int b) {
     if (b <= a) return a;
     std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a);
-    return static_cast<int>(a + static_cast<std::int64_t>((static_cast<std::uint64_t>(g_rng.Next()) * span) >> 32));
+    return static_cast<int>(a + static_cast<std::int64_t>((static_cast<std::uint64_t>(g.Next()) * span) >> 32));
 }
 
-float Random::Value() {
-    // 24 bits over 2^24 - 1: both 0 and 1 can come out.
-    return static_cast<float>(g_rng.Next() >> 8) / 16777215.0f;
-}
+// 24 bits over 2^24 - 1: both 0 and 1 can come out.
+float ValueOf(Xoshiro& g) { return static_cast<float>(g.Next() >> 8) / 16777215.0f; }
 
-float Random::Range(float a, float b) { return a + (b - a) * Value(); }
-
-Vector2 Random::InsideUnitCircle() {
+Vector2 InsideUnitCircleOf(Xoshiro& g) {
     for (;;) {
         // Drawn one by one, last coordinate first (as the desktop compiler ordered the
         // arguments): the order a call's arguments are worked out in is the compiler's.
-        const float y = Value() * 2 - 1, x = Value() * 2 - 1;
+        const float y = ValueOf(g) * 2 - 1, x = ValueOf(g) * 2 - 1;
         Vector2 p(x, y);
         if (glm::dot(p, p) <= 1.0f) return p;
     }
 }
+
+// The cosmetic stream starts elsewhere than the shared one for the same seed.
+constexpr std::uint32_t kCosmeticSalt = 0x6C6F6F6Bu;
+}  // namespace
+
+void Random::Seed(std::uint32_t seed) {
+    g_rng.Seed(seed);
+    g_cosmetic.Seed(seed ^ kCosmeticSalt);
+}
+std::uint32_t Random::NextU32() { return g_rng.Next(); }
+std::uint64_t Random::StateDigest() { return Digest(g_rng); }
+int Random::Range(int a, int b) { return RangeOf(g_rng, a, b); }
+float Random::Value() { return ValueOf(g_rng); }
+float Random::Range(float a, float b) { return a + (b - a) * Value(); }
+Vector2 Random::InsideUnitCircle() { return InsideUnitCircleOf(g_rng); }
 
 Vector3 Random::InsideUnitSphere() {
     for (;;) {
@@ -76,5 +85,10 @@ Quaternion Random::Rotation() {
     float a = std::sqrt(1 - u1), b = std::sqrt(u1);
     return glm::normalize(Quaternion(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
 }
+
+std::uint64_t CosmeticRandom::StateDigest() { return Digest(g_cosmetic); }
+int CosmeticRandom::Range(int a, int b) { return RangeOf(g_cosmetic, a, b); }
+float CosmeticRandom::Range(float a, float b) { return a + (b - a) * ValueOf(g_cosmetic); }
+Vector2 CosmeticRandom::InsideUnitCircle() { return InsideUnitCircleOf(g_cosmetic); }
 
 }  // namespace eng

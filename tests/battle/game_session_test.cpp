@@ -9,6 +9,8 @@
 #include "battle/game_flow.h"
 #include "battle/game_manager.h"
 #include "battle/game_session.h"
+#include "battle/level_end.h"
+#include "battle/level_manager.h"
 #include "battle/runtime.h"
 #include "battle/autoplay/autoplay.h"
 #include "framework/host/halyard.h"
@@ -54,7 +56,42 @@ TEST(GameSession, ABattlePlayedAgainAfterAnotherHashesTheSameEveryFrame) {
 TEST(GameSession, BattleZeroOfSeedOneHashesToItsKnownValueAtFrameSixHundred) {
     const std::vector<std::uint64_t> hashes = Hashes(0, 600);
     ASSERT_EQ(hashes.size(), 600u);
-    EXPECT_EQ(hashes[599], 0xe4501f7a3e9420a0ull) << std::hex << "now 0x" << hashes[599];
+    EXPECT_EQ(hashes[599], 0x310df73f67a79b10ull) << std::hex << "now 0x" << hashes[599];
+}
+
+// What the win card shows (here, how many coins fly from it to the counter, and so how
+// long its effects run and when their coins go back to the pool) changes nothing of the
+// battle still playing behind it: capsules opening there draw what they drew before.
+TEST(GameSession, TheWinCardsCoinFlightLeavesTheBattleBehindItAlone) {
+    struct Run {
+        std::vector<std::uint64_t> hashes;
+        AutoplayReport::Battle row;
+    };
+    auto play = [](std::int32_t coins) {
+        Run run;
+        AutoplayOptions o;
+        o.seed = 1;
+        o.firstBattle = 1;  // a win with capsules still opening behind the card
+        o.battles = 1;
+        o.progress = false;
+        o.afterFrame = [&run, coins] {
+            if (LevelManager* lm = LevelManager::Instance(); lm && lm->continueGame)
+                if (auto* card = lm->continueGame->GetComponent<LevelEndScreen>()) card->flyingCoins = coins;
+            run.hashes.push_back(GameStateHash());
+        };
+        o.afterBattle = [&run](const AutoplayReport::Battle& row) { run.row = row; };
+        const auto data = sftest::TempDir("game-session-card");
+        EXPECT_EQ(RunAutoplayBattles(sftest::MakeHeadlessBattleEngine, data, o), 0);
+        return run;
+    };
+    const Run many = play(30), one = play(1);
+    ASSERT_EQ(many.row.winner, "player");
+    ASSERT_GT(many.row.coinsEarned, 0) << "the card paid, and its coins flew";
+    EXPECT_EQ(one.row.soldiers, many.row.soldiers);
+    EXPECT_EQ(one.row.soldiersByGun, many.row.soldiersByGun);
+    EXPECT_EQ(one.row.frames, many.row.frames);
+    ASSERT_EQ(one.hashes.size(), many.hashes.size());
+    for (std::size_t f = 0; f < many.hashes.size(); ++f) ASSERT_EQ(one.hashes[f], many.hashes[f]) << "frames part at " << f + 1;
 }
 
 TEST(GameSession, AnEngineMadeAfterAnotherStartsFromNothingTheFirstLeft) {

@@ -111,9 +111,9 @@ void EffectsScreen::Spawn(eng::Vector2 screenPos, std::int32_t spawnedCoins, std
         for (std::int32_t i = 0; i < spawnedCoins; ++i) {
             eng::Ref<SpawnedCoin> coin = spawnedCoinsPool_ ? spawnedCoinsPool_->Pop() : eng::Ref<SpawnedCoin>();
             eng::Vector2 start = screenPos;
-            if (i > 0) start += eng::Random::InsideUnitCircle() * spread;
-            const float scale = eng::Random::Range(0.7f, 1.2f) * scaleMultiplier;
-            const float timeFactor = eng::Random::Range(0.78f, 1.0f);
+            if (i > 0) start += eng::CosmeticRandom::InsideUnitCircle() * spread;
+            const float scale = eng::CosmeticRandom::Range(0.7f, 1.2f) * scaleMultiplier;
+            const float timeFactor = eng::CosmeticRandom::Range(0.78f, 1.0f);
             const std::int32_t reward = CollectedCoinReward(i, spawnedCoins, gainedCoins);
             if (!coin) continue;
             if (!clear) {

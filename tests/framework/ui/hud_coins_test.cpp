@@ -92,6 +92,19 @@ TEST_F(Hud, CoinsOfOneRewardFlyFromTheirStartToTheCounterAndCreditExactlyTheRewa
     EXPECT_FALSE(ui.Screen<EffectsScreen>()->spawnedCoinParent->Owner().ActiveSelf()) << "off again once the last coin lands";
 }
 
+// However long a reward's coins fly, nothing of their flight (start spread, size, speed,
+// tilt, their return to the pool) is drawn from the source a battle draws from.
+TEST_F(Hud, ACoinFlightDrawsNothingFromTheSharedRandomSource) {
+    ui.SetTotalCoins(0, false);
+    const std::uint64_t before = eng::Random::StateDigest(), cosmetic = eng::CosmeticRandom::StateDigest();
+    ui.SpawnCollectedCoins(eng::Vector2(400, 800), 10, 100);
+    host.Seconds(1.6f);
+    ASSERT_TRUE(Flying().empty()) << "every coin has landed and gone back to the pool";
+    EXPECT_EQ(ui.DisplayedTotalCoins(), 100);
+    EXPECT_EQ(eng::Random::StateDigest(), before);
+    EXPECT_NE(eng::CosmeticRandom::StateDigest(), cosmetic) << "the flight did draw, from its own stream";
+}
+
 TEST_F(Hud, WithoutFlyingCoinsTheCounterJumpsAndNeverGoesBelowZero) {
     ui.Show(T::TotalCoinsText, 0);
     ui.SetTotalCoins(30, false);

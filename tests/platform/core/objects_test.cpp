@@ -225,6 +225,27 @@ TEST(Random, IsReproducibleForASeedAndKeepsItsRanges) {
     EXPECT_EQ(Random::Range(3, 3), 3);
 }
 
+TEST(Random, CosmeticDrawsComeFromTheirOwnStreamSeededWithTheSharedOne) {
+    Random::Seed(7);
+    const std::uint64_t shared = Random::StateDigest(), cosmetic = CosmeticRandom::StateDigest();
+    EXPECT_NE(shared, cosmetic) << "the two streams start apart";
+    std::vector<float> first;
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(CosmeticRandom::Range(0.0f, 1.0f));
+        ASSERT_LE(glm::length(CosmeticRandom::InsideUnitCircle()), 1.0f);
+        const int n = CosmeticRandom::Range(0, 3);
+        ASSERT_TRUE(n >= 0 && n < 3);
+        const float f = CosmeticRandom::Range(-15.0f, 15.0f);
+        ASSERT_TRUE(f >= -15.0f && f <= 15.0f);
+    }
+    EXPECT_EQ(Random::StateDigest(), shared) << "cosmetic draws leave the shared stream where it was";
+    EXPECT_NE(CosmeticRandom::StateDigest(), cosmetic);
+    Random::Value();
+    Random::Seed(7);
+    EXPECT_EQ(CosmeticRandom::StateDigest(), cosmetic) << "seeding the shared source restarts the cosmetic one";
+    EXPECT_EQ(CosmeticRandom::Range(0.0f, 1.0f), first[0]);
+}
+
 namespace {
 struct Line : Component {};
 struct Thrower : Component {};
