@@ -44,24 +44,24 @@ void SetLevelOfDetail(const std::string& mesh, const std::string& standIn, float
 void RegisterBattleAssets() {
     using eng::Resources;
     if (Resources::Load<eng::Mesh>("Soldier")) return;
-    Resources::Add("Soldier", look::Soldier());
-    Resources::Add("SoldierFar", look::SoldierFar());
+    Resources::Add("Soldier", eng::MadeOnce("Soldier", &look::Soldier));
+    Resources::Add("SoldierFar", eng::MadeOnce("SoldierFar", &look::SoldierFar));
     SetLevelOfDetail("Soldier", "SoldierFar", look::kSoldierFarBelow);
-    Resources::Add("Catapult", look::Catapult());
-    Resources::Add("CatapultArm", look::CatapultArm());
-    Resources::Add("Pistol", look::Pistol());
-    Resources::Add("Minigun", look::Minigun());
-    Resources::Add("RocketLauncher", look::RocketLauncher());
-    Resources::Add("FlameThrower", look::FlameThrower());
-    Resources::Add("Shuriken", look::Shuriken());
-    Resources::Add("MinigunFar", look::MinigunFar());
-    Resources::Add("RocketLauncherFar", look::RocketLauncherFar());
-    Resources::Add("FlameThrowerFar", look::FlameThrowerFar());
+    Resources::Add("Catapult", eng::MadeOnce("Catapult", &look::Catapult));
+    Resources::Add("CatapultArm", eng::MadeOnce("CatapultArm", &look::CatapultArm));
+    Resources::Add("Pistol", eng::MadeOnce("Pistol", &look::Pistol));
+    Resources::Add("Minigun", eng::MadeOnce("Minigun", &look::Minigun));
+    Resources::Add("RocketLauncher", eng::MadeOnce("RocketLauncher", &look::RocketLauncher));
+    Resources::Add("FlameThrower", eng::MadeOnce("FlameThrower", &look::FlameThrower));
+    Resources::Add("Shuriken", eng::MadeOnce("Shuriken", &look::Shuriken));
+    Resources::Add("MinigunFar", eng::MadeOnce("MinigunFar", &look::MinigunFar));
+    Resources::Add("RocketLauncherFar", eng::MadeOnce("RocketLauncherFar", &look::RocketLauncherFar));
+    Resources::Add("FlameThrowerFar", eng::MadeOnce("FlameThrowerFar", &look::FlameThrowerFar));
     for (const char* gun : {"Minigun", "RocketLauncher", "FlameThrower"})
         SetLevelOfDetail(gun, std::string(gun) + "Far", look::kGunFarBelow);
-    Resources::Add("Rocket", look::Rocket());
-    Resources::Add("Bullet", look::Bullet());
-    Resources::Add("Ring", look::Ring());
+    Resources::Add("Rocket", eng::MadeOnce("Rocket", &look::Rocket));
+    Resources::Add("Bullet", eng::MadeOnce("Bullet", &look::Bullet));
+    Resources::Add("Ring", eng::MadeOnce("Ring", &look::Ring));
 
     using namespace look;
     Resources::Add("Blue", MakeMaterial("Lit", kPlayerBlue));

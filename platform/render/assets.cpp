@@ -54,13 +54,13 @@ void RegisterRenderAssets() {
     // Once per engine: replacing the assets would leave every renderer holding a gone mesh.
     if (Resources::Load<Mesh>("Box")) return;
 
-    Resources::Add("Box", meshes::Box());
-    Resources::Add("Sphere", meshes::Sphere());
-    Resources::Add("Capsule", meshes::Capsule());
-    Resources::Add("Cylinder", meshes::Cylinder());
-    Resources::Add("Plane", meshes::Plane());
-    Resources::Add("Quad", meshes::Quad());
-    Resources::Add("SquashSphere", meshes::SquashSphere());
+    Resources::Add("Box", MadeOnce("Box", &meshes::Box));
+    Resources::Add("Sphere", MadeOnce("Sphere", &meshes::Sphere));
+    Resources::Add("Capsule", MadeOnce("Capsule", &meshes::Capsule));
+    Resources::Add("Cylinder", MadeOnce("Cylinder", &meshes::Cylinder));
+    Resources::Add("Plane", MadeOnce("Plane", &meshes::Plane));
+    Resources::Add("Quad", MadeOnce("Quad", &meshes::Quad));
+    Resources::Add("SquashSphere", MadeOnce("SquashSphere", &meshes::SquashSphere));
 
     Resources::Add("White", Texture::Solid(4, 4, Color::White()));
     Resources::Add("Checker", Checker());

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/render/gpu_release.h"
@@ -33,6 +35,38 @@ void Mesh::RecalculateBounds() {
 void Mesh::MarkChanged() {
     RecalculateBounds();
     ++revision_;
+}
+
+std::unique_ptr<Mesh> MadeOnce(std::string_view key, std::unique_ptr<Mesh> (*make)()) {
+    struct Arrays {
+        std::vector<Vector3> positions, normals;
+        std::vector<Vector2> uvs;
+        std::vector<Color> colors;
+        std::vector<std::uint32_t> indices;
+        std::vector<BlendShape> blendShapes;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Arrays, std::less<>> made;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = made.find(key); it != made.end()) {
+            const Arrays& a = it->second;
+            auto m = std::make_unique<Mesh>();
+            m->positions = a.positions;
+            m->normals = a.normals;
+            m->uvs = a.uvs;
+            m->colors = a.colors;
+            m->indices = a.indices;
+            m->blendShapes = a.blendShapes;
+            m->MarkChanged();
+            return m;
+        }
+    }
+    std::unique_ptr<Mesh> m = make();
+    if (!m) return m;
+    std::lock_guard<std::mutex> lock(mutex);
+    made.try_emplace(std::string(key), Arrays{m->positions, m->normals, m->uvs, m->colors, m->indices, m->blendShapes});
+    return m;
 }
 
 // ---- MeshBuilder ----

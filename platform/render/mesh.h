@@ -92,6 +92,10 @@ private:
     Matrix4 xf_{1.0f};
 };
 
+// The mesh `make` makes, made once per process under `key`: a later call (a later engine's
+// assets) gets a copy of the first one's arrays without making it again.
+std::unique_ptr<Mesh> MadeOnce(std::string_view key, std::unique_ptr<Mesh> (*make)());
+
 namespace meshes {
 // Unit shapes centred on the origin (the usual primitive sizes: box 1, sphere diameter 1,
 // capsule 2 high and 1 wide, cylinder 2 high and 1 wide, plane 10 x 10 facing +Y, quad 1 x 1 facing -Z).

@@ -32,9 +32,13 @@ std::unique_ptr<Texture> Texture::Create(int width, int height, TextureFormat fo
     t->width_ = std::max(0, width);
     t->height_ = std::max(0, height);
     t->format_ = format;
-    t->pixels_.assign(static_cast<std::size_t>(t->width_) * static_cast<std::size_t>(t->height_) * static_cast<std::size_t>(BytesPerPixel(format)), 0);
-    if (pixels) std::memcpy(t->pixels_.data(), pixels, t->pixels_.size());
+    if (pixels) t->pixels_.assign(pixels, pixels + static_cast<std::size_t>(t->width_) * static_cast<std::size_t>(t->height_) * static_cast<std::size_t>(BytesPerPixel(format)));
     return t;
+}
+
+std::vector<std::uint8_t>& Texture::Storage() const {
+    if (pixels_.empty()) pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * static_cast<std::size_t>(BytesPerPixel(format_)), 0);
+    return pixels_;
 }
 
 std::unique_ptr<Texture> Texture::Solid(int width, int height, Color c) {
@@ -45,7 +49,7 @@ std::unique_ptr<Texture> Texture::Solid(int width, int height, Color c) {
 }
 
 void Texture::SetPixels(const std::uint8_t* pixels) {
-    if (pixels) std::memcpy(pixels_.data(), pixels, pixels_.size());
+    if (pixels) std::memcpy(Storage().data(), pixels, Storage().size());
     Apply();
 }
 
@@ -56,7 +60,7 @@ void Texture::SetPixels(int x, int y, int w, int h, const std::uint8_t* pixels) 
     }
     const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(format_));
     for (int row = 0; row < h; ++row) {
-        std::memcpy(&pixels_[((static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_)) + static_cast<std::size_t>(x)) * bpp],
+        std::memcpy(&Storage()[((static_cast<std::size_t>(y + row) * static_cast<std::size_t>(width_)) + static_cast<std::size_t>(x)) * bpp],
                     pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(w) * bpp, static_cast<std::size_t>(w) * bpp);
     }
     Apply();
@@ -65,7 +69,7 @@ void Texture::SetPixels(int x, int y, int w, int h, const std::uint8_t* pixels) 
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(format_));
-    std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp];
+    std::uint8_t* p = &Storage()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp];
     switch (format_) {
         case TextureFormat::RGBA32: p[0] = ToByte(c.r); p[1] = ToByte(c.g); p[2] = ToByte(c.b); p[3] = ToByte(c.a); break;
         case TextureFormat::RGB24: p[0] = ToByte(c.r); p[1] = ToByte(c.g); p[2] = ToByte(c.b); break;
@@ -79,7 +83,7 @@ Color Texture::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(format_));
-    const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp];
+    const std::uint8_t* p = &Storage()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * bpp];
     constexpr float k = 1.0f / 255.0f;
     switch (format_) {
         case TextureFormat::RGBA32: return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
@@ -141,7 +145,7 @@ std::vector<std::uint8_t> EncodePng(const std::uint8_t* pixels, int width, int h
     return out;
 }
 
-std::vector<std::uint8_t> Texture::EncodeToPng() const { return EncodePng(pixels_.data(), width_, height_, BytesPerPixel(format_)); }
+std::vector<std::uint8_t> Texture::EncodeToPng() const { return EncodePng(Storage().data(), width_, height_, BytesPerPixel(format_)); }
 
 }  // namespace eng
 

@@ -43,7 +43,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     TextureFormat Format() const { return format_; }
-    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& Pixels() const { return Storage(); }
 
     // Replace all pixels, or a region (x, y from the bottom-left). Uploaded at next use.
     void SetPixels(const std::uint8_t* pixels);
@@ -70,9 +70,13 @@ public:
     } mutable gpu;
 
 private:
+    // The pixels, made (all zero) on first use: a headless run never looks at most of its
+    // textures.
+    std::vector<std::uint8_t>& Storage() const;
+
     int width_ = 0, height_ = 0;
     TextureFormat format_ = TextureFormat::RGBA32;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
     std::uint32_t revision_ = 1;
 };
 

@@ -135,3 +135,42 @@ TEST_F(RenderData, RegionWritesOutsideATextureAreRefused) {
     EXPECT_EQ(t->Pixels()[(2 * 4 + 0) * 4], 0);
     EXPECT_GT(t->Revision(), before);
 }
+
+// A texture made without pixels is all zero to every reader, whichever comes first.
+TEST_F(RenderData, ATextureMadeWithoutPixelsReadsAsZeroAndTakesWrites) {
+    for (TextureFormat format : {TextureFormat::RGBA32, TextureFormat::RGB24, TextureFormat::Alpha8}) {
+        auto read = Texture::Create(3, 2, format);
+        EXPECT_EQ(read->GetPixel(2, 1).a, format == TextureFormat::RGB24 ? 1.0f : 0.0f);
+        auto whole = Texture::Create(3, 2, format);
+        EXPECT_EQ(whole->Pixels(), std::vector<std::uint8_t>(static_cast<std::size_t>(6 * BytesPerPixel(format)), 0));
+        auto written = Texture::Create(3, 2, format);
+        written->SetPixel(1, 1, Color(1, 1, 1, 1));
+        EXPECT_EQ(written->GetPixel(1, 1).a, 1.0f);
+        EXPECT_EQ(written->GetPixel(0, 0).r, format == TextureFormat::Alpha8 ? 1.0f : 0.0f);
+        EXPECT_FALSE(written->EncodeToPng().empty());
+    }
+}
+
+namespace {
+int g_made = 0;
+std::unique_ptr<Mesh> CountedBox() {
+    ++g_made;
+    MeshBuilder b;
+    b.Box({0, 0, 0}, {1, 2, 3});
+    return b.Build();
+}
+}  // namespace
+
+TEST(MadeOnce, ALaterCallCopiesTheFirstMeshInsteadOfMakingItAgain) {
+    std::unique_ptr<Mesh> first = MadeOnce("test-counted-box", &CountedBox);
+    std::unique_ptr<Mesh> second = MadeOnce("test-counted-box", &CountedBox);
+    EXPECT_EQ(g_made, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(second->positions, first->positions);
+    EXPECT_EQ(second->indices, first->indices);
+    EXPECT_EQ(second->normals, first->normals);
+    EXPECT_EQ(second->GetBounds().extents, first->GetBounds().extents);
+    second->positions.clear();
+    EXPECT_FALSE(MadeOnce("test-counted-box", &CountedBox)->positions.empty()) << "copies are the caller's own";
+}
