@@ -12,6 +12,9 @@ void ParticleSystems::OnFrame() { Step(Time::Delta(), Time::UnscaledDelta()); }
 
 void ParticleSystems::Step(float dt, float udt) {
     systems_.ForEach([&](ParticleSystem& ps) {
+        // A crowd carries many idle systems (muzzle flashes between shots): nothing to age,
+        // nothing to emit, so not even their object is looked at.
+        if (ps.ParticleCount() == 0 && !ps.IsPlaying()) return;
         if (ps.IsActiveAndEnabled()) ps.Advance(ps.useUnscaledTime ? udt : dt);
     });
 }
