@@ -290,6 +290,7 @@ void Engine::AdoptRoot(std::unique_ptr<SceneObject> root, Scene* scene) {
     if (!root || !scene) return;
     SceneObject* raw = root.get();
     raw->parent_ = nullptr;
+    raw->GetTransform().MarkWorldDirty();
     raw->scene_ = scene;
     scene->roots_.push_back(std::move(root));
     raw->RecomputeActive();
@@ -336,6 +337,7 @@ SceneObject* Engine::Clone(const SceneObject& original, Transform* parent, bool 
     Quaternion wr = original.GetTransform().Rotation();
     SceneObject& p = parent->Owner();
     raw->parent_ = &p;
+    raw->GetTransform().MarkWorldDirty();
     p.children_.push_back(std::move(copy));
     if (keepWorld) {
         raw->GetTransform().SetPosition(wp);

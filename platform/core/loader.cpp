@@ -421,6 +421,7 @@ public:
             for (const json& ch : *it) {
                 auto child = Structure(ch);
                 child->parent_ = o.get();
+                child->GetTransform().MarkWorldDirty();
                 o->children_.push_back(std::move(child));
             }
             ctx_.object = name;

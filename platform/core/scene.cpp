@@ -63,20 +63,41 @@ Transform* Transform::Parent() const {
     return p ? &p->GetTransform() : nullptr;
 }
 
-std::uint32_t Transform::Version() const {
-    std::uint32_t v = version_;
-    for (Transform* p = Parent(); p; p = p->Parent()) v += p->version_ * 2654435761u;
-    return v;
+void Transform::MarkWorldDirty() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (const auto& child : Owner().children_) child->GetTransform().MarkWorldDirty();
 }
 
-Matrix4 Transform::LocalToWorld() const {
-    Matrix4 m = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Matrix4(1), localScale_);
-    if (Transform* p = Parent()) return p->LocalToWorld() * m;
-    return m;
+void Transform::Refresh() const {
+    const Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Matrix4(1), localScale_);
+    if (const Transform* p = Parent()) {
+        const Matrix4& parentWorld = p->World();  // cleans the parent (and its ancestors) first
+        world_ = parentWorld * local;
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        ancestorVersions_ = p->ancestorVersions_ + p->version_ * 2654435761u;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        ancestorVersions_ = 0;
+    }
+    worldDirty_ = false;
 }
+
+const Matrix4& Transform::World() const {
+    if (worldDirty_) Refresh();
+    return world_;
+}
+
+std::uint32_t Transform::Version() const {
+    if (worldDirty_) Refresh();
+    return version_ + ancestorVersions_;
+}
+
+Matrix4 Transform::LocalToWorld() const { return World(); }
 
 Vector3 Transform::Position() const {
-    if (Transform* p = Parent()) return p->TransformPoint(localPosition_);
+    if (Transform* p = Parent()) return Vector3(p->World() * Vector4(localPosition_, 1.0f));
     return localPosition_;
 }
 
@@ -86,8 +107,9 @@ void Transform::SetPosition(const Vector3& pos) {
 }
 
 Quaternion Transform::Rotation() const {
-    if (Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
-    return localRotation_;
+    if (!Owner().parent_) return localRotation_;
+    if (worldDirty_) Refresh();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -113,11 +135,11 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
-    return Vector3(LocalToWorld() * Vector4(p, 1.0f));
+    return Vector3(World() * Vector4(p, 1.0f));
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    return Vector3(glm::inverse(LocalToWorld()) * Vector4(p, 1.0f));
+    return Vector3(glm::inverse(World()) * Vector4(p, 1.0f));
 }
 
 int Transform::ChildCount() const { return static_cast<int>(Owner().children_.size()); }
@@ -166,6 +188,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         owned = std::move(*it);
         ch.erase(it);
         self.parent_ = nullptr;
+        MarkWorldDirty();
     } else if (scene) {
         auto& roots = scene->roots_;
         auto it = scene->FindRoot(&self);
@@ -179,6 +202,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
     if (parent) {
         self.parent_ = &parent->Owner();
+        MarkWorldDirty();
         parent->Owner().children_.push_back(std::move(owned));
     } else {
         // Becomes a root of the scene it was in (the active scene for new objects).

@@ -172,11 +172,30 @@ public:
     std::uint32_t Version() const;
 
 private:
-    void Touch() { ++version_; }
+    friend class Engine;
+    friend class detail::Builder;
+    friend class detail::Cloner;
+    void Touch() {
+        ++version_;
+        MarkWorldDirty();
+    }
+    // Drops the world placement kept by this transform and its subtree: after a change of
+    // its own values or of the object it hangs under.
+    void MarkWorldDirty();
+    // The world placement, worked out again first when something above changed.
+    const Matrix4& World() const;
+    void Refresh() const;
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
     std::uint32_t version_ = 0;
+    // Computed exactly as walking up the parents would, kept until this transform or an
+    // ancestor changes. A clean transform has clean ancestors, so a dirty mark stops at
+    // the first transform already dirty.
+    mutable bool worldDirty_ = true;
+    mutable std::uint32_t ancestorVersions_ = 0;  // every ancestor's version_, folded as Version() folds them
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Matrix4 world_{1};
 };
 
 class SceneObject final : public Object {

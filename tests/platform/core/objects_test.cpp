@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "tests/support/test_engine.h"
 
@@ -120,6 +123,92 @@ TEST(Transform, ReparentingKeepsOrDropsTheWorldPlacement) {
     b->GetTransform().SetParent(nullptr, false);
     EXPECT_EQ(b->GetTransform().Parent(), nullptr);
     EXPECT_TRUE(math::Equal(b->GetTransform().Position(), {1, 2, 3}));
+}
+
+namespace {
+// The world placement worked out by walking up the parents on every read: the kept
+// placement must match it bit for bit, whatever changed since the last read.
+Matrix4 WalkedWorld(const Transform& t) {
+    const Matrix4 local = glm::translate(Matrix4(1), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) * glm::scale(Matrix4(1), t.LocalScale());
+    return t.Parent() ? WalkedWorld(*t.Parent()) * local : local;
+}
+Quaternion WalkedRotation(const Transform& t) {
+    return t.Parent() ? glm::normalize(WalkedRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+void ExpectWalked(const Transform& t, const char* step) {
+    const Matrix4 m = WalkedWorld(t);
+    const Matrix4 kept = t.LocalToWorld();
+    EXPECT_EQ(0, std::memcmp(&m, &kept, sizeof m)) << step << ": " << t.Owner().Name();
+    const Quaternion q = WalkedRotation(t), r = t.Rotation();
+    EXPECT_EQ(0, std::memcmp(&q, &r, sizeof q)) << step << ": " << t.Owner().Name();
+    const Vector3 p = t.Parent() ? Vector3(WalkedWorld(*t.Parent()) * Vector4(t.LocalPosition(), 1.0f)) : t.LocalPosition();
+    const Vector3 pos = t.Position();
+    EXPECT_EQ(0, std::memcmp(&p, &pos, sizeof p)) << step << ": " << t.Owner().Name();
+}
+}  // namespace
+
+TEST(Transform, WorldPlacementFollowsEveryChangeAboveItExactly) {
+    sftest::TestEngine e;
+    std::vector<SceneObject*> chain;
+    for (const char* n : {"hips", "spine", "arm", "hand", "gun"}) {
+        chain.push_back(e->CreateObject(n));
+        Transform& t = chain.back()->GetTransform();
+        if (chain.size() > 1) t.SetParent(&chain[chain.size() - 2]->GetTransform(), false);
+        t.SetLocalPosition({0.1f * static_cast<float>(chain.size()), 0.7f, -0.3f});
+        t.SetLocalRotation(math::Euler({11.0f * static_cast<float>(chain.size()), 23.0f, -7.0f}));
+        t.SetLocalScale({1.0f, 1.1f, 0.9f});
+    }
+    SceneObject* other = e->CreateObject("cart");
+    other->GetTransform().SetPositionAndRotation({5, 0, 2}, math::Euler({0, 90, 0}));
+    Transform& gun = chain.back()->GetTransform();
+    Transform& arm = chain[2]->GetTransform();
+    const struct {
+        const char* step;
+        std::function<void()> edit;
+    } steps[] = {
+        {"first read", [] {}},
+        {"the root moves", [&] { chain[0]->GetTransform().SetPosition({3, 0, -4}); }},
+        {"a middle joint turns", [&] { arm.SetLocalRotation(math::Euler({0, 45, 30})); }},
+        {"the leaf's world rotation is set", [&] { gun.SetRotation(math::Euler({10, 20, 30})); }},
+        {"a middle joint scales", [&] { chain[1]->GetTransform().SetLocalScale({2, 2, 2}); }},
+        {"the arm moves to another parent", [&] { arm.SetParent(&other->GetTransform(), false); }},
+        {"the new parent turns", [&] { other->GetTransform().SetRotation(math::Euler({0, -30, 0})); }},
+        {"the arm is back, keeping its world place", [&] { arm.SetParent(&chain[1]->GetTransform(), true); }},
+        {"the arm becomes a root", [&] { arm.SetParent(nullptr, true); }},
+    };
+    for (const auto& s : steps) {
+        s.edit();
+        for (SceneObject* o : chain) ExpectWalked(o->GetTransform(), s.step);
+        ExpectWalked(other->GetTransform(), s.step);
+    }
+    // A clone hung under a parent reads its new place, though its original was read first.
+    ExpectWalked(chain[3]->GetTransform(), "before the clone");
+    SceneObject* copy = e->Clone(*chain[3], &other->GetTransform(), false);
+    ExpectWalked(copy->GetTransform(), "a clone under a parent");
+    ExpectWalked(copy->GetTransform().GetChild(0)->Owner().GetTransform(), "a clone's child");
+}
+
+TEST(Transform, VersionMovesWithEveryAncestorAndOnlyThen) {
+    sftest::TestEngine e;
+    SceneObject* root = e->CreateObject("root");
+    SceneObject* mid = e->CreateObject("mid");
+    SceneObject* leaf = e->CreateObject("leaf");
+    mid->GetTransform().SetParent(&root->GetTransform());
+    leaf->GetTransform().SetParent(&mid->GetTransform());
+    const Transform& t = leaf->GetTransform();
+    std::uint32_t v = t.Version();
+    EXPECT_EQ(v, t.Version()) << "reading changes nothing";
+    for (SceneObject* o : {root, mid, leaf, root}) {
+        o->GetTransform().SetLocalPosition(o->GetTransform().LocalPosition() + Vector3(1, 0, 0));
+        EXPECT_NE(v, t.Version()) << o->Name() << " moved";
+        v = t.Version();
+    }
+    // A sibling's change is not the leaf's.
+    SceneObject* sibling = e->CreateObject("sibling");
+    sibling->GetTransform().SetParent(&mid->GetTransform());
+    v = t.Version();
+    sibling->GetTransform().SetLocalPosition({0, 5, 0});
+    EXPECT_EQ(v, t.Version());
 }
 
 TEST(Transform, SiblingOrderCanBeSetAndRead) {
