@@ -133,7 +133,7 @@ struct WorldImpl {
     };
 
     explicit WorldImpl(PhysicsWorld& w)
-        : owner(w), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+        : owner(w), config(SharedCollisionConfiguration()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
         world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&pairFilter);
         world.getDispatchInfo().m_allowedCcdPenetration = 0.0f;
@@ -148,8 +148,17 @@ struct WorldImpl {
         events.reserve(n * 4);
     }
 
+    // Bullet's collision configuration holds the pools of contact manifolds and pair
+    // algorithms, several MiB that Bullet clears when it makes them: one per thread serves
+    // every world made there, in turn or side by side (the pools take back what a world
+    // gives up). Never freed, so a world that outlives others at exit still has it.
+    static btDefaultCollisionConfiguration& SharedCollisionConfiguration() {
+        thread_local btDefaultCollisionConfiguration* shared = new btDefaultCollisionConfiguration();
+        return *shared;
+    }
+
     PhysicsWorld& owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration& config;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
