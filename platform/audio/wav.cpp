@@ -1,4 +1,5 @@
 // RIFF/WAVE reading: PCM 8 or 16 bit, 32-bit float, mono or stereo.
+#include <bit>
 #include <cstring>
 
 #include "platform/audio/audio.h"
@@ -63,19 +64,23 @@ std::unique_ptr<AudioClip> AudioClip::ParseWav(std::span<const std::uint8_t> b, 
     std::size_t count = dataSize / bytesPerSample;
     count -= count % channels;
     std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* s = data + i * bytesPerSample;
-        if (bits == 8) {
-            samples[i] = static_cast<std::int16_t>((int(s[0]) - 128) << 8);
-        } else if (bits == 16) {
-            samples[i] = static_cast<std::int16_t>(U16(s));
-        } else {
-            std::uint32_t u = U32(s);
-            float f;
-            std::memcpy(&f, &u, 4);
-            if (!(f == f)) f = 0;
-            f = f < -1 ? -1 : (f > 1 ? 1 : f);
-            samples[i] = static_cast<std::int16_t>(f * 32767.0f);
+    if (bits == 16 && std::endian::native == std::endian::little) {
+        std::memcpy(samples.data(), data, count * 2);  // the file's layout already
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* s = data + i * bytesPerSample;
+            if (bits == 8) {
+                samples[i] = static_cast<std::int16_t>((int(s[0]) - 128) << 8);
+            } else if (bits == 16) {
+                samples[i] = static_cast<std::int16_t>(U16(s));
+            } else {
+                std::uint32_t u = U32(s);
+                float f;
+                std::memcpy(&f, &u, 4);
+                if (!(f == f)) f = 0;
+                f = f < -1 ? -1 : (f > 1 ? 1 : f);
+                samples[i] = static_cast<std::int16_t>(f * 32767.0f);
+            }
         }
     }
     return FromSamples(std::move(samples), channels, static_cast<int>(rate));

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -48,6 +50,7 @@ std::unique_ptr<Font> Font::Load(const std::string& path) {
     f->face_ = face;
     f->atlas_ = Texture::Create(kAtlasSize, kAtlasSize, TextureFormat::Alpha8);
     f->atlas_->SetName(path + " atlas");
+    f->path_ = path;
     f->SetName(path);
     return f;
 }
@@ -76,14 +79,41 @@ bool Font::SetSize(int px) {
     return true;
 }
 
+namespace {
+
+// What FreeType made of a file's glyphs and sizes, kept per process: every engine's copy
+// of a font lays out the same text, and rendering a glyph costs far more than copying it.
+struct Rasters {
+    struct Raster {
+        Font::Glyph glyph;               // its atlas place is each font's own
+        std::vector<std::uint8_t> rows;  // bottom row first, as the atlas takes them
+    };
+    std::unordered_map<std::uint64_t, Raster> glyphs;
+    std::unordered_map<int, Font::Metrics> metrics;
+};
+std::mutex g_rastersMutex;
+Rasters& RastersOf(const std::string& path) {
+    static std::unordered_map<std::string, Rasters> all;
+    return all[path];
+}
+
+}  // namespace
+
 Font::Metrics Font::GetMetrics(int px) {
     if (auto it = metrics_.find(px); it != metrics_.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> lock(g_rastersMutex);
+        const Rasters& kept = RastersOf(path_);
+        if (auto it = kept.metrics.find(px); it != kept.metrics.end()) return metrics_.emplace(px, it->second).first->second;
+    }
     Metrics m;
     if (SetSize(px)) {
         FT_Face face = static_cast<FT_Face>(face_);
         m.ascender = static_cast<float>(face->size->metrics.ascender) / 64.0f;
         m.descender = static_cast<float>(face->size->metrics.descender) / 64.0f;
         m.lineHeight = static_cast<float>(face->size->metrics.height) / 64.0f;
+        std::lock_guard<std::mutex> lock(g_rastersMutex);
+        RastersOf(path_).metrics.emplace(px, m);
     }
     metrics_.emplace(px, m);
     return m;
@@ -93,7 +123,17 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int px) {
     const std::uint64_t key = (static_cast<std::uint64_t>(px) << 32) | static_cast<std::uint32_t>(cp);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
     Glyph g;
-    if (SetSize(px) && FT_Load_Char(static_cast<FT_Face>(face_), cp, FT_LOAD_RENDER) == 0) {
+    bool rendered = false;
+    {
+        std::lock_guard<std::mutex> lock(g_rastersMutex);
+        const Rasters& kept = RastersOf(path_);
+        if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
+            g = it->second.glyph;
+            scratch_ = it->second.rows;
+            rendered = true;
+        }
+    }
+    if (!rendered && SetSize(px) && FT_Load_Char(static_cast<FT_Face>(face_), cp, FT_LOAD_RENDER) == 0) {
         FT_GlyphSlot slot = static_cast<FT_Face>(face_)->glyph;
         const FT_Bitmap& bm = slot->bitmap;
         g.width = static_cast<int>(bm.width);
@@ -102,6 +142,18 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int px) {
         g.bearingY = slot->bitmap_top;
         g.advance = static_cast<float>(slot->advance.x) / 64.0f;
         g.valid = true;
+        // Bitmap row 0 is the glyph's top; the texture wants its bottom row first.
+        scratch_.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
+        for (int row = 0; row < g.height; ++row) {
+            const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
+            std::memcpy(scratch_.data() + static_cast<std::size_t>(g.height - 1 - row) * static_cast<std::size_t>(g.width), src,
+                        static_cast<std::size_t>(g.width));
+        }
+        std::lock_guard<std::mutex> lock(g_rastersMutex);
+        RastersOf(path_).glyphs.emplace(key, Rasters::Raster{g, scratch_});
+        rendered = true;
+    }
+    if (rendered) {
         if (g.width > 0 && g.height > 0) {
             // Shelf packing with a one-texel gutter.
             if (penX_ + g.width + 1 > kAtlasSize) {
@@ -115,13 +167,6 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int px) {
             } else {
                 g.atlasX = penX_;
                 g.atlasY = penY_;
-                // Bitmap row 0 is the glyph's top; the texture wants its bottom row first.
-                scratch_.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
-                for (int row = 0; row < g.height; ++row) {
-                    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-                    std::memcpy(scratch_.data() + static_cast<std::size_t>(g.height - 1 - row) * static_cast<std::size_t>(g.width), src,
-                                static_cast<std::size_t>(g.width));
-                }
                 atlas_->SetPixels(g.atlasX, g.atlasY, g.width, g.height, scratch_.data());
                 penX_ += g.width + 1;
                 rowHeight_ = std::max(rowHeight_, g.height);

@@ -48,6 +48,7 @@ private:
     Font() = default;
     bool SetSize(int pixelSize);
     void* face_ = nullptr;  // FT_Face
+    std::string path_;      // the file, which keys the process's rasters of it
     int currentSize_ = 0;
     std::unique_ptr<Texture> atlas_;
     int penX_ = 1, penY_ = 1, rowHeight_ = 0;   // shelf packer

@@ -148,3 +148,22 @@ TEST(Fonts, AMissingFontFileLogsOneErrorAndLoadsNothing) {
     EXPECT_GT(g.width, 10);
     EXPECT_EQ(&Font::Default()->GetGlyph(U'A', 32), &g) << "glyphs are cached";
 }
+
+// A later copy of a font (a later engine's) takes what the first rendered, glyph for glyph.
+TEST(Fonts, TwoCopiesOfOneFontFileLayTheSameGlyphsIntoTheSameAtlasPlaces) {
+    constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    auto first = Font::Load(kBold);
+    auto second = Font::Load(kBold);
+    if (!first || !second) GTEST_SKIP() << "no DejaVu Sans Bold";
+    const std::u32string text = U"Shield fall 42!";
+    for (int px : {18, 40})
+        for (char32_t c : text) {
+            const Font::Glyph a = first->GetGlyph(c, px), b = second->GetGlyph(c, px);
+            EXPECT_EQ(std::tie(a.valid, a.width, a.height, a.bearingX, a.bearingY, a.advance, a.atlasX, a.atlasY),
+                      std::tie(b.valid, b.width, b.height, b.bearingX, b.bearingY, b.advance, b.atlasX, b.atlasY))
+                << static_cast<int>(c) << " at " << px;
+        }
+    EXPECT_EQ(first->GetMetrics(40).lineHeight, second->GetMetrics(40).lineHeight);
+    EXPECT_GT(first->GetMetrics(40).lineHeight, 0);
+    EXPECT_EQ(first->Atlas().Pixels(), second->Atlas().Pixels());
+}
