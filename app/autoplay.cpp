@@ -56,8 +56,9 @@ std::string OfParent() {
 
 // SIGINT and SIGTERM stop a run: the battle being played ends at its next frame, every
 // engine and scratch folder goes as after a run's end, and no report is written (a report
-// of some of the battles would pass for the run's). The pipe wakes a parent waiting on its
-// workers.
+// of some of the battles would pass for the run's). So does SIGPIPE, the reader of the
+// battle lines gone (a worker's parent, `| head`): killed by it, a process would leave its
+// scratch folder behind. The pipe wakes a parent waiting on its workers.
 volatile std::sig_atomic_t g_stopSignal = 0;
 int g_wakeFd = -1;
 
@@ -79,10 +80,12 @@ public:
         sa.sa_flags = 0;  // no restart: a parent's poll returns at once
         ::sigaction(SIGINT, &sa, &oldInt_);
         ::sigaction(SIGTERM, &sa, &oldTerm_);
+        ::sigaction(SIGPIPE, &sa, &oldPipe_);
     }
     ~StopSignals() {
         ::sigaction(SIGINT, &oldInt_, nullptr);
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGPIPE, &oldPipe_, nullptr);
         g_wakeFd = -1;
         for (int fd : wake_)
             if (fd >= 0) ::close(fd);
@@ -96,14 +99,14 @@ public:
     static int Report(int done, int total) {
         const int signal = g_stopSignal;
         if (!OfParent().empty()) return 128 + signal;
-        std::fprintf(stderr, "shieldfall: stopped by %s after %d of %d battles: no report written\n", signal == SIGINT ? "SIGINT" : "SIGTERM",
-                     done, total);
+        const char* name = signal == SIGINT ? "SIGINT" : signal == SIGPIPE ? "SIGPIPE" : "SIGTERM";
+        std::fprintf(stderr, "shieldfall: stopped by %s after %d of %d battles: no report written\n", name, done, total);
         return 128 + signal;
     }
 
 private:
     int wake_[2] = {-1, -1};
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {}, oldTerm_ {}, oldPipe_ {};
 };
 
 // A worker stops, as on SIGTERM, when its parent dies however it dies: it would play on

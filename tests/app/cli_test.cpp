@@ -399,6 +399,16 @@ TEST(CommandLine, AutoplayLeavesNothingInTheTemporaryFolder) {
         EXPECT_FALSE(std::filesystem::exists(out / "stopped.analytics.jsonl")) << run;
         EXPECT_EQ(leftovers(), "") << run;
     }
+    // Its reader gone after the first battle's line (a pipe into head): it stops the same way.
+    for (const char* run : {"--seed-range 2147483000:2147483647 --jobs 1", "--seed-range 2147483000:2147483647 --jobs 3"}) {
+        const std::filesystem::path rc = out / "rc", err = out / "err";
+        const Outcome r = RunCommand("( " + env + Command("--headless --autoplay --seed 5 " + std::string(run)) + " 2>" + err.string() +
+                                     "; echo $? >" + rc.string() + " ) | head -n 1");
+        EXPECT_EQ(Count(r.output, "battle 2147483001/2147483647: "), 1) << run << "\n" << r.output;
+        EXPECT_EQ(eng::fs::ReadText(rc).value_or(""), std::to_string(128 + SIGPIPE) + "\n") << run;
+        EXPECT_EQ(Count(eng::fs::ReadText(err).value_or(""), "shieldfall: stopped by SIGPIPE after "), 1) << run;
+        EXPECT_EQ(leftovers(), "") << run;
+    }
 }
 
 // Battles done, per second and time left: on a terminal, redrawn in place; nothing of it
