@@ -67,6 +67,8 @@ std::optional<AdNetworkConfig> ParseAdNetworkOptions(std::string_view text, cons
             if (!number(0, 3600, c.showLength)) return fail(bad + " (seconds, 0 or more)");
         } else if (key == "reward") {
             if (!number(0, 1, c.rewardRate)) return fail(bad + " (a number from 0 to 1)");
+        } else if (key == "endcard") {
+            if (!number(0, 3600, c.endCardLength)) return fail(bad + " (seconds, 0 or more)");
         } else if (key == "amount") {
             auto v = ParseInvariantInt(value);
             if (!v) return fail(bad + " (an integer)");
@@ -81,7 +83,7 @@ std::optional<AdNetworkConfig> ParseAdNetworkOptions(std::string_view text, cons
             else if (value == "manual") c.clock = Scheduler::Mode::Manual;
             else return fail(bad + " (thread or manual)");
         } else {
-            return fail("unknown ads option '" + key + "' (fill, latency, show, reward, amount, label, seed, clock)");
+            return fail("unknown ads option '" + key + "' (fill, latency, show, reward, endcard, amount, label, seed, clock)");
         }
     }
     return c;
@@ -92,6 +94,7 @@ void AdNetworkSettings::Fields(eng::Archive& ar) {
     eng::Field(ar, "loadLatency", loadLatency);
     eng::Field(ar, "showLength", showLength);
     eng::Field(ar, "rewardRate", rewardRate);
+    eng::Field(ar, "endCardLength", endCardLength);
     eng::Field(ar, "rewardLabel", rewardLabel);
     eng::Field(ar, "rewardAmount", rewardAmount);
 }
@@ -101,6 +104,7 @@ void AdNetworkSettings::ApplyTo(AdNetworkConfig& c) const {
     c.loadLatency = std::max<double>(0, loadLatency);
     c.showLength = std::max<double>(0, showLength);
     c.rewardRate = std::clamp<double>(rewardRate, 0, 1);
+    c.endCardLength = std::max<double>(0, endCardLength);
     c.rewardLabel = rewardLabel;
     c.rewardAmount = rewardAmount;
 }
@@ -192,29 +196,49 @@ void SimulatedAdNetwork::Show(AdFormat f, std::shared_ptr<ShowRequest> request) 
     s.request = request;
     s.endsAt = schedule_->Now() + config_.showLength;
     s.rewardDue = f == AdFormat::Rewarded && Draw(config_.rewardRate);
+    s.earned = false;
     std::uint64_t gen = ++s.generation;
     Note(std::string("ad card: ") + ToString(f) + " on screen for " + Seconds(config_.showLength) + " (placement \"" +
          placement + "\")");
     if (request) schedule_->After(0, [request, f] { request->FireDisplayed(UnitOf(f)); });
-    schedule_->After(config_.showLength, [this, f, gen] { FinishShow(f, gen, true); });
+    schedule_->After(config_.showLength, [this, f, gen] { EndVideo(f, gen); });
 }
 
-void SimulatedAdNetwork::FinishShow(AdFormat f, std::uint64_t gen, bool watchedToEnd) {
+void SimulatedAdNetwork::EndVideo(AdFormat f, std::uint64_t gen) {
     std::shared_ptr<ShowRequest> request;
-    bool reward = false;
+    bool paid = false;
     {
         std::lock_guard lock(mutex_);
         FullScreen& s = Slot(f);
         if (s.state != FullScreen::State::Showing || s.generation != gen) return;
-        reward = s.rewardDue && watchedToEnd;
+        if (s.rewardDue) {
+            paid = true;
+            // Paid out: the end card stays for the viewer to close (or goes by itself later).
+            s.rewardDue = false;
+            s.earned = true;
+            request = s.request;
+            Note(std::string("ad card: ") + ToString(f) + " watched, reward granted");
+            if (config_.endCardLength > 0) schedule_->After(config_.endCardLength, [this, f, gen] { FinishShow(f, gen); });
+        }
+    }
+    if (paid && request) request->FireRewardReceived(UnitOf(f), AdReward{config_.rewardLabel, config_.rewardAmount});
+    // An interstitial, a video not watched to its end, or one without an end card.
+    if (!paid || !(config_.endCardLength > 0)) FinishShow(f, gen);
+}
+
+void SimulatedAdNetwork::FinishShow(AdFormat f, std::uint64_t gen) {
+    std::shared_ptr<ShowRequest> request;
+    {
+        std::lock_guard lock(mutex_);
+        FullScreen& s = Slot(f);
+        if (s.state != FullScreen::State::Showing || s.generation != gen) return;
         request = std::move(s.request);
         s.request.reset();
-        Note(std::string("ad card: ") + ToString(f) + (reward ? " watched, reward granted" : " closed without reward"));
+        Note(std::string("ad card: ") + ToString(f) + (s.earned ? " closed after its reward" : " closed without reward"));
+        s.earned = false;
         LoadLocked(f);
     }
-    if (!request) return;
-    if (reward) request->FireRewardReceived(UnitOf(f), AdReward{config_.rewardLabel, config_.rewardAmount});
-    request->FireHidden(UnitOf(f));
+    if (request) request->FireHidden(UnitOf(f));
 }
 
 void SimulatedAdNetwork::CloseAd() {
@@ -225,7 +249,7 @@ void SimulatedAdNetwork::CloseAd() {
         for (AdFormat k : {AdFormat::Interstitial, AdFormat::Rewarded})
             if (Slot(k).state == FullScreen::State::Showing) f = k, gen = Slot(k).generation;
     }
-    if (f != AdFormat::None) FinishShow(f, gen, false);
+    if (f != AdFormat::None) FinishShow(f, gen);
 }
 
 // -- banner --
@@ -329,7 +353,8 @@ SimulatedAdNetwork::Overlay SimulatedAdNetwork::GetOverlay() const {
         const FullScreen& s = Slot(k);
         if (s.state == FullScreen::State::Showing) {
             o.card = k;
-            o.cardSecondsLeft = std::max(0.0, s.endsAt - now);
+            o.cardSecondsLeft = s.earned ? 0.0 : std::max(0.0, s.endsAt - now);
+            o.rewardEarned = s.earned;
         }
     }
     return o;

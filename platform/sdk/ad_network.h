@@ -6,7 +6,8 @@
 // (1, 2, 4 ... 64 s, never shorter than the latency). A shown ad reports displayed at
 // once, stays on screen `showLength` seconds (or until the viewer closes it), reports
 // the reward (rewarded videos watched to the end, chance `rewardRate`) and then hidden,
-// and the next ad starts loading. The banner exists at bottom centre from Start; shown,
+// and the next ad starts loading. With an `endCardLength`, a rewarded video that paid out
+// stays on its end card, which the viewer closes, for up to that many seconds more. The banner exists at bottom centre from Start; shown,
 // it loads (latency, fill) and reports displayed, or failed when it does not fill.
 // Showing what is not ready reports failed.
 //
@@ -33,6 +34,7 @@ struct AdNetworkConfig {
     double loadLatency = 0.5;   // seconds from a load request to filled or not
     double showLength = 3.0;    // seconds a full-screen ad stays up
     double rewardRate = 1.0;    // chance that a rewarded video is watched to the end, 0..1
+    double endCardLength = 0;   // seconds a paid-out rewarded video waits to be closed (0: none)
     std::string rewardLabel = "coins";
     std::int32_t rewardAmount = 1;
     std::uint32_t seed = 1;
@@ -40,7 +42,7 @@ struct AdNetworkConfig {
 };
 
 // Applies "fill=0.8,latency=0.3" style options on top of `base`. Keys: fill, latency,
-// show, reward (the reward rate), amount, label, seed, clock (thread | manual).
+// show, reward (the reward rate), endcard, amount, label, seed, clock (thread | manual).
 // None, with a one-line reason in `error`, when a key or value is bad.
 [[nodiscard]] std::optional<AdNetworkConfig> ParseAdNetworkOptions(std::string_view text, const AdNetworkConfig& base = {},
                                                      std::string* error = nullptr);
@@ -52,6 +54,7 @@ public:
     float loadLatency = 0.5f;
     float showLength = 3.0f;
     float rewardRate = 1.0f;
+    float endCardLength = 0.0f;
     std::string rewardLabel = "coins";
     std::int32_t rewardAmount = 1;
     void Fields(eng::Archive& ar) override;
@@ -82,7 +85,7 @@ public:
 
     [[nodiscard]] bool IsReady(AdFormat format) const;
     void Show(AdFormat format, std::shared_ptr<ShowRequest> request);
-    void CloseAd();  // the viewer closes the full-screen ad now: hidden, no reward
+    void CloseAd();  // the viewer closes the full-screen ad now: hidden, no reward unless already paid
 
     void Advance(double seconds);  // Manual clock only
     double Now() const { return schedule_->Now(); }
@@ -93,6 +96,7 @@ public:
         BannerPosition bannerPosition = BannerPosition::BottomCenter;
         AdFormat card = AdFormat::None;
         double cardSecondsLeft = 0;
+        bool rewardEarned = false;  // a rewarded video has paid out: its end card shows
     };
     Overlay GetOverlay() const;
     std::vector<std::string> TakeLog();
@@ -105,6 +109,7 @@ private:
         std::shared_ptr<ShowRequest> request;
         double endsAt = 0;
         bool rewardDue = false;
+        bool earned = false;  // paid out, on its end card
     };
     struct Banner {
         bool created = false;
@@ -122,7 +127,8 @@ private:
     void Note(std::string line);  // caller holds mutex_
     void LoadLocked(AdFormat f);
     void OnLoaded(AdFormat f, std::uint64_t generation);
-    void FinishShow(AdFormat f, std::uint64_t generation, bool watchedToEnd);
+    void EndVideo(AdFormat f, std::uint64_t generation);
+    void FinishShow(AdFormat f, std::uint64_t generation);  // hidden, the next one loads
     void LoadBannerLocked();
     void OnBannerLoaded(std::uint64_t generation);
     void DisplayBanner(std::uint64_t generation);

@@ -2,8 +2,8 @@
 // What the simulated ad network puts on screen in window and offscreen modes: the
 // banner strip inside the safe area at its edge, and a full-screen stand-in ad card: a
 // video panel with a play sign, an "Ad" badge, the seconds left, a progress bar, and a
-// close button on interstitials (a rewarded video runs to its end). Headless runs draw
-// nothing.
+// round close button: on interstitials from the start, on a rewarded video once it has run
+// to its end and paid out. Headless runs draw nothing.
 #include <cstddef>
 #include <span>
 
@@ -26,7 +26,7 @@ struct AdOverlayLayout {
 AdOverlayLayout LayoutAdOverlay(const SimulatedAdNetwork::Overlay& state, double showLength, int width, int height,
                                 float dpi, const eng::Rect& safeArea);
 // Fills `out` (room for kAdOverlayQuads) and returns how many quads it wrote.
-inline constexpr std::size_t kAdOverlayQuads = 40;
+inline constexpr std::size_t kAdOverlayQuads = 64;
 std::size_t BuildAdOverlay(const SimulatedAdNetwork::Overlay& state, const AdOverlayLayout& layout,
                            std::span<eng::OverlayQuad> out);
 

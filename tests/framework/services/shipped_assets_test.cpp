@@ -20,6 +20,7 @@ TEST(ShippedAssets, TheAdsDataAndTheClickSoundsLoadByName) {
     auto net = eng::Resources::Load<sdk::AdNetworkSettings>("AdNetworkSettings");
     ASSERT_TRUE(net);
     EXPECT_EQ(net->fillRate, 1.0f);
+    EXPECT_GT(net->endCardLength, 0.0f) << "a paid-out video waits on its end card for the player to close it";
 
     // An audio module in data takes the generated clips by asset name.
     auto object = eng::Loader::ObjectFromJson(R"({"name": "Audio", "components": [{"type": "AudioModule",

@@ -35,8 +35,9 @@ struct Recorder {
     }
 };
 
-AdNetworkConfig Manual(double fill = 1, double latency = 0.5, double show = 3, double reward = 1) {
+AdNetworkConfig Manual(double fill = 1, double latency = 0.5, double show = 3, double reward = 1, double endCard = 0) {
     AdNetworkConfig c;
+    c.endCardLength = endCard;
     c.fillRate = fill;
     c.loadLatency = latency;
     c.showLength = show;
@@ -55,9 +56,10 @@ TEST(AdNetworkOptions, ParseKeysOnTopOfTheBaseAndRejectBadOnes) {
     EXPECT_DOUBLE_EQ(c->loadLatency, 0.3);
     EXPECT_DOUBLE_EQ(c->showLength, AdNetworkConfig{}.showLength);
 
-    auto all = ParseAdNetworkOptions(" show=1.5, reward=0 ,amount=25,label=gems,seed=7,clock=manual,", {}, &error);
+    auto all = ParseAdNetworkOptions(" show=1.5, reward=0 ,endcard=4,amount=25,label=gems,seed=7,clock=manual,", {}, &error);
     ASSERT_TRUE(all) << error;
     EXPECT_DOUBLE_EQ(all->showLength, 1.5);
+    EXPECT_DOUBLE_EQ(all->endCardLength, 4);
     EXPECT_DOUBLE_EQ(all->rewardRate, 0);
     EXPECT_EQ(all->rewardAmount, 25);
     EXPECT_EQ(all->rewardLabel, "gems");
@@ -66,7 +68,7 @@ TEST(AdNetworkOptions, ParseKeysOnTopOfTheBaseAndRejectBadOnes) {
     EXPECT_TRUE(ParseAdNetworkOptions("", {}, &error));
 
     for (const char* bad : {"fill=1.5", "fill=-0.1", "fill=abc", "fill=0,8", "latency=-1", "speed=2", "fill",
-                            "clock=fast", "seed=1.5", "amount=x"}) {
+                            "clock=fast", "seed=1.5", "amount=x", "endcard=-1"}) {
         error.clear();
         EXPECT_FALSE(ParseAdNetworkOptions(bad, {}, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -84,8 +86,8 @@ TEST(AdNetwork, AFullScreenAdIsReadyOnlyAfterItsLoadLatency) {
     EXPECT_TRUE(net.IsReady(AdFormat::Rewarded));
 }
 
-TEST(AdNetwork, ARewardedVideoReportsDisplayedThenRewardThenHiddenAndReloads) {
-    SimulatedAdNetwork net(Manual(1, 0.5, 3));
+TEST(AdNetwork, ARewardedVideoPaysAtItsEndThenWaitsOnItsEndCardToBeClosedAndReloads) {
+    SimulatedAdNetwork net(Manual(1, 0.5, 3, 1, /*end card*/ 5));
     Recorder rec;
     net.Start();
     net.Advance(0.5);
@@ -98,11 +100,35 @@ TEST(AdNetwork, ARewardedVideoReportsDisplayedThenRewardThenHiddenAndReloads) {
     net.Advance(2.9);
     EXPECT_TRUE(rec.Take().empty());
     EXPECT_NEAR(net.GetOverlay().cardSecondsLeft, 0.1, 1e-9);
+    EXPECT_FALSE(net.GetOverlay().rewardEarned);
     net.Advance(0.1);
-    EXPECT_EQ(rec.Take(), (Notices{"reward sim-rewarded coins 1", "hidden sim-rewarded"}));
+    EXPECT_EQ(rec.Take(), Notices{"reward sim-rewarded coins 1"});
+    EXPECT_EQ(net.GetOverlay().card, AdFormat::Rewarded) << "its end card stays for the viewer to close";
+    EXPECT_TRUE(net.GetOverlay().rewardEarned);
+    EXPECT_EQ(net.GetOverlay().cardSecondsLeft, 0);
+    net.Advance(1);
+    net.CloseAd();
+    EXPECT_EQ(rec.Take(), Notices{"hidden sim-rewarded"}) << "closed: hidden, and no second reward";
     EXPECT_EQ(net.GetOverlay().card, AdFormat::None);
     net.Advance(0.5);
     EXPECT_TRUE(net.IsReady(AdFormat::Rewarded));
+}
+
+TEST(AdNetwork, AnEndCardNobodyClosesGoesByItself) {
+    SimulatedAdNetwork net(Manual(1, 0, 3, 1, /*end card*/ 2));
+    Recorder rec;
+    net.Start();
+    net.Advance(0);  // loaded
+    net.Show(AdFormat::Rewarded, rec.request);
+    net.Advance(3);
+    EXPECT_EQ(rec.Take(), (Notices{"displayed sim-rewarded", "reward sim-rewarded coins 1"}));
+    net.Advance(1.9);
+    EXPECT_EQ(net.GetOverlay().card, AdFormat::Rewarded);
+    net.Advance(0.1);
+    EXPECT_EQ(rec.Take(), Notices{"hidden sim-rewarded"});
+    EXPECT_FALSE(net.GetOverlay().rewardEarned);
+    net.CloseAd();  // nothing left to close
+    EXPECT_TRUE(rec.Take().empty());
 }
 
 TEST(AdNetwork, AVideoClosedEarlyOrNotWatchedGrantsNoReward) {
@@ -219,6 +245,7 @@ TEST(AdNetworkThreaded, NoticesArriveFromTheWorkerThread) {
     AdNetworkConfig c;
     c.loadLatency = 0.002;
     c.showLength = 0.002;
+    c.endCardLength = 0.002;  // an end card nobody closes, on the worker thread too
     c.clock = Scheduler::Mode::Thread;
     // Declared before the network: they must outlive its worker thread.
     Recorder rec;

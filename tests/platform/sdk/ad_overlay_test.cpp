@@ -37,7 +37,18 @@ TEST(AdOverlay, TheCardCountsDownAndCarriesACloseButtonInsideIt) {
     EXPECT_FLOAT_EQ(quads[rewarded - 1].pos[2].x - quads[rewarded - 1].pos[0].x, l.card.width * 0.75f);
     s.card = AdFormat::Interstitial;
     const std::size_t interstitial = BuildAdOverlay(s, l, quads);
-    EXPECT_EQ(interstitial, rewarded + 3) << "only an interstitial carries the close button (a box and two bars)";
+    EXPECT_EQ(interstitial, rewarded + 34) << "an interstitial carries the close button at once (two discs and a cross)";
+    EXPECT_FLOAT_EQ(l.closeButton.width, 0.13f * 720) << "a thumb's width";
+    // A rewarded video that has paid out: the close button, a tick for the play sign, no
+    // seconds, the bar run out.
+    s.card = AdFormat::Rewarded;
+    s.rewardEarned = true;
+    s.cardSecondsLeft = 0;
+    const auto earned = LayoutAdOverlay(s, 3, 720, 1280, 320, safe);
+    const std::size_t endCard = BuildAdOverlay(s, earned, quads);
+    EXPECT_LE(endCard, kAdOverlayQuads);
+    EXPECT_EQ(endCard, rewarded + 34 + 1 - 2) << "the cross's quads, a tick's two bars for the play sign, no figure";
+    EXPECT_FLOAT_EQ(quads[endCard - 35].pos[2].x - quads[endCard - 35].pos[0].x, earned.card.width);
 }
 
 TEST(AdOverlay, TheCardShowsTheWholeSecondsLeftAsASevenSegmentFigure) {
