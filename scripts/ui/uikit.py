@@ -145,6 +145,13 @@ def round_button(name, icon, color, placement, id=None, icon_id=None, icon_size=
                [obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 5), (icon_size, icon_size)), icon_image])], id=id)
 
 
+def video_badge(size=72):
+    """A gold disc on a button's top-right corner with a dark video camera: this press plays a video."""
+    return obj("VideoBadge", [rect((1, 1), None, (0.5, 0.5), (-size * 0.2, -size * 0.2), (size, size)), image(COIN_OUTLINE, "UI_Circle")], [
+        obj("Face", [stretch(4), image(COIN, "UI_Circle")], [
+            obj("Icon", [rect((0.5, 0.5), None, (0.5, 0.5), (0, 0), (size * 0.62, size * 0.62)), image(PANEL_TEXT, "Icon_Video")])])])
+
+
 def canvas_root(name, sorting, screen, children):
     """A screen: its own root canvas (switched off while none of its elements shows)."""
     return obj(name, [stretch(), {"type": "Canvas", "m_DrawOrder": sorting},
