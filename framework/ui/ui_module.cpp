@@ -65,6 +65,7 @@ void UIModule::OnCreated() {
     for (UIScreen* s : screens)
         if (UIScreenController* c = s->controller.Get()) controllers_.emplace_back(c);
     for (const auto& c : controllers_) c->Attach(*this);
+    screenMemo_.reserve(controllers_.size() + 8);  // asking stays allocation-free
 
     if (auto* e = eng::Engine::Current()) {
         e->activeSceneChanged += eng::Callback<void(eng::Scene*)>::Bind<&UIModule::OnActiveSceneChanged>(this);
@@ -300,6 +301,15 @@ void UIModule::SetMainMenuLevelLabel(std::string_view text) {
 
 void UIModule::SetTotalCoins(std::int64_t totalCoins, bool animate) {
     if (CoinCounterScreen* counter = Screen<CoinCounterScreen>()) counter->SetTotalCoins(totalCoins, animate);
+}
+
+void UIModule::Remember(const std::type_info& type, std::size_t index) const {
+    for (auto& [known, at] : screenMemo_)
+        if (*known == type) {
+            at = index;
+            return;
+        }
+    screenMemo_.emplace_back(&type, index);
 }
 
 std::int64_t UIModule::DisplayedTotalCoins() const {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -122,8 +123,18 @@ public:
     // The controller of a screen by its type (MainMenuScreen, DialogScreen ...), or null.
     template <class T>
     T* Screen() const {
-        for (const auto& c : controllers_)
-            if (T* t = dynamic_cast<T*>(c.Get())) return t;
+        // Asked for every frame: the first controller of each type asked for is remembered
+        // (the list is made once; one that has gone is looked for again).
+        for (const auto& [type, index] : screenMemo_)
+            if (*type == typeid(T)) {
+                if (T* t = dynamic_cast<T*>(controllers_[index].Get())) return t;
+                break;
+            }
+        for (std::size_t i = 0; i < controllers_.size(); ++i)
+            if (T* t = dynamic_cast<T*>(controllers_[i].Get())) {
+                Remember(typeid(T), i);
+                return t;
+            }
         return nullptr;
     }
 
@@ -233,6 +244,8 @@ private:
     std::unordered_map<UIElementType, UIElement*, UIElement::Comparer, UIElement::Comparer> uiElementsDictionary;
     std::vector<std::unique_ptr<UIElementCanvas>> canvases_;
     std::vector<eng::Ref<UIScreenController>> controllers_;  // the screens', in child order
+    void Remember(const std::type_info& type, std::size_t index) const;
+    mutable std::vector<std::pair<const std::type_info*, std::size_t>> screenMemo_;  // Screen<T>()'s finds
     eng::Ref<eng::Camera> camera_;
     eng::Ref<eng::Transform> cameraTransform_;
     bool subscribed_ = false;
