@@ -11,7 +11,7 @@ void AreaPlacer::Fields(eng::Archive& ar) { eng::Field(ar, "_base", _base); }
 
 ::Team AreaPlacer::BaseTeam() const { return _base ? _base->Team() : ::Team::Alliance; }
 
-void AreaPlacer::DropGone(std::vector<eng::Ref<ITarget>>& list) {
+void AreaPlacer::DropGone(eng::pool::List<eng::Ref<ITarget>>& list) {
     // A soldier destroyed outright (not demolished) never ran its unbind: its entry reads
     // as none here and is dropped before anyone can pick it.
     list.erase(std::remove_if(list.begin(), list.end(), [](const eng::Ref<ITarget>& t) { return t == nullptr; }), list.end());

@@ -18,10 +18,10 @@ public:
     // Per side, the soldiers registered here in registration order. Spawners create a
     // side's list when missing and append to it. Entries whose soldier was destroyed
     // outright read as none; the roster drops them.
-    std::map<::Team, std::vector<eng::Ref<ITarget>>> _targets;
+    std::map<::Team, eng::pool::List<eng::Ref<ITarget>>> _targets;
     // Soldiers of each list, rebuilt every frame.
-    std::vector<eng::Ref<Soldier>> Alliances;
-    std::vector<eng::Ref<Soldier>> Enemies;
+    eng::pool::List<eng::Ref<Soldier>> Alliances;
+    eng::pool::List<eng::Ref<Soldier>> Enemies;
 
     ::Team BaseTeam() const;
     int AllianceCount() const { return allianceCount; }
@@ -49,7 +49,7 @@ public:
 private:
     void Searcher(::Team team);
     void Counter(::Team team);
-    static void DropGone(std::vector<eng::Ref<ITarget>>& list);
+    static void DropGone(eng::pool::List<eng::Ref<ITarget>>& list);
 
     int allianceCount = 0;
     int enemyCount = 0;

@@ -43,7 +43,7 @@ private:
 class Soldier : public eng::Component, public ITarget {
 public:
     // Serialized (blueprint data).
-    std::vector<eng::Ref<eng::SceneObject>> _gunSceneObjects;  // gun objects in GunType order
+    eng::pool::List<eng::Ref<eng::SceneObject>> _gunSceneObjects;  // gun objects in GunType order
     eng::Ref<eng::MeshDrawer> _renderer;                     // takes the side's material
     bool _isBase = false;                                      // a base is never demolished by damage
 
@@ -67,7 +67,7 @@ public:
     float Damage() const;
     float AttackRange() const;  // the square of the configured range
     IGunController* CurrentGunController() const { return _currentGunController.Get(); }
-    const std::vector<eng::Ref<IGunController>>& GunControllers() const { return _guncontrollers; }
+    const eng::pool::List<eng::Ref<IGunController>>& GunControllers() const { return _guncontrollers; }
     AnimController* GetAnimController() const { return _animController.Get(); }
     float YOffset() const { return _yOffset; }
     eng::Vector3 TargetPosition() const { return _targetPos; }
@@ -106,7 +106,7 @@ private:
     SoldierNavigation _agent;
     eng::Ref<AnimController> _animController;
     eng::Ref<IGunController> _currentGunController;
-    std::vector<eng::Ref<IGunController>> _guncontrollers;
+    eng::pool::List<eng::Ref<IGunController>> _guncontrollers;
     eng::Ref<SoldierTypeConfig> _soldierConfig;
     eng::Ref<::SoldierInfo> _soldierInfo;
     eng::Ref<ITarget> _target;

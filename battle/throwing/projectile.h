@@ -32,10 +32,10 @@ public:
 
     // Serialized.
     std::int32_t amountOfSoldiers = 0;
-    std::vector<eng::Ref<SoldierTypeConfig>> _configs;
-    std::vector<eng::Ref<SoldierInfo>> _infos;  // [0]: the squad's side
+    eng::pool::List<eng::Ref<SoldierTypeConfig>> _configs;
+    eng::pool::List<eng::Ref<SoldierInfo>> _infos;  // [0]: the squad's side
     eng::Ref<eng::SceneObject> projectileChild;  // pod blueprint, with an animator
-    std::vector<eng::Ref<eng::MeshDrawer>> childMR;
+    eng::pool::List<eng::Ref<eng::MeshDrawer>> childMR;
     bool spawnOnce = true;
     eng::Ref<AreaPlacer> areaPlacer;
 
@@ -87,7 +87,7 @@ protected:
     bool canDestroySoldier = true;
     eng::Ref<eng::Animator> anim;
     eng::Ref<eng::SceneObject> go;
-    std::vector<eng::Ref<eng::Collider>> hitCollider;
+    eng::ColliderList hitCollider;
     bool warnedNoArea_ = false;
 };
 

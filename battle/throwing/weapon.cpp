@@ -6,7 +6,7 @@
 
 using eng::Vector3;
 
-void OverlapPickUpSphere(const Vector3& at, std::vector<eng::Ref<eng::Collider>>& out) {
+void OverlapPickUpSphere(const Vector3& at, eng::ColliderList& out) {
     eng::Physics::OverlapSphere(Vector3(at.x, 1.5f, at.z), 2.0f, out);
 }
 

@@ -46,7 +46,7 @@ public:
 
     bool hasBeenPickedUp = false;
     float rotationSpeed = 8;
-    std::vector<eng::Ref<eng::Collider>> hitCollider;
+    eng::ColliderList hitCollider;
 
     // Removes the weapon (once: later calls in the same frame do nothing).
     void DestroyWeapon();
@@ -82,7 +82,7 @@ public:
     float AISideMinX = 0, AISideMaxX = 0, AISideMinZ = 0, AISideMaxZ = 0;
     float cooldown = 0;
     float timeToSpawn = 0;
-    std::vector<eng::Ref<eng::Collider>> hitCollider;
+    eng::ColliderList hitCollider;
 
     // One placement: a random blueprint at a free random spot (at most 10 tries).
     void WeaponSpawn();
@@ -104,6 +104,6 @@ private:
 };
 
 // The overlap test both weapons and capsules make: radius 2 around (x, 1.5, z).
-void OverlapPickUpSphere(const eng::Vector3& at, std::vector<eng::Ref<eng::Collider>>& out);
+void OverlapPickUpSphere(const eng::Vector3& at, eng::ColliderList& out);
 // A rigid body at rest as the game compares it (squared speed below 1e-10).
 bool BodyAtRest(const eng::Rigidbody& rb);

@@ -28,7 +28,7 @@ bool CustomizationMaterial::ApplyTo(eng::MeshDrawer& renderer) const {
         renderer.SetSharedMaterial(eng::Ref<eng::Material>(m));
         return true;
     }
-    std::vector<eng::Ref<eng::Material>> slots = renderer.sharedMaterials();
+    eng::MaterialList slots = renderer.sharedMaterials();
     bool changed = false;
     for (const MaterialData& d : m_materials) {
         eng::Material* m = d.Material.GetObject<eng::Material>();

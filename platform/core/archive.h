@@ -100,8 +100,8 @@ concept HasFields = requires(T& t, Archive& ar) { t.Fields(ar); };
 template <class T>
 void Field(Archive& ar, const char* name, T& v);
 
-template <class T>
-void Field(Archive& ar, const char* name, std::vector<T>& list) {
+template <class T, class A>
+void Field(Archive& ar, const char* name, std::vector<T, A>& list) {
     std::size_t n = ar.BeginList(name, list.size());
     if (ar.Reading()) list.resize(n);
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {

@@ -5,6 +5,7 @@
 // to the heap only when their thread ends. Larger sizes go straight to the heap. Under a
 // sanitizer every block is a heap block of its own, so that use after free is still seen.
 #include <cstddef>
+#include <vector>
 
 namespace eng::pool {
 
@@ -23,5 +24,10 @@ struct Allocator {
     template <class U>
     bool operator==(const Allocator<U>&) const { return true; }
 };
+
+// A list whose storage comes from the pool: the lists a component copies from its
+// blueprint (materials, bursts, references), so a clone made in a fight stays off the heap.
+template <class T>
+using List = std::vector<T, Allocator<T>>;
 
 }  // namespace eng::pool

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/object.h"
 
 namespace eng {
@@ -125,7 +126,7 @@ public:
             for (std::size_t i = 0; i < n; ++i) snap[i] = entries_[i];
             return Run(snap.data(), n, a...);
         }
-        std::vector<CallbackType> snap(entries_);
+        std::vector<CallbackType> snap(entries_.begin(), entries_.end());
         return Run(snap.data(), n, a...);
     }
     R operator()(Args... a) const { return Invoke(a...); }
@@ -143,7 +144,7 @@ private:
         }
     }
 
-    std::vector<CallbackType> entries_;
+    pool::List<CallbackType> entries_;
 };
 
 }  // namespace eng

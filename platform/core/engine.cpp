@@ -400,7 +400,12 @@ void Engine::UnloadObjects(Scene& scene) {
 // Deactivation hooks first (the whole subtree), then destroyed hooks, parents first.
 void Engine::Teardown(SceneObject& o) {
     if (o.activeInTree_) o.SetActiveInTree(false);
-    std::vector<SceneObject*> stack{&o};
+    // The walk's stack is kept between teardowns; a teardown from a destroyed hook takes
+    // a fresh one.
+    std::vector<SceneObject*> stack;
+    stack.swap(teardownStack_);
+    stack.clear();
+    stack.push_back(&o);
     while (!stack.empty()) {
         SceneObject* cur = stack.back();
         stack.pop_back();
@@ -415,6 +420,7 @@ void Engine::Teardown(SceneObject& o) {
         }
         for (auto it = cur->children_.rbegin(); it != cur->children_.rend(); ++it) stack.push_back(it->get());
     }
+    if (stack.capacity() > teardownStack_.capacity()) teardownStack_.swap(stack);
 }
 
 void Engine::ProcessDestroyQueue() {

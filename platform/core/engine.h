@@ -217,6 +217,7 @@ private:
     std::optional<std::string> pendingLoad_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_, destroyBatch_;
+    std::vector<SceneObject*> teardownStack_;
     HookList update_{0}, late_{1}, physics_{2};
     std::uint64_t frame_ = 0;
     double fixedAccumulator_ = 0;

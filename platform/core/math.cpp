@@ -126,7 +126,7 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
 namespace {
 // Linear blend between the two keys around t; the first or last key outside them.
 template <class Key, class V, class Get>
-V EvaluateKeys(const std::vector<Key>& keys, float t, V fallback, Get value) {
+V EvaluateKeys(const pool::List<Key>& keys, float t, V fallback, Get value) {
     if (keys.empty()) return fallback;
     if (t <= keys.front().time) return value(keys.front());
     if (t >= keys.back().time) return value(keys.back());

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "platform/core/block_pool.h"
 
 namespace eng {
 
@@ -118,9 +121,12 @@ struct GradientAlphaKey { float alpha = 1; float time = 0; };
 
 // Colour gradient with colour keys and alpha keys, blended linearly.
 struct Gradient {
-    std::vector<GradientColorKey> colorKeys{{Color::White(), 0}, {Color::White(), 1}};
-    std::vector<GradientAlphaKey> alphaKeys{{1, 0}, {1, 1}};
-    void SetKeys(std::vector<GradientColorKey> c, std::vector<GradientAlphaKey> a) { colorKeys = std::move(c); alphaKeys = std::move(a); }
+    pool::List<GradientColorKey> colorKeys{{Color::White(), 0}, {Color::White(), 1}};
+    pool::List<GradientAlphaKey> alphaKeys{{1, 0}, {1, 1}};
+    void SetKeys(std::initializer_list<GradientColorKey> c, std::initializer_list<GradientAlphaKey> a) {
+        colorKeys.assign(c);
+        alphaKeys.assign(a);
+    }
     Color Evaluate(float t) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <new>
 
 #include "platform/core/block_pool.h"
@@ -296,10 +297,11 @@ void RoutineScheduler::Tidy() {
     }
     if (!joining_.empty()) {
         std::sort(joining_.begin(), joining_.end(), [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
-        const auto mid = static_cast<std::ptrdiff_t>(polled_.size());
-        polled_.insert(polled_.end(), joining_.begin(), joining_.end());
-        std::inplace_merge(polled_.begin(), polled_.begin() + mid, polled_.end(),
-                           [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
+        // Merged through a kept list: an in-place merge takes a buffer from the heap each time.
+        merged_.clear();
+        std::merge(polled_.begin(), polled_.end(), joining_.begin(), joining_.end(), std::back_inserter(merged_),
+                   [](const Entry& a, const Entry& b) { return a.serial < b.serial; });
+        polled_.swap(merged_);
         joining_.clear();
     }
     free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());

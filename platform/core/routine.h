@@ -163,6 +163,7 @@ private:
     std::vector<Entry> polled_;                 // start order
     std::vector<Entry> gameWaits_, realWaits_;  // heaps, soonest first
     std::vector<Entry> due_, held_, joining_;   // scratch of one poll
+    std::vector<Entry> merged_;                 // the polled list while joining ones merge in
     std::vector<std::uint32_t> free_, pendingFree_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t frame_ = 0;

@@ -81,7 +81,7 @@ public:
     float simulationSpeed = 1;
     int maxParticles = 1000;
     float emissionRate = 10;  // particles per second
-    std::vector<ParticleBurst> bursts;
+    pool::List<ParticleBurst> bursts;
     ParticleShape shape = ParticleShape::Cone;
     float shapeRadius = 1;
     float shapeAngle = 25;  // cone half-angle, degrees
@@ -133,7 +133,7 @@ private:
     void Step(float dt);
     float NextRandom();  // [0, 1)
 
-    std::vector<Particle> particles_;
+    pool::List<Particle> particles_;
     std::size_t count_ = 0;
     State state_ = State::Stopped;
     float time_ = 0;

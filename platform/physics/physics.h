@@ -37,6 +37,9 @@ namespace eng {
 class Asset;
 class Rigidbody;
 class PhysicsWorld;
+class Collider;
+// What an overlap query fills: kept by its caller across frames, its storage from the pool.
+using ColliderList = pool::List<Ref<Collider>>;
 namespace detail { struct WorldImpl; }
 
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
@@ -301,7 +304,7 @@ private:
     Vector3 pendingDv_{0}, pendingForce_{0}, pendingDw_{0}, pendingTorque_{0};
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
-    std::vector<Collider*> children_;  // compound child i = children_[i]
+    pool::List<Collider*> children_;  // compound child i = children_[i]
     Vector3 offset_{0};                // a single collider's centre: the Bullet body sits there
     int slot_ = -1;
     std::uint32_t syncedVersion_ = 0;
@@ -330,7 +333,7 @@ public:
     // Raycast whose hit matters only when it is such a collider: false means it cannot be.
     static bool RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag);
     // Every collider (triggers included) overlapping the sphere; fills `out` (cleared first).
-    static int OverlapSphere(const Vector3& center, float radius, std::vector<Ref<Collider>>& out,
+    static int OverlapSphere(const Vector3& center, float radius, ColliderList& out,
                              std::uint32_t layerMask = kAllLayers);
     static Vector3 Gravity();
     static void SetGravity(const Vector3& g);

@@ -201,7 +201,7 @@ struct WorldImpl {
         return nullptr;
     }
 
-    static const std::vector<Collider*>& Children(const Rigidbody* b) { return b->children_; }
+    static const pool::List<Collider*>& Children(const Rigidbody* b) { return b->children_; }
 
     static std::uint32_t LayerBitOf(const btCollisionObject* o) {
         if (o->getUserIndex() == bt::kCollider) return static_cast<Collider*>(o->getUserPointer())->LayerBit();
@@ -845,7 +845,7 @@ struct SphereQuery : btBroadphaseAabbCallback {
     Vector3 center;
     float radius;
     std::uint32_t mask;
-    std::vector<Ref<Collider>>* out;
+    ColliderList* out;
     void Test(Collider* c) {
         if ((c->LayerBit() & mask) == 0) return;
         if (c->OverlapsSphere(center, radius)) out->push_back(Ref<Collider>(c));
@@ -1052,7 +1052,7 @@ int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float
     return static_cast<int>(out.size());
 }
 
-int PhysicsWorld::OverlapSphere(const Vector3& c, float r, std::vector<Ref<Collider>>& out, std::uint32_t mask) {
+int PhysicsWorld::OverlapSphere(const Vector3& c, float r, ColliderList& out, std::uint32_t mask) {
     out.clear();
     impl_->QuerySync();
     if (!(r >= 0)) return 0;
@@ -1199,7 +1199,7 @@ bool Physics::Linecast(const Vector3& a, const Vector3& b, RaycastHit& hit, std:
     if (len < 1e-6f) return false;
     return Raycast(Ray(a, d / len), hit, len, layerMask);
 }
-int Physics::OverlapSphere(const Vector3& center, float radius, std::vector<Ref<Collider>>& out, std::uint32_t layerMask) {
+int Physics::OverlapSphere(const Vector3& center, float radius, ColliderList& out, std::uint32_t layerMask) {
     if (!g_world) {
         out.clear();
         return 0;

@@ -54,7 +54,7 @@ public:
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t mask);
     int RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, std::uint32_t mask);
     bool RayMayReachTagged(const Ray& ray, float maxDistance, std::string_view tag);
-    int OverlapSphere(const Vector3& c, float r, std::vector<Ref<Collider>>& out, std::uint32_t mask);
+    int OverlapSphere(const Vector3& c, float r, ColliderList& out, std::uint32_t mask);
     void SyncTransforms();
 
     // Triangles of every active, enabled, static non-trigger collider whose layer is in the

@@ -52,7 +52,7 @@ void MeshDrawer::SetSharedMaterial(const Ref<Material>& m) {
     else materials_[0] = m;
 }
 
-void MeshDrawer::SetSharedMaterials(std::vector<Ref<Material>> m) { materials_ = std::move(m); }
+void MeshDrawer::SetSharedMaterials(MaterialList m) { materials_ = std::move(m); }
 
 Material* MeshDrawer::OwnInstance(std::size_t slot) {
     if (materials_.size() <= slot) materials_.resize(slot + 1);

@@ -30,6 +30,8 @@ inline constexpr Color kAmbientGround{0.33f, 0.31f, 0.28f, 1};
 inline constexpr Vector3 kSunDirection{0.35f, -0.85f, 0.4f};  // the way the light travels
 }  // namespace lighting
 
+using MaterialList = pool::List<Ref<Material>>;
+
 // Shared base of the mesh renderers: the mesh, the shared materials and the renderer's
 // own instances.
 class MeshDrawer : public Component {
@@ -45,8 +47,8 @@ public:
     // Shared materials: the assets themselves (one per submesh; we draw the first).
     Ref<Material> sharedMaterial() const { return materials_.empty() ? Ref<Material>() : materials_[0]; }
     void SetSharedMaterial(const Ref<Material>& m);
-    const std::vector<Ref<Material>>& sharedMaterials() const { return materials_; }
-    void SetSharedMaterials(std::vector<Ref<Material>> m);
+    const MaterialList& sharedMaterials() const { return materials_; }
+    void SetSharedMaterials(MaterialList m);
 
     // The renderer's own material: on first use a copy of the shared one, owned by this
     // renderer, then kept (later calls return the same copy). Never null.
@@ -71,7 +73,7 @@ public:
 
 private:
     Material* OwnInstance(std::size_t slot);
-    std::vector<Ref<Material>> materials_;
+    MaterialList materials_;
     std::vector<std::unique_ptr<Material>> instances_;  // copies this renderer owns
     std::int32_t listSlot_ = -1;
 };

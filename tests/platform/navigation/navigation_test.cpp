@@ -717,7 +717,7 @@ TEST(NavigationSceneFile, ASceneFileBringsColliderFieldsBakeSettingsAndAgents) {
     EXPECT_FLOAT_EQ(agent->Speed(), 4.0f);
     auto* cc = engine.FindByName("Soldier")->GetComponent<CharacterController>();
     EXPECT_EQ(cc->Center(), Vector3(0, 1, 0));
-    std::vector<Ref<Collider>> found;
+    ColliderList found;
     EXPECT_EQ(Physics::OverlapSphere({0, 2, 0}, 0.5f, found), 1) << "the trigger area";
     RaycastHit hit;
     EXPECT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit));

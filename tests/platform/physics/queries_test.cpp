@@ -261,7 +261,7 @@ TEST_F(Queries, OverlapSphereFindsEveryColliderTriggersIncludedWithinItsMask) {
     hidden->AddComponent<BoxCollider>();
     hidden->SetActive(false);
 
-    std::vector<Ref<Collider>> out;
+    ColliderList out;
     out.reserve(16);
     auto names = [&] {
         std::vector<std::string> n;
