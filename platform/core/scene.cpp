@@ -66,6 +66,10 @@ Transform* Transform::Parent() const {
 void Transform::MarkWorldDirty() {
     if (worldDirty_) return;
     worldDirty_ = true;
+    // Children nobody read since the last mark are dirty still: a soldier moved every
+    // frame does not visit its guns and their parts.
+    if (!childClean_) return;
+    childClean_ = false;
     for (const auto& child : Owner().children_) child->GetTransform().MarkWorldDirty();
 }
 
@@ -73,6 +77,7 @@ void Transform::Refresh() const {
     const Matrix4 local = glm::translate(Matrix4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Matrix4(1), localScale_);
     if (const Transform* p = Parent()) {
         const Matrix4& parentWorld = p->World();  // cleans the parent (and its ancestors) first
+        p->childClean_ = true;
         world_ = parentWorld * local;
         worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
         ancestorVersions_ = p->ancestorVersions_ + p->version_ * 2654435761u;

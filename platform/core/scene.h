@@ -193,6 +193,7 @@ private:
     // ancestor changes. A clean transform has clean ancestors, so a dirty mark stops at
     // the first transform already dirty.
     mutable bool worldDirty_ = true;
+    mutable bool childClean_ = false;  // a child worked its placement out since this was last marked
     mutable std::uint32_t ancestorVersions_ = 0;  // every ancestor's version_, folded as Version() folds them
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Matrix4 world_{1};
