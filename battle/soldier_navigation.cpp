@@ -13,6 +13,7 @@ void SoldierNavigation::Bind(eng::SceneObject& owner) {
     if (agent_) {
         agent_->SetUpdatePosition(false);
         agent_->SetUpdateRotation(false);
+        avoids_ = agent_->Avoidance();
     }
 }
 
@@ -32,12 +33,17 @@ void SoldierNavigation::SetDestination(const eng::Vector3& destination) {
 
 void SoldierNavigation::Stop() {
     stopped_ = true;
-    if (UsesAgent()) agent_->Stop();
+    if (!UsesAgent()) return;
+    agent_->Stop();
+    // Standing, its sampled velocity would only be thrown away: the mover does not move it.
+    if (agent_->Avoidance()) agent_->SetAvoidance(false);
 }
 
 void SoldierNavigation::Resume() {
     stopped_ = false;
-    if (UsesAgent()) agent_->Resume();
+    if (!UsesAgent()) return;
+    if (agent_->Avoidance() != avoids_) agent_->SetAvoidance(avoids_);
+    agent_->Resume();
 }
 
 bool SoldierNavigation::IsStopped() const { return UsesAgent() ? agent_->IsStopped() : stopped_; }

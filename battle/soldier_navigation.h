@@ -14,6 +14,8 @@ public:
     // Finds the agent on `owner` and tells it to leave the transform alone.
     void Bind(eng::SceneObject& owner);
     void SetDestination(const eng::Vector3& destination);
+    // A stopped soldier stands to shoot: its agent stops sidestepping (the others still
+    // steer round it) until it walks again.
     void Stop();
     void Resume();
     [[nodiscard]] bool PathPending() const;
@@ -29,8 +31,9 @@ private:
 
     eng::Ref<eng::NavigationAgent> agent_;
     eng::Vector3 destination_{0};
-    eng::Vector3 carried_{0};
-    eng::Vector3 sent_{0};     // the destination of the agent's latest request  // the agent's desired velocity before its latest request
+    eng::Vector3 carried_{0};  // the agent's desired velocity before its latest request
+    eng::Vector3 sent_{0};     // the destination of the agent's latest request
     bool hasDestination_ = false;
+    bool avoids_ = true;       // the agent's own avoidance setting, used while walking
     bool stopped_ = false;
 };

@@ -77,13 +77,18 @@ void SaveCache(const std::filesystem::path& path, std::uint64_t hash, const NavM
         Log::Warning("Navigation mesh cache not written: " + error);
 }
 
-dtCrowdAgentParams ParamsOf(const NavigationAgent& a) {
+// The largest agent radius the crowd is made for (its neighbour grid's cells follow it).
+float CrowdRadius(const NavMeshSettings& s) { return std::max(s.agentRadius * 2.0f, 1.0f); }
+
+dtCrowdAgentParams ParamsOf(const NavigationAgent& a, const NavMeshSettings& settings) {
     dtCrowdAgentParams p{};
     p.radius = std::max(a.Radius(), 0.01f);
     p.height = std::max(a.Height(), 0.01f);
     p.maxAcceleration = std::max(a.Acceleration(), 0.0f);
     p.maxSpeed = std::max(a.Speed(), 0.0f);
-    p.collisionQueryRange = p.radius * 12.0f;
+    // Avoidance looks ahead; without it the neighbours only push apart agents that touch,
+    // so the search reaches no further than the widest agent that could.
+    p.collisionQueryRange = a.Avoidance() ? p.radius * 12.0f : p.radius + CrowdRadius(settings);
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -229,7 +234,7 @@ void NavigationSystem::ResetCrowd() {
     if (!mesh_) return;
     crowd_ = dtAllocCrowd();
     const int maxAgents = std::clamp(settings_.maxAgents, 1, 16384);  // Detour's pools are sized from it
-    if (!crowd_ || !crowd_->init(maxAgents, std::max(settings_.agentRadius * 2.0f, 1.0f), mesh_->Detour())) {
+    if (!crowd_ || !crowd_->init(maxAgents, CrowdRadius(settings_), mesh_->Detour())) {
         Log::Error("Navigation crowd could not be created");
         dtFreeCrowd(crowd_);
         crowd_ = nullptr;
@@ -289,7 +294,7 @@ void NavigationSystem::AddToCrowd(NavigationAgent& a) {
         a.WarnNoMesh();
         return;
     }
-    dtCrowdAgentParams params = ParamsOf(a);
+    dtCrowdAgentParams params = ParamsOf(a, settings_);
     const int idx = crowd_->addAgent(&start.x, &params);
     if (idx < 0) {
         if (!fullWarned_) {
@@ -376,7 +381,7 @@ void NavigationAgent::WarnNoMesh() {
 void NavigationAgent::ParamsChanged() {
     NavigationSystem* n = NavigationSystem::Current();
     if (!n || !n->AgentValid(*this)) return;
-    dtCrowdAgentParams p = ParamsOf(*this);
+    dtCrowdAgentParams p = ParamsOf(*this, n->Settings());
     n->Crowd()->updateAgentParameters(index_, &p);
 }
 

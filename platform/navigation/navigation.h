@@ -212,6 +212,8 @@ public:
     void SetHeight(float v) { height_ = v; ParamsChanged(); }
     float StoppingDistance() const { return stoppingDistance_; }
     void SetStoppingDistance(float v) { stoppingDistance_ = v; }
+    // Avoidance steers round other agents; without it an agent only gets pushed off the
+    // agents it touches (and looks for no others), while the others still steer round it.
     [[nodiscard]] bool Avoidance() const { return avoidance_; }
     void SetAvoidance(bool on) { avoidance_ = on; ParamsChanged(); }
 

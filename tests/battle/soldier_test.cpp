@@ -44,6 +44,25 @@ TEST_F(SoldierTest, ItFiresWithinRangeAndWalksAtExactlyTheRangeWhateverTheHeight
     }
 }
 
+TEST_F(SoldierTest, StandingToShootItsAgentStopsSidesteppingUntilItWalksAgain) {
+    Soldier* target = Dummy({0, 0.6f, 10});
+    Soldier* s = w.SpawnLoose(Team::Alliance, w.MakeConfig(GunType::Pistol, 2, 1), {0, 0.6f, 4});
+    auto* agent = s->GetComponent<eng::NavigationAgent>();
+    ASSERT_NE(agent, nullptr);
+    ASSERT_TRUE(agent->Avoidance());
+    s->SetTarget(target);
+    w.Frames(1);
+    EXPECT_TRUE(agent->Avoidance()) << "walking, it steers round others";
+    ASSERT_TRUE(w.RunUntil([&] { return AttackType(*s) == static_cast<int>(GunType::Pistol); }, 300));
+    w.Frames(1);
+    EXPECT_TRUE(agent->IsStopped());
+    EXPECT_FALSE(agent->Avoidance()) << "standing, it does not";
+    target->GetTransform().SetPosition({0, 0.6f, 20});  // out of range: it walks again
+    w.Frames(2);
+    EXPECT_FALSE(agent->IsStopped());
+    EXPECT_TRUE(agent->Avoidance());
+}
+
 TEST_F(SoldierTest, ItFacesItsTargetAndIsHeldAtItsHoldHeight) {
     Soldier* target = Dummy({6, 0.6f, 0});
     Soldier* s = w.SpawnLoose(Team::Alliance, w.MakeConfig(GunType::Pistol, 2, 1), {0, 3.0f, 0});
