@@ -32,8 +32,9 @@ void SoldierCapsule::OnStart() {
 }
 
 void SoldierCapsule::OnUpdate() {
-    // The routine ends at once unless the capsule rests where it may open.
-    if (AtRest() && allowSpawningSoldiers) StartRoutine(SpawnNewProjectile());
+    // The routine ends at once unless the capsule rests where it may open, and none is
+    // needed once the squad is out.
+    if (AtRest() && allowSpawningSoldiers && !spawnedSoldiers) StartRoutine(SpawnNewProjectile());
     PickUpWeapon();
 }
 
@@ -69,6 +70,9 @@ eng::Routine SoldierCapsule::SpawnNewProjectile() {
         spawnOnce = false;
     }
     co_await eng::WaitForSeconds(0.2f);
+    // One opening spawns the squad; the ones started in the frames after it, waiting
+    // meanwhile, would only roll the squad size again and put the pod away once more.
+    if (spawnedSoldiers) co_return;
 
     float length = 0;
     if (eng::Animator* a = anim.Get()) {
@@ -76,6 +80,7 @@ eng::Routine SoldierCapsule::SpawnNewProjectile() {
         length = a->GetCurrentStateInfo(0).length;
     }
     co_await eng::WaitForSeconds(length * 0.5f);
+    if (spawnedSoldiers) co_return;
 
     SpawnSoldiers();
     co_await eng::WaitForSeconds(0.5f);

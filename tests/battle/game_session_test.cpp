@@ -56,7 +56,7 @@ TEST(GameSession, ABattlePlayedAgainAfterAnotherHashesTheSameEveryFrame) {
 TEST(GameSession, BattleZeroOfSeedOneHashesToItsKnownValueAtFrameSixHundred) {
     const std::vector<std::uint64_t> hashes = Hashes(0, 600);
     ASSERT_EQ(hashes.size(), 600u);
-    EXPECT_EQ(hashes[599], 0x310df73f67a79b10ull) << std::hex << "now 0x" << hashes[599];
+    EXPECT_EQ(hashes[599], 0x63ab215968e25975ull) << std::hex << "now 0x" << hashes[599];
 }
 
 // What the win card shows (here, how many coins fly from it to the counter, and so how

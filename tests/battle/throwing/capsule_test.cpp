@@ -104,8 +104,12 @@ TEST_F(CapsuleTest, ACapsuleRestingOnTheFloorOpensIntoTwoToFourDefaultSoldiersAt
         std::set<int> expected;
         for (int i = 0; i < n; ++i) expected.insert(i);
         EXPECT_EQ(slotsUsed, expected);
+        const std::size_t routines = e->Routines().LiveCount();
         Seconds(0.25f);
         for (Soldier* s : squad) EXPECT_TRUE(s->CanTargeted());
+        // The open capsule starts nothing more, so its squad size is not rolled again.
+        EXPECT_LE(e->Routines().LiveCount(), routines);
+        EXPECT_EQ(capsule->amountOfSoldiers, n);
         // The capsule removes itself about 1.2 s after the squad appeared.
         Seconds(0.8f);
         EXPECT_TRUE(alive);
@@ -186,6 +190,12 @@ TEST_F(CapsuleTest, ASpearIsSpentWithoutASquadAndTheOpenCapsuleStays) {
     EXPECT_EQ(Squad("Player").size(), before);
     ASSERT_TRUE(capsuleObject);  // never removed
     EXPECT_TRUE(capsule->SpawnedSoldiers());
+    // It stays, but starts no routine a frame for the rest of the battle.
+    const std::size_t routines = e->Routines().LiveCount();
+    const std::int32_t rolled = capsule->amountOfSoldiers;
+    Seconds(1.0f);
+    EXPECT_LE(e->Routines().LiveCount(), routines);
+    EXPECT_EQ(capsule->amountOfSoldiers, rolled);
 }
 
 TEST_F(CapsuleTest, AFallingCapsuleHurtsAnOpposingSoldierItStrikesBeforeTouchingTheFloor) {
