@@ -62,7 +62,7 @@ void Prefs::Close() {
 
 int Prefs::GetInt(std::string_view key, int def) {
     auto& v = S().values;
-    auto it = v.find(std::string(key));
+    auto it = v.find(key);
     if (it == v.end() || !it->is_number_integer()) return def;
     // Stored values are 32-bit: a wider number in a hand-edited file is none of ours.
     const std::int64_t wide = it->get<std::int64_t>();
@@ -78,7 +78,7 @@ void Prefs::SetInt(std::string_view key, int value) {
 
 std::string Prefs::GetString(std::string_view key, std::string_view def) {
     auto& v = S().values;
-    auto it = v.find(std::string(key));
+    auto it = v.find(key);
     if (it == v.end() || !it->is_string()) return std::string(def);
     return it->get<std::string>();
 }
@@ -88,7 +88,7 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
     S().dirty = true;
 }
 
-bool Prefs::HasKey(std::string_view key) { return S().values.contains(std::string(key)); }
+bool Prefs::HasKey(std::string_view key) { return S().values.contains(key); }
 
 void Prefs::DeleteKey(std::string_view key) {
     if (S().values.erase(std::string(key))) S().dirty = true;
