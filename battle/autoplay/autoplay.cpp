@@ -46,6 +46,7 @@ using eng::Vector3;
 
 namespace {
 constexpr int kFinger = 0;
+constexpr std::string_view kShooterName = "PlayerCatapult";
 }  // namespace
 
 void TapUiObject(eng::Engine& engine, const eng::SceneObject& object) {
@@ -133,9 +134,15 @@ public:
     }
 
 private:
-    static PlayerShoot* FindShooter(eng::Engine& engine) {
-        eng::SceneObject* o = engine.FindByName("PlayerCatapult");
-        return o ? o->GetComponent<PlayerShoot>() : nullptr;
+    // The active "PlayerCatapult"'s launcher, as a search by name finds it; the one found
+    // is held while it stays so (a search of every object each frame cost more than the
+    // rest of the player's step).
+    PlayerShoot* FindShooter(eng::Engine& engine) {
+        if (PlayerShoot* held = shooter_.Get(); held && held->Owner().ActiveInTree() && held->Owner().Name() == kShooterName) return held;
+        eng::SceneObject* o = engine.FindByName(kShooterName);
+        PlayerShoot* found = o ? o->GetComponent<PlayerShoot>() : nullptr;
+        shooter_ = eng::Ref<PlayerShoot>(found);
+        return found;
     }
 
     // A weapon lying on the AI's side first (a squad there attacks), then the AI's side:
@@ -163,6 +170,7 @@ private:
     int readyFor_ = 0;
     int reaction_ = 12;
     std::vector<eng::SceneObject*> tagged_;
+    eng::Ref<PlayerShoot> shooter_;
 };
 
 // The button to press on this battle's level-end screen, once it takes presses: the bonus
