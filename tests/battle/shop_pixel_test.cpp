@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "battle/runtime.h"
+#include "framework/gallery/gallery_module.h"
 #include "framework/host/halyard.h"
 #include "framework/shop/shop_item.h"
 #include "framework/shop/shop_module.h"
 #include "platform/ui/text.h"
+#include "framework/ui/screens/main_menu_screen.h"
 #include "framework/ui/ui_module.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/image.h"
@@ -189,6 +191,41 @@ TEST_F(ShopPicture, ABuyItCannotAffordIsSlateWithALabelReadableAtFourAndAHalfToO
             for (int x = static_cast<int>(r.x); x < static_cast<int>(r.XMax()); ++x)
                 if (const eng::Color c = f.At(x, y); Luminance(c) < Luminance(ink)) ink = c;
         EXPECT_GE(Contrast(face, ink), 4.5f) << label->Text() << ": " << Rgb(ink) << " on " << Rgb(face);
+    }
+}
+
+
+// Opened from the main menu as a player opens them, the shop's and the gallery's panels
+// are opaque white cards: nothing of the arena or the menu shows through.
+TEST_F(ShopPicture, TheShopAndGalleryPanelsOpenedFromTheMainMenuAreOpaque) {
+    HalyardNamespace::UIModule* ui = Halyard::UI();
+    auto* menu = ui->Screen<HalyardNamespace::MainMenuScreen>();
+    ASSERT_TRUE(menu && menu->shopButton && menu->galleryButton);
+    struct Case {
+        const char* name;
+        eng::ui::Button* opener;
+        UIElementType element;
+    };
+    for (const Case& c : {Case{"shop", menu->shopButton.Get(), UIElementType::ShopMenu},
+                          Case{"gallery", menu->galleryButton.Get(), UIElementType::GalleryMenu}}) {
+        SCOPED_TRACE(c.name);
+        ui->HideAllMenus(0);
+        ui->Show(UIElementType::MainMenu, 0);
+        e->RunFrames(30, 1.0f / 60);
+        c.opener->Press();
+        e->RunFrames(60, 1.0f / 60);  // its fade has run
+        const Frame f = Draw(std::string("panel_") + c.name);
+        ASSERT_TRUE(ui->IsVisible(c.element));
+        const eng::SceneObject& panel = c.element == UIElementType::ShopMenu
+                                            ? shop->background->Owner()
+                                            : Halyard::Gallery()->playButton->Owner().GetTransform().Parent()->Owner();
+        const eng::Rect r = ScreenRect(panel);
+        // A row just inside the panel's bottom edge, clear of its content.
+        const int y = static_cast<int>(r.y + 40);
+        for (int x = static_cast<int>(r.x + 80); x < static_cast<int>(r.XMax() - 80); x += 40) {
+            const eng::Color p = f.At(x, y);
+            ASSERT_GT(std::min({p.r, p.g, p.b}), 0.99f) << "at " << x << ", " << y << ": " << Rgb(p);
+        }
     }
 }
 
