@@ -58,6 +58,7 @@ void ArenaFraming::Gather() {
     points_.clear();
     for (const auto& o : _keepInView)
         if (o) AddRenderers(*o, points_);
+    boxPoints_ = points_.size();
     points_.insert(points_.end(), _keepPointsInView.begin(), _keepPointsInView.end());
     float lo = 0, hi = 0;
     for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -68,10 +69,12 @@ void ArenaFraming::Gather() {
 }
 
 // The camera position at `pitch` that puts the lowest point at bottomNdc and the highest
-// at topNdc (normalised screen heights, -1 bottom .. 1 top), centred on the arena.
-ArenaFraming::Fit ArenaFraming::Solve(float pitch, float bottomNdc, float topNdc, float tanHalf) const {
+// at topNdc, or a kept point at pointsTopNdc, whichever reaches its own top first
+// (normalised screen heights, -1 bottom .. 1 top), centred on the arena.
+ArenaFraming::Fit ArenaFraming::Solve(float pitch, float bottomNdc, float topNdc, float pointsTopNdc, float tanHalf) const {
     const eng::Quaternion rot = eng::math::Euler(pitch, GetTransform().EulerAngles().y, 0);
     const Vector3 f = rot * Vector3(0, 0, 1), u = rot * Vector3(0, 1, 0), r = rot * Vector3(1, 0, 0);
+    auto TopFor = [&](std::size_t i) { return i < boxPoints_ ? topNdc : pointsTopNdc; };
     Vector3 centre(centreX_, 0, 0);
     for (const Vector3& p : points_) centre.z += p.z / static_cast<float>(points_.size());
     Fit fit;
@@ -88,18 +91,19 @@ ArenaFraming::Fit ArenaFraming::Solve(float pitch, float bottomNdc, float topNdc
     std::size_t low = 0, high = 0;
     for (int round = 0; round < 8; ++round) {
         std::size_t newLow = 0, newHigh = 0;
-        float minY = 0, maxY = 0;
+        float minY = 0, maxOver = 0;
         for (std::size_t i = 0; i < points_.size(); ++i) {
             float x, y;
             ndc(fit.position, points_[i], x, y);
+            const float over = y - TopFor(i);  // how far above its own top
             if (i == 0 || y < minY) minY = y, newLow = i;
-            if (i == 0 || y > maxY) maxY = y, newHigh = i;
+            if (i == 0 || over > maxOver) maxOver = over, newHigh = i;
         }
         if (round > 0 && newLow == low && newHigh == high) break;
         low = newLow;
         high = newHigh;
         // (u - s t f) . (p - c) = 0 puts p at screen height s; r . c = r . centre centres it.
-        const Vector3 a = u - bottomNdc * tanHalf * f, b = u - topNdc * tanHalf * f;
+        const Vector3 a = u - bottomNdc * tanHalf * f, b = u - TopFor(high) * tanHalf * f;
         const Vector3 rows[3] = {a, b, r};
         const float rhs[3] = {glm::dot(a, points_[low]), glm::dot(b, points_[high]), glm::dot(r, centre)};
         Vector3 solved;
@@ -125,40 +129,43 @@ void ArenaFraming::Frame() {
     if (points_.empty()) return;
 
     const float px = static_cast<float>(h) / kReferenceHeight;
-    float top = framedSafe_.y + framedSafe_.height;
+    auto ndcOf = [&](float y) { return std::clamp(2.0f * (y - _margin * px) / static_cast<float>(h) - 1.0f, -0.5f, 1.0f); };
+    const float safeTop = framedSafe_.y + framedSafe_.height;
+    float top = safeTop;
     if (eng::ui::UiRect* below = _below.Get(); below && below->Owner().ActiveInTree()) {
         eng::ui::UiSystem::RefreshLayout();
         framedBelow_ = below->ScreenRect().y;
         top = std::min(top, framedBelow_);
     }
-    top -= _margin * px;
-    const float topNdc = std::clamp(2.0f * top / static_cast<float>(h) - 1.0f, -0.5f, 1.0f);
+    const float topNdc = ndcOf(top), pointsTopNdc = ndcOf(safeTop);
     const float bottomNdc = -1.0f;
     const float widthLimit = 1.0f - 2.0f * _margin * px / static_cast<float>(w);
     const float tanHalf = std::tan(eng::math::kDeg2Rad * camera->fieldOfView * 0.5f);
 
     // Steeper shows the arena narrower: find the pitch at which it just spans the width.
     float lo = std::min(_minPitch, _maxPitch), hi = std::max(_minPitch, _maxPitch);
-    Fit fit = Solve(hi, bottomNdc, topNdc, tanHalf);
+    Fit fit = Solve(hi, bottomNdc, topNdc, pointsTopNdc, tanHalf);
     float pitch = hi;
     if (fit.width > widthLimit) {
-        // Too wide even at the steepest: give up height at the top until it fits.
+        // Too wide even at the steepest: give up height at the top until it fits (the
+        // kept points' top comes down with the arena's).
+        auto pointsUnder = [&](float t) { return std::max(t, pointsTopNdc - (topNdc - t)); };
         float shortTop = bottomNdc, fullTop = topNdc;
         for (int i = 0; i < 24; ++i) {
             const float mid = 0.5f * (shortTop + fullTop);
-            (Solve(hi, bottomNdc, mid, tanHalf).width > widthLimit ? fullTop : shortTop) = mid;
+            (Solve(hi, bottomNdc, mid, pointsUnder(mid), tanHalf).width > widthLimit ? fullTop : shortTop) = mid;
         }
-        fit = Solve(hi, bottomNdc, shortTop, tanHalf);
-    } else if (Fit flat = Solve(lo, bottomNdc, topNdc, tanHalf); flat.width <= widthLimit) {
+        fit = Solve(hi, bottomNdc, shortTop, pointsUnder(shortTop), tanHalf);
+    } else if (Fit flat = Solve(lo, bottomNdc, topNdc, pointsTopNdc, tanHalf); flat.width <= widthLimit) {
         fit = flat;  // narrower than the screen even at the flattest
         pitch = lo;
     } else {
         for (int i = 0; i < 24; ++i) {
             const float mid = 0.5f * (lo + hi);
-            (Solve(mid, bottomNdc, topNdc, tanHalf).width > widthLimit ? lo : hi) = mid;
+            (Solve(mid, bottomNdc, topNdc, pointsTopNdc, tanHalf).width > widthLimit ? lo : hi) = mid;
         }
         pitch = hi;
-        fit = Solve(pitch, bottomNdc, topNdc, tanHalf);
+        fit = Solve(pitch, bottomNdc, topNdc, pointsTopNdc, tanHalf);
     }
     pitch_ = pitch;
     GetTransform().SetPositionAndRotation(fit.position, eng::math::Euler(pitch, GetTransform().EulerAngles().y, 0));

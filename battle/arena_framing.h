@@ -5,12 +5,14 @@
 // tall phone, flatter on a wide tablet so the arena spans its width there too. It frames
 // before the first frame and again whenever the screen, its safe area or the bottom of
 // the HUD element above the arena changes (panels moved out from under a notch or a banner).
-// Points in the air stay in the frame too: the highest points of the longest throws, so
-// that on a wide screen, where the camera looks flatter, no capsule flies behind the HUD.
+// Points in the air stay in the frame too: the highest points of the longest throws. They
+// stay under the safe area's top: a capsule at the top of its flight may pass behind the
+// HUD (the health bars have a dark backing for it) but never leaves the screen, and the
+// arena alone has to stay under the bars, which lets it span a wide tablet too.
 //
 //   {"type": "ArenaFraming", "_keepInView": ["#ground", "#aiCatapult", ...],
 //    "_keepPointsInView": [[3, 18.8, 0.3], ...],
-//    "_below": "#healthBars", "_minPitch": 48, "_maxPitch": 72}
+//    "_below": "#healthBars", "_minPitch": 36, "_maxPitch": 72}
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -43,10 +45,11 @@ private:
         eng::Vector3 position{0};
         float width = 0;  // widest point, as a share of the half screen width
     };
-    Fit Solve(float pitch, float bottomNdc, float topNdc, float tanHalf) const;
+    Fit Solve(float pitch, float bottomNdc, float topNdc, float pointsTopNdc, float tanHalf) const;
     void Gather();
 
-    std::vector<eng::Vector3> points_;  // corners of the boxes to keep in view
+    std::vector<eng::Vector3> points_;  // corners of the boxes to keep in view, then the points
+    std::size_t boxPoints_ = 0;         // how many of points_ are box corners
     float centreX_ = 0;
     float pitch_ = 0;
     int framedWidth_ = 0, framedHeight_ = 0;

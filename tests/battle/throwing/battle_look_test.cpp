@@ -44,7 +44,7 @@ struct ScreenShape { const char* name; int w, h; eng::Rect safe; float minFill; 
 const ScreenShape kScreens[] = {
     {"phone", 1080, 2400, {0, 66, 1080, 2234}, 0.95f},
     {"phone-small", 720, 1280, {0, 0, 720, 1280}, 0.8f},
-    {"tablet", 1536, 2048, {0, 0, 1536, 2048}, 0.6f},
+    {"tablet", 1536, 2048, {0, 0, 1536, 2048}, 0.85f},
 };
 
 class BattleLook : public sftest::BattleScene {
@@ -124,12 +124,14 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
         EXPECT_NEAR(minY, 0.0f, d.h * 0.01f) << "the near wall on the bottom edge";
         EXPECT_LE(maxY, top + 1.0f) << "the far end under the health bars";
         // As large as the screen allows: as wide as it (less the margins), or as tall as the
-        // room under the bars, where the far end or the tops of the throws touch them.
-        float highest = maxY;
+        // room, where the far end touches the bars or the tops of the throws the screen's top.
+        float highest = -1e9f;
         for (const Vector3& p : framing->_keepPointsInView) highest = std::max(highest, Camera()->WorldToScreenPoint(p).y);
-        EXPECT_LE(highest, top + 1.0f) << "the throws' tops under the health bars";
-        const bool wide = (maxX - minX) / static_cast<float>(d.w) >= 0.95f, tall = highest > top - d.h * 0.03f;
-        EXPECT_TRUE(wide || tall) << "fill " << (maxX - minX) / static_cast<float>(d.w) << ", top " << highest << " under " << top;
+        const float safeTop = d.safe.YMax();
+        EXPECT_LE(highest, safeTop + 1.0f) << "the throws' tops on the screen";
+        const bool wide = (maxX - minX) / static_cast<float>(d.w) >= 0.95f;
+        const bool tall = maxY > top - d.h * 0.03f || highest > safeTop - d.h * 0.03f;
+        EXPECT_TRUE(wide || tall) << "fill " << (maxX - minX) / static_cast<float>(d.w) << ", top " << highest << " under " << safeTop;
         EXPECT_GE((maxX - minX) / static_cast<float>(d.w), d.minFill) << "and never a narrow strip";
         // The catapults stand inside the frame too.
         for (const char* name : {"PlayerCatapult", "AICatapult"}) {
@@ -140,8 +142,9 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
     }
 }
 
-// The tops of the throws, the longest ones either side makes included, stay under the HUD
-// on every screen: on the wide tablet, where the camera looks flatter, too.
+// The tops of the throws, the longest ones either side makes included, stay on every
+// screen: on the wide tablet, where the camera looks flatter, too. A top may pass behind
+// the health bars, whose backing keeps them readable over it.
 TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysUnderTheHudOnAnyScreen) {
     ASSERT_TRUE(booted);
     auto* framing = Camera()->GetComponent<ArenaFraming>();
@@ -152,19 +155,33 @@ TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysUnderTheHudOnAnyScreen) {
         {player, {6.3f, 0, 17.3f}}, {player, {-6.3f, 0, 17.3f}}, {player, {0, 0, 17.3f}}, {player, {0, 0, 5}},
         {ai, {6.3f, 0, -17.3f}}, {ai, {-6.3f, 0, -17.3f}}, {ai, {0, 0, -17.3f}},
     };
+    // The bars' backing: a dark pill under both, which a capsule passing behind cannot wash out.
+    const eng::Transform* backing = Find("HealthBars")->GetTransform().Find("Backing");
+    ASSERT_NE(backing, nullptr);
+    const auto* backingImage = backing->Owner().GetComponent<eng::ui::Image>();
+    ASSERT_NE(backingImage, nullptr);
+    EXPECT_GE(backingImage->GetColor().a, 0.5f);
+    EXPECT_LT(backingImage->GetColor().r + backingImage->GetColor().g + backingImage->GetColor().b, 0.6f) << "dark, under the bright bars";
     for (const ScreenShape& d : kScreens) {
         SCOPED_TRACE(d.name);
         eng::Screen::Set(d.w, d.h, 420, d.safe);
         framing->Frame();
         eng::ui::UiSystem::RefreshLayout();
         const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
+        const eng::Rect back = eng::ui::RectOf(backing->Owner())->ScreenRect();
+        for (const char* bar : {"PlayerShieldHealth", "AIShieldHealth"}) {
+            const eng::Rect r = Find(bar)->GetComponent<eng::ui::UiRect>()->ScreenRect();
+            const float mid = r.y + r.height * 0.5f;
+            EXPECT_TRUE(r.x >= back.x && r.XMax() <= back.XMax() && mid > back.y && mid < back.YMax()) << bar << " on the backing";
+        }
         for (const Throw& t : throws) {
             t.from->CheckVector(t.at);
             ASSERT_GT(t.from->ArcSamples().size(), 10u);
             Vector3 apex = t.from->ArcSamples().front();
             for (const Vector3& p : t.from->ArcSamples()) apex = p.y > apex.y ? p : apex;
             const float y = Camera()->WorldToScreenPoint(apex + Vector3(0, 0.5f, 0)).y;  // a capsule's top
-            EXPECT_LE(y, top + 1.0f) << "a throw to " << eng::ToString(t.at) << " tops out at " << y << ", the HUD starts at " << top;
+            EXPECT_LE(y, d.safe.YMax() + 1.0f) << "a throw to " << eng::ToString(t.at) << " tops out at " << y << ", the screen ends at "
+                                               << d.safe.YMax() << " (the bars at " << top << ")";
         }
     }
     player->Line()->SetEnabled(false);
