@@ -14,7 +14,7 @@
 
 namespace HalyardNamespace {
 
-class IAnimationJob {
+class IAnimationJob : public eng::pool::Pooled {
 public:
     virtual ~IAnimationJob() = default;
     // Advances; true while it should keep running. +infinity jumps to the final state.
@@ -24,7 +24,7 @@ public:
     virtual void Clear() = 0;
 };
 
-class IAnimationSystem {
+class IAnimationSystem : public eng::pool::Pooled {
 public:
     virtual ~IAnimationSystem() = default;
     virtual void Execute(float deltaTime) = 0;
@@ -187,8 +187,8 @@ private:
     // The running engine's system of T, once made.
     struct Slot { std::unique_ptr<AnimationSystem> system; };
     static std::unique_ptr<AnimationSystem>& Instance() { return eng::PerEngine<Slot>().system; }
-    std::vector<T*> animations, animationsPool;
-    std::vector<std::unique_ptr<T>> storage;  // owns every job ever made
+    eng::pool::List<T*> animations, animationsPool;
+    eng::pool::List<std::unique_ptr<T>> storage;  // owns every job ever made
     bool registered_ = false;
 };
 

@@ -5,8 +5,8 @@
 namespace {
 template <class W>
 struct Stack {
-    std::vector<std::unique_ptr<W>> owned;  // every wait ever made lives here
-    std::vector<W*> free;
+    eng::pool::List<std::unique_ptr<W>> owned;  // every wait ever made lives here
+    eng::pool::List<W*> free;
     Stack() {
         owned.reserve(BetterWaitForSeconds::POOL_INITIAL_SIZE);
         free.reserve(BetterWaitForSeconds::POOL_INITIAL_SIZE);

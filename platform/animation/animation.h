@@ -87,7 +87,7 @@ private:
     void AdvanceClip(std::size_t i, float dt);
 
     std::vector<AnimationState> states_;
-    std::vector<std::vector<CurveBinding>> bindings_;
+    pool::List<pool::List<CurveBinding>> bindings_;
     std::size_t initFor_ = static_cast<std::size_t>(-1);  // clip count the states were built for
     std::uint32_t serial_ = 0;  // bumped by Play and Stop
     ActiveListSlot activeSlot_;

@@ -114,9 +114,9 @@ private:
 
     // Runtime (not serialized; clones start fresh).
     mutable ObjectId bound_{};  // controller the runtime data belongs to
-    mutable std::vector<Param> params_;
-    mutable std::vector<Layer> layers_;
-    mutable std::vector<CurveBinding> bindings_;
+    mutable pool::List<Param> params_;
+    mutable pool::List<Layer> layers_;
+    mutable pool::List<CurveBinding> bindings_;
     mutable bool warned_ = false;
     bool resetOnActivate_ = false;
     ActiveListSlot activeSlot_;

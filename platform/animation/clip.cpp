@@ -117,7 +117,12 @@ void RegisterAnimatedProperty(std::string_view typeName, std::string_view proper
 
 PropertySetter FindAnimatedProperty(std::string_view typeName, std::string_view property) {
     auto& m = Properties();
-    auto it = m.find(Key(typeName, property));
+    // Built in a kept buffer: curves bind on objects cloned in the middle of a fight.
+    thread_local std::string key;
+    key.assign(typeName);
+    key += '.';
+    key += property;
+    auto it = m.find(key);
     return it == m.end() ? nullptr : it->second;
 }
 

@@ -25,6 +25,14 @@ struct Allocator {
     bool operator==(const Allocator<U>&) const { return true; }
 };
 
+// A base whose objects are made in the pool: the small ones made and dropped while a
+// battle runs (waits, animation jobs). A class with a virtual destructor frees the size
+// it was made with.
+struct Pooled {
+    static void* operator new(std::size_t size) { return Allocate(size); }
+    static void operator delete(void* p, std::size_t size) { Free(p, size); }
+};
+
 // A list whose storage comes from the pool: the lists a component copies from its
 // blueprint (materials, bursts, references), so a clone made in a fight stays off the heap.
 template <class T>

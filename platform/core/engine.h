@@ -201,13 +201,13 @@ private:
     void UnloadObjects(Scene& scene);
     bool ReadBuildList();
 
-    struct OwnedBase { virtual ~OwnedBase() = default; };
+    struct OwnedBase : pool::Pooled { virtual ~OwnedBase() = default; };
     template <class T> struct OwnedBox final : OwnedBase { T value{}; };
     template <class T> static inline const char ownedKey_ = 0;  // its address names T
 
     EngineConfig config_;
     // Before the subsystems: destroyed after them, whose teardown may still reach it.
-    std::vector<std::pair<const void*, std::unique_ptr<OwnedBase>>> owned_;
+    pool::List<std::pair<const void*, std::unique_ptr<OwnedBase>>> owned_;
     Clock clock_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;

@@ -21,6 +21,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/std_compat.h"  // <coroutine>
 
 namespace eng {
@@ -30,7 +31,7 @@ class Component;
 enum class RoutineState { Running, Succeeded, Failed, Aborted };
 
 // Anything a routine can wait on that decides for itself when the wait is over.
-class KeepWaitingObject {
+class KeepWaitingObject : public pool::Pooled {
 public:
     virtual ~KeepWaitingObject() = default;
     virtual bool KeepWaiting() = 0;  // polled once per frame; false ends the wait
