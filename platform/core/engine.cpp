@@ -339,6 +339,7 @@ SceneObject* Engine::Clone(const SceneObject& original, Transform* parent, bool 
     raw->parent_ = &p;
     raw->GetTransform().MarkWorldDirty();
     p.children_.push_back(std::move(copy));
+    raw->GetTransform().Report();
     if (keepWorld) {
         raw->GetTransform().SetPosition(wp);
         raw->GetTransform().SetRotation(wr);

@@ -184,6 +184,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     Quaternion wr = Rotation();
     Vector3 ws = LossyScale();
     Scene* scene = self.GetScene();
+    Report();  // while still under the old parent, which loses a child
 
     std::unique_ptr<SceneObject> owned;
     if (SceneObject* old = self.parent_) {
@@ -249,6 +250,7 @@ void Transform::SetSiblingIndex(int index) {
     auto owned = std::move((*list)[static_cast<std::size_t>(cur)]);
     list->erase(list->begin() + cur);
     list->insert(list->begin() + index, std::move(owned));
+    Report();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -171,14 +171,26 @@ public:
     // Bumped on every change of this transform or any ancestor's; cheap change test.
     std::uint32_t Version() const;
 
+    // A watched transform reports each change of its placement, its parent or its place
+    // among its siblings to the one listener (set once by whoever follows them; none: off).
+    using ChangeListener = void (*)(Transform& changed);
+    static void SetChangeListener(ChangeListener listener) { changeListener_ = listener; }
+    void SetWatched(bool on) { watched_ = on; }
+    [[nodiscard]] bool Watched() const { return watched_; }
+
 private:
-    friend class Engine;
+    friend class Engine;  // also: a clone attached under a parent reports it
     friend class detail::Builder;
     friend class detail::Cloner;
     void Touch() {
         ++version_;
         MarkWorldDirty();
+        Report();
     }
+    void Report() {
+        if (watched_ && changeListener_) changeListener_(*this);
+    }
+    static inline ChangeListener changeListener_ = nullptr;
     // Drops the world placement kept by this transform and its subtree: after a change of
     // its own values or of the object it hangs under.
     void MarkWorldDirty();
@@ -197,6 +209,7 @@ private:
     mutable std::uint32_t ancestorVersions_ = 0;  // every ancestor's version_, folded as Version() folds them
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable Matrix4 world_{1};
+    bool watched_ = false;
 };
 
 class SceneObject final : public Object {

@@ -23,9 +23,21 @@ void LayoutElement::Fields(Archive& ar) {
     Field(ar, "m_FlexibleWidth", flexibleWidth);
     Field(ar, "m_FlexibleHeight", flexibleHeight);
     Field(ar, "m_LayoutPriority", layoutPriority);
+    if (ar.Reading()) MarkGroupAbove(Owner());
+}
+
+void LayoutElement::MarkGroupAbove(const SceneObject& cell) {
+    if (const SceneObject* p = cell.Parent()) GridLayout::MarkArrange(*p);
 }
 
 // ---- grid ----
+
+void GridLayout::MarkArrange(const SceneObject& group) {
+    if (UiRect* rt = RectOf(group)) {
+        rt->SetHoldsLayoutGroup(true);
+        rt->MarkArrange();
+    }
+}
 
 namespace {
 
@@ -142,6 +154,7 @@ void GridLayout::Fields(Archive& ar) {
     Field(ar, "m_ChildAlignment", childAlignment);
     Field(ar, "m_Constraint", constraint);
     Field(ar, "m_ConstraintCount", constraintCount);
+    if (ar.Reading()) MarkArrange(Owner());
 }
 
 void ContentFit::SetLayoutVertical() {
@@ -153,8 +166,12 @@ void ContentFit::SetLayoutVertical() {
     if (rt->Size().y != h) rt->SetSizeKeepingAnchors(UiRect::Axis::Vertical, h);
 }
 
-void ContentFit::Fields(Archive& ar) { Field(ar, "m_VerticalFit", verticalFit); }
+void ContentFit::Fields(Archive& ar) {
+    Field(ar, "m_VerticalFit", verticalFit);
+    if (ar.Reading()) GridLayout::MarkArrange(Owner());
+}
 
+// Every group of the subtree, whatever its marks (a layout asked for at once).
 void ArrangeGridLayouts(SceneObject& root) {
     if (!root.ActiveInTree()) return;
     if (ContentFit* f = root.GetComponent<ContentFit>(); f && f->Enabled()) f->SetLayoutVertical();

@@ -34,6 +34,11 @@ public:
     float FlexibleHeight() const override { return flexibleHeight; }
     int LayoutPriority() const override { return layoutPriority; }
     void Fields(Archive& ar) override;
+    // Whether its object is a grid's cell can change: the grid arranges again.
+    void OnActivated() override { MarkGroupAbove(Owner()); }
+    void OnDeactivated() override { MarkGroupAbove(Owner()); }
+
+    static void MarkGroupAbove(const SceneObject& cell);
 };
 
 // Places its active children in a grid of equal cells.
@@ -51,9 +56,11 @@ public:
     };
 
     Vector2 CellSize() const { return cellSize_; }
-    void SetCellSize(Vector2 s) { cellSize_ = s; }
+    void SetCellSize(Vector2 s) { cellSize_ = s; MarkArrange(Owner()); }
     Vector2 Spacing() const { return spacing_; }
-    void SetSpacing(Vector2 s) { spacing_ = s; }
+    void SetSpacing(Vector2 s) { spacing_ = s; MarkArrange(Owner()); }
+    // Its public settings changed: the next pass places the cells again.
+    static void MarkArrange(const SceneObject& group);
     Padding padding;
     Corner startCorner = Corner::UpperLeft;
     Axis startAxis = Axis::Horizontal;
@@ -69,6 +76,8 @@ public:
     void SetLayout();
 
     void Fields(Archive& ar) override;
+    void OnCreated() override { MarkArrange(Owner()); }
+    void OnActivated() override { MarkArrange(Owner()); }
 
 private:
     Vector2 cellSize_{100, 100};
@@ -84,6 +93,8 @@ public:
     // Resizes the rect now (the layout pass calls it before the grid places its cells).
     void SetLayoutVertical();
     void Fields(Archive& ar) override;
+    void OnCreated() override { GridLayout::MarkArrange(Owner()); }
+    void OnActivated() override { GridLayout::MarkArrange(Owner()); }
 };
 
 // A view over a larger content rect; vertical scrolling by drag or by normalised position.

@@ -257,7 +257,7 @@ void UiSystem::RefreshLayout() {
     Canvas::ActiveRoots(roots);
     for (Canvas* c : roots) {
         c->Refresh();
-        ArrangeGridLayouts(c->Owner());
+        UiRect::ArrangeMarked(c->Owner());
     }
 }
 

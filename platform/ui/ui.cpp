@@ -10,6 +10,7 @@ void RegisterUiTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    Transform::SetChangeListener(&OnUiTransformChanged);
     RegisterComponent<UiRect>("UiRect");
     RegisterComponent<Canvas>("Canvas");
     RegisterComponent<CanvasFit>("CanvasFit");

@@ -1,9 +1,12 @@
 #include "platform/ui/ui_rect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/registry.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/layout.h"
 
 namespace eng::ui {
 
@@ -80,20 +83,162 @@ Vector2 UiRect::AnchorOffset() const {
 
 void UiRect::Apply(bool children) { ApplyWithin(ParentRect(), children); }
 
+namespace {
+
+// Layout inputs compare by their bits: a placement is reused only when computing it again
+// would give the very same result (a signed zero or a NaN included).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Only ever compared for equality, so the engines of one process may share them.
+std::uint64_t g_uiVersion = 0;
+std::uint64_t g_arrangeMarks = 0;
+// The group placing its cells now: their setters need not mark it again.
+const UiRect* g_arranging = nullptr;
+
+UiRect* ParentRectOf(const UiRect& r) {
+    Transform* p = r.GetTransform().Parent();
+    return p ? RectOf(p->Owner()) : nullptr;
+}
+
+}  // namespace
+
+std::uint64_t UiVersion() { return g_uiVersion; }
+void BumpUiVersion() { ++g_uiVersion; }
+
 void UiRect::ApplyWithin(const Rect& parent, bool children) {
     Sync();
-    layout::Placement p = layout::Place(parent, anchorMin_, anchorMax_, pivot_, anchorOffset_, sizeOffset_);
-    Transform& t = GetTransform();
-    Vector3 lp(p.localPosition, t.LocalPosition().z);
-    if (lp != t.LocalPosition()) t.SetLocalPosition(lp);
-    applied_ = lp;
-    hasApplied_ = true;
-    if (!children) return;
-    // This rectangle as GetRect() gives it, from the parent's size rather than a walk up.
-    const Vector2 s = Vector2(parent.width, parent.height) * (anchorMax_ - anchorMin_) + sizeOffset_;
-    const Rect own{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+    if (dirty_ || !hasApplied_ || !SameBits(parent, placedIn_)) {
+        layout::Placement p = layout::Place(parent, anchorMin_, anchorMax_, pivot_, anchorOffset_, sizeOffset_);
+        Transform& t = GetTransform();
+        Vector3 lp(p.localPosition, t.LocalPosition().z);
+        if (lp != t.LocalPosition()) {
+            applying_ = true;
+            t.SetLocalPosition(lp);
+            applying_ = false;
+        }
+        applied_ = lp;
+        hasApplied_ = true;
+        placedIn_ = parent;
+        dirty_ = false;
+        // This rectangle as GetRect() gives it, from the parent's size rather than a walk up.
+        const Vector2 s = Vector2(parent.width, parent.height) * (anchorMax_ - anchorMin_) + sizeOffset_;
+        const Rect own{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+        if (!SameBits(own, own_)) {
+            own_ = own;
+            childrenStale_ = true;
+        }
+        BumpUiVersion();
+        if (layoutGroup_) MarkArrange();
+    }
+    if (!childrenStale_ && !applyBelow_) return;
+    if (!children) {
+        // The children wait for the next pass.
+        if (childrenStale_ && !applyBelow_) {
+            applyBelow_ = true;
+            PropagateApplyUp();
+        }
+        return;
+    }
+    const bool all = childrenStale_;
+    childrenStale_ = false;
+    applyBelow_ = false;
+    const Transform& t = GetTransform();
     for (int i = 0; i < t.ChildCount(); ++i)
-        if (UiRect* c = RectOf(t.GetChild(i)->Owner())) c->ApplyWithin(own, true);
+        if (UiRect* c = RectOf(t.GetChild(i)->Owner()); c && (all || c->dirty_ || c->applyBelow_ || c->childrenStale_))
+            c->ApplyWithin(own_, true);
+}
+
+void UiRect::PropagateApplyUp() {
+    // The pass walks rect to rect: a rectangle under an object without one is not its concern.
+    for (UiRect* p = ParentRectOf(*this); p && !p->applyBelow_; p = ParentRectOf(*p)) p->applyBelow_ = true;
+}
+
+void UiRect::PropagateArrangeUp() {
+    // Layout groups are found through objects without a rectangle too.
+    for (SceneObject* o = Owner().Parent(); o; o = o->Parent()) {
+        UiRect* p = RectOf(*o);
+        if (!p) continue;
+        if (p->arrangeBelow_) break;
+        p->arrangeBelow_ = true;
+    }
+}
+
+void UiRect::MarkDirty() {
+    BumpUiVersion();
+    dirty_ = true;
+    PropagateApplyUp();
+}
+
+void UiRect::MarkArrange() {
+    ++g_arrangeMarks;
+    if (arrange_) return;
+    arrange_ = true;
+    PropagateArrangeUp();
+}
+
+void UiRect::MarkParentArrange() {
+    if (UiRect* p = ParentRectOf(*this); p && p->layoutGroup_ && p != g_arranging) p->MarkArrange();
+}
+
+void UiRect::Changed() {
+    dirty_ = true;
+    BumpUiVersion();
+    MarkParentArrange();
+}
+
+void OnUiTransformChanged(Transform& t) {
+    BumpUiVersion();
+    UiRect* r = RectOf(t.Owner());
+    if (!r || r->applying_) return;
+    r->MarkDirty();
+    // Re-parented with marks of its own: the new parents learn of them.
+    if (r->arrange_ || r->arrangeBelow_) r->PropagateArrangeUp();
+    // The parent's cells move it back, or it left or joined them.
+    r->MarkParentArrange();
+}
+
+void UiRect::ArrangeMarked(SceneObject& root) {
+    UiRect* r = RectOf(root);
+    if (!r || r->arrange_ || r->arrangeBelow_) ArrangeWalk(root, r);
+}
+
+void UiRect::ClearArrange(SceneObject& o) {
+    UiRect* r = RectOf(o);
+    if (r) {
+        if (!r->arrange_ && !r->arrangeBelow_) return;
+        r->arrange_ = r->arrangeBelow_ = false;
+    }
+    for (const auto& c : o.Children()) ClearArrange(*c);
+}
+
+void UiRect::ArrangeWalk(SceneObject& o, UiRect* r) {
+    // An inactive subtree is not arranged; its groups mark themselves when they wake.
+    if (!o.ActiveInTree()) {
+        ClearArrange(o);
+        return;
+    }
+    const std::uint64_t marks = g_arrangeMarks;
+    if (!r || r->arrange_) {
+        if (ContentFit* f = o.GetComponent<ContentFit>(); f && f->Enabled()) f->SetLayoutVertical();
+        if (GridLayout* g = o.GetComponent<GridLayout>(); g && g->Enabled()) {
+            const UiRect* outer = g_arranging;
+            g_arranging = r;
+            g->SetLayout();
+            g_arranging = outer;
+        }
+        if (r) r->arrange_ = false;
+    }
+    if (!r || r->arrangeBelow_) {
+        for (const auto& c : o.Children()) {
+            UiRect* cr = RectOf(*c);
+            if (!cr || cr->arrange_ || cr->arrangeBelow_) ArrangeWalk(*c, cr);
+        }
+        // Marks made meanwhile below keep the way open for the next pass.
+        if (r && g_arrangeMarks == marks) r->arrangeBelow_ = false;
+    }
 }
 
 void UiRect::ApplyTree(SceneObject& root) {
@@ -104,19 +249,23 @@ void UiRect::ApplyTree(SceneObject& root) {
     for (const auto& c : root.Children()) ApplyTree(*c);
 }
 
-void UiRect::SetAnchorMin(Vector2 v) { Sync(); anchorMin_ = v; Apply(); }
-void UiRect::SetAnchorMax(Vector2 v) { Sync(); anchorMax_ = v; Apply(); }
-void UiRect::SetPivot(Vector2 v) { Sync(); pivot_ = v; Apply(); }
-void UiRect::SetAnchorOffset(Vector2 v) { Sync(); anchorOffset_ = v; Apply(false); }
-void UiRect::SetSizeOffset(Vector2 v) { Sync(); sizeOffset_ = v; Apply(); }
+void UiRect::SetAnchorMin(Vector2 v) { Sync(); if (!SameBits(v, anchorMin_)) { anchorMin_ = v; Changed(); } Apply(); }
+void UiRect::SetAnchorMax(Vector2 v) { Sync(); if (!SameBits(v, anchorMax_)) { anchorMax_ = v; Changed(); } Apply(); }
+void UiRect::SetPivot(Vector2 v) { Sync(); if (!SameBits(v, pivot_)) { pivot_ = v; Changed(); } Apply(); }
+void UiRect::SetAnchorOffset(Vector2 v) { Sync(); if (!SameBits(v, anchorOffset_)) { anchorOffset_ = v; Changed(); } Apply(false); }
+void UiRect::SetSizeOffset(Vector2 v) { Sync(); if (!SameBits(v, sizeOffset_)) { sizeOffset_ = v; Changed(); } Apply(); }
 
 void UiRect::Set(Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeOffset) {
     Sync();
-    anchorMin_ = aMin;
-    anchorMax_ = aMax;
-    pivot_ = pivot;
-    anchorOffset_ = anchored;
-    sizeOffset_ = sizeOffset;
+    if (!SameBits(aMin, anchorMin_) || !SameBits(aMax, anchorMax_) || !SameBits(pivot, pivot_) || !SameBits(anchored, anchorOffset_) ||
+        !SameBits(sizeOffset, sizeOffset_)) {
+        anchorMin_ = aMin;
+        anchorMax_ = aMax;
+        pivot_ = pivot;
+        anchorOffset_ = anchored;
+        sizeOffset_ = sizeOffset;
+        Changed();
+    }
     Apply();
 }
 
@@ -177,7 +326,29 @@ void UiRect::FitToSafeArea(const Rect& safe) {
     Set(aMin, aMax, pivot_, Vector2(0), Vector2(0));
 }
 
-void UiRect::OnCreated() { Apply(); }
+void UiRect::OnCreated() {
+    GetTransform().SetWatched(true);
+    const SceneObject& o = Owner();
+    layoutGroup_ = o.GetComponent<GridLayout>() || o.GetComponent<ContentFit>();
+    Apply();
+    // A new cell of the parent's grid.
+    MarkParentArrange();
+}
+
+void UiRect::OnActivated() {
+    BumpUiVersion();
+    MarkParentArrange();
+}
+
+void UiRect::OnDeactivated() {
+    BumpUiVersion();
+    MarkParentArrange();
+}
+
+void UiRect::OnDestroyed() {
+    BumpUiVersion();
+    MarkParentArrange();
+}
 
 void SafeAreaFitter::Fit() {
     UiRect* rt = RectOf(Owner());
@@ -200,7 +371,14 @@ void UiRect::Fields(Archive& ar) {
     Field(ar, "m_Pivot", pivot_);
     Field(ar, "m_AnchorOffset", anchorOffset_);
     Field(ar, "m_SizeOffset", sizeOffset_);
-    if (ar.Reading()) hasApplied_ = false;
+    if (ar.Reading()) {
+        hasApplied_ = false;
+        dirty_ = childrenStale_ = true;
+        GetTransform().SetWatched(true);
+        // Data is read with the objects' parents in place: the pass finds the way down to it.
+        PropagateApplyUp();
+        MarkParentArrange();
+    }
 }
 
 }  // namespace eng::ui

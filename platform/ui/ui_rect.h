@@ -67,28 +67,72 @@ public:
     void FitToSafeArea(const Rect& safeArea);
 
     // Pushes the layout into the Transform (and, when the size changed, into the children).
+    // Only what changed since the last time is computed again: a rectangle whose values,
+    // parent rectangle and Transform stayed as they were keeps its placement.
     void Apply(bool children = true);
 
     // Rect transforms of the subtree are sized and placed again (canvas resize, re-parenting).
     static void ApplyTree(SceneObject& root);
 
+    // Change marks. Dirty: the placement is computed again at the next layout (the subtree
+    // follows where the size changed); a setter applies at once instead. Arrange: the layout
+    // group on this object (GridLayout, ContentFit) places its cells again at the next pass.
+    void MarkDirty();
+    void MarkArrange();
+    [[nodiscard]] bool Dirty() const { return dirty_; }
+    [[nodiscard]] bool ArrangePending() const { return arrange_; }
+    // Something under this rectangle waits for the layout (a dirty rect, a group to arrange).
+    [[nodiscard]] bool PendingBelow() const { return applyBelow_ || arrangeBelow_; }
+    // Runs the arrangements marked under `root` (parents before children), skipping
+    // inactive subtrees as the layout pass does.
+    static void ArrangeMarked(SceneObject& root);
+    // The object carries a layout group: it is arranged again when its rectangle is.
+    void SetHoldsLayoutGroup(bool on) { layoutGroup_ = on; }
+
     void Fields(Archive& ar) override;
 
 public:
     void OnCreated() override;
+    void OnActivated() override;
+    void OnDeactivated() override;
+    void OnDestroyed() override;
 
 private:
+    friend void OnUiTransformChanged(Transform& t);
     void Sync() const;   // reads back a Transform moved by other code
     Rect ParentRect() const;
     // Apply within the parent's rectangle, handed down the tree instead of found again by
     // walking up from every node.
     void ApplyWithin(const Rect& parent, bool children);
+    // A setter changed a value: placement now, and the parent's cells arranged again.
+    void Changed();
+    void MarkParentArrange();
+    void PropagateApplyUp();
+    void PropagateArrangeUp();
+    static void ArrangeWalk(SceneObject& o, UiRect* rect);
+    static void ClearArrange(SceneObject& o);
     Vector2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
     mutable Vector2 anchorOffset_{0};
     Vector2 sizeOffset_{100, 100};
     mutable Vector3 applied_{0};
     mutable bool hasApplied_ = false;
+    Rect placedIn_{};           // the parent rectangle of the last placement
+    Rect own_{};                // its own rectangle then
+    bool dirty_ = true;
+    bool childrenStale_ = true; // own_ changed since the children were last placed
+    bool applyBelow_ = false;   // a rect below is dirty
+    bool arrange_ = false;
+    bool arrangeBelow_ = false; // a group below waits to be arranged
+    bool layoutGroup_ = false;
+    bool applying_ = false;     // its own placement is being written (not a move by others)
 };
+
+// Bumped whenever the UI's placement, activation or hit flags may have changed: caches of
+// what the last layout gave (the pointer-over-UI test's list) compare it.
+std::uint64_t UiVersion();
+void BumpUiVersion();
+// The Transform listener of the UI: a moved, re-parented or re-ordered rectangle marks itself.
+void OnUiTransformChanged(Transform& t);
 
 // Keeps its rect over the screen's safe area: on activation and whenever the screen or
 // its safe area changes, its anchors are fitted to the safe area within its parent (a
