@@ -365,6 +365,7 @@ Component* Engine::Counterpart(const Component& comp, SceneObject& clone) {
 void Engine::Destroy(SceneObject* o) {
     if (!o || o->destroying_) return;
     o->destroying_ = true;
+    ++destroyRequests_;
     destroyQueue_.push_back(Ref<Object>(o));
 }
 
@@ -375,6 +376,7 @@ void Engine::Destroy(Component* c) {
         return;
     }
     c->destroying_ = true;
+    ++destroyRequests_;
     destroyQueue_.push_back(Ref<Object>(c));
 }
 

@@ -146,6 +146,8 @@ public:
     }
     void Destroy(SceneObject* o);         // deferred to the end of the frame, children too
     void Destroy(Component* c);           // deferred; removes only that component
+    // Destructions asked for so far: a cache of what is alive (and not about to go) compares it.
+    std::uint64_t DestroyRequests() const { return destroyRequests_; }
     void KeepAcrossLoads(SceneObject* o); // moves its root to the persistent scene
     // All active objects with that tag, in the order they took it (visits only objects
     // with the tag) / the first active object with that name (walks the scenes).
@@ -218,6 +220,7 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_, destroyBatch_;
     std::vector<SceneObject*> teardownStack_;
+    std::uint64_t destroyRequests_ = 0;
     HookList update_{0}, late_{1}, physics_{2};
     std::uint64_t frame_ = 0;
     double fixedAccumulator_ = 0;

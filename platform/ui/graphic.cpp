@@ -19,6 +19,25 @@ void Graphic::SetColor(const Color& c) {
     SetVerticesDirty();
 }
 
+void Graphic::SetHitTestable(bool on) {
+    if (on == hitTestable_) return;
+    hitTestable_ = on;
+    BumpUiVersion();
+}
+
+void Graphic::OnActivated() {
+    SetAllDirty();
+    BumpUiVersion();
+}
+
+void Graphic::OnDeactivated() { BumpUiVersion(); }
+
+void ClippableGraphic::SetMaskable(bool on) {
+    if (on == maskable_) return;
+    maskable_ = on;
+    BumpUiVersion();
+}
+
 Canvas* Graphic::GetCanvas() const { return Owner().GetComponentInParent<Canvas>(); }
 
 Rect Graphic::GetPixelAdjustedRect() const {
@@ -49,7 +68,10 @@ const UiMeshBuilder& Graphic::Mesh() {
 void Graphic::Fields(Archive& ar) {
     Field(ar, "m_Color", color_);
     Field(ar, "m_HitTestable", hitTestable_);
-    if (ar.Reading()) dirty_ = true;
+    if (ar.Reading()) {
+        dirty_ = true;
+        BumpUiVersion();
+    }
 }
 
 void ClippableGraphic::Fields(Archive& ar) {
@@ -118,7 +140,14 @@ void Canvas::ActiveRoots(std::vector<Canvas*>& out) {
         for (std::size_t j = i; j > 0 && before(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
+void Canvas::SetDrawOrder(int o) {
+    if (o == drawOrder_) return;
+    drawOrder_ = o;
+    BumpUiVersion();
+}
+
 void Canvas::OnActivated() {
+    BumpUiVersion();
     activation_ = ++g_activations;
     auto& v = Canvases();
     if (std::find(v.begin(), v.end(), Ref<Canvas>(this)) == v.end()) v.push_back(Ref<Canvas>(this));
@@ -126,6 +155,7 @@ void Canvas::OnActivated() {
 }
 
 void Canvas::OnDeactivated() {
+    BumpUiVersion();
     auto& v = Canvases();
     std::erase_if(v, [this](const Ref<Canvas>& c) { return c == nullptr || c.Raw() == this; });
 }
@@ -161,9 +191,16 @@ void CanvasGroup::SetInteractable(bool on) {
     Button::RefreshTree(Owner());
 }
 
+void CanvasGroup::SetIgnoreParentGroups(bool on) {
+    if (ignoreParentGroups_ == on) return;
+    ignoreParentGroups_ = on;
+    BumpUiVersion();
+}
+
 void CanvasGroup::SetBlocksRaycasts(bool on) {
     if (blocksRaycasts_ == on) return;
     blocksRaycasts_ = on;
+    BumpUiVersion();
     // A button takes clicks only where its groups block rays: its colour says so at once.
     Button::RefreshTree(Owner());
 }
@@ -186,7 +223,10 @@ void CanvasGroup::Fields(Archive& ar) {
     Field(ar, "m_Interactable", interactable_);
     Field(ar, "m_BlocksRaycasts", blocksRaycasts_);
     Field(ar, "m_IgnoreParentGroups", ignoreParentGroups_);
-    if (ar.Reading()) alpha_ = math::Clamp01(alpha_);
+    if (ar.Reading()) {
+        alpha_ = math::Clamp01(alpha_);
+        BumpUiVersion();
+    }
 }
 
 void Mask::Fields(Archive& ar) { Field(ar, "m_ShowMaskGraphic", showMaskGraphic); }

@@ -26,7 +26,7 @@ public:
     void SetColor(const Color& c);
     void SetAlpha(float a) { Color c = color_; c.a = a; SetColor(c); }
     [[nodiscard]] bool HitTestable() const { return hitTestable_; }
-    void SetHitTestable(bool on) { hitTestable_ = on; }
+    void SetHitTestable(bool on);
     // Multiplies the colour at draw time (button colour transitions).
     Color Tint() const { return tint_; }
     void SetTint(const Color& c) { tint_ = c; }
@@ -57,7 +57,8 @@ public:
     void Fields(Archive& ar) override;
 
 public:
-    void OnActivated() override { SetAllDirty(); }
+    void OnActivated() override;
+    void OnDeactivated() override;
 
 protected:
     // True when the mesh must be rebuilt for a reason the base cannot see (text: the canvas scale).
@@ -76,7 +77,7 @@ private:
 class ClippableGraphic : public Graphic {
 public:
     [[nodiscard]] bool Maskable() const { return maskable_; }
-    void SetMaskable(bool on) { maskable_ = on; }
+    void SetMaskable(bool on);
     void Fields(Archive& ar) override;
 
 protected:
@@ -98,7 +99,7 @@ class Canvas final : public Component {
 public:
     RenderMode GetRenderMode() const { return RenderMode::ScreenSpaceOverlay; }
     int DrawOrder() const { return drawOrder_; }
-    void SetDrawOrder(int o) { drawOrder_ = o; }
+    void SetDrawOrder(int o);
     [[nodiscard]] bool IsRootCanvas() const;
     Canvas* RootCanvas();
     float ScaleFactor() const;             // from the canvas scaler of the root (1 without one)
@@ -144,8 +145,10 @@ public:
     [[nodiscard]] bool BlocksRaycasts() const { return blocksRaycasts_; }
     void SetBlocksRaycasts(bool on);
     [[nodiscard]] bool IgnoreParentGroups() const { return ignoreParentGroups_; }
-    void SetIgnoreParentGroups(bool on) { ignoreParentGroups_ = on; }
+    void SetIgnoreParentGroups(bool on);
     void Fields(Archive& ar) override;
+    void OnActivated() override { BumpUiVersion(); }
+    void OnDeactivated() override { BumpUiVersion(); }
 
     struct Effective {
         float alpha = 1;
@@ -164,16 +167,26 @@ private:
 
 // Marks a canvas as raycast. Canvases without one are raycast too; a disabled one turns
 // raycasts off for its canvas (scene data from other tools carries it).
-class UiHitTest final : public Component {};
+class UiHitTest final : public Component {
+public:
+    void OnActivated() override { BumpUiVersion(); }
+    void OnDeactivated() override { BumpUiVersion(); }
+};
 
 // Clips its children to the rectangle of the graphic on the same object.
 class Mask final : public Component {
 public:
     bool showMaskGraphic = true;
     void Fields(Archive& ar) override;
+    void OnActivated() override { BumpUiVersion(); }
+    void OnDeactivated() override { BumpUiVersion(); }
 };
 
 // Clips its children to its rectangle (no graphic needed).
-class RectClip final : public Component {};
+class RectClip final : public Component {
+public:
+    void OnActivated() override { BumpUiVersion(); }
+    void OnDeactivated() override { BumpUiVersion(); }
+};
 
 }  // namespace eng::ui

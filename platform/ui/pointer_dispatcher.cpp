@@ -1,6 +1,7 @@
 #include "platform/ui/pointer_dispatcher.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/log.h"
 #include "platform/ui/layout.h"
@@ -41,9 +42,98 @@ void WalkRoots(F& visit, bool raycasting) {
     }
 }
 
+// One hit-testable graphic as the last walk over the canvases found it: its clip, its
+// rectangle and its plane map to the screen. Tests against it read exactly what the walk
+// would read, and the list stands until something it was made of changes.
+struct HitEntry {
+    Ref<Graphic> graphic;
+    int depth = 0;
+    bool clipped = false;
+    Rect clip{};
+    Rect rect{};
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // local-to-world in the plane
+};
+
+struct HitList {
+    bool built = false;
+    std::uint64_t uiVersion = 0;
+    std::uint64_t destroys = 0;
+    std::vector<HitEntry> entries;  // in draw order
+};
+
+std::uint64_t DestroyRequests() {
+    Engine* e = Engine::Current();
+    return e ? e->DestroyRequests() : 0;
+}
+
+// The hit list, walked again when the UI changed since it was made.
+const std::vector<HitEntry>& Hits() {
+    HitList& h = PerEngine<HitList>();
+    if (h.built && h.uiVersion == UiVersion() && h.destroys == DestroyRequests()) return h.entries;
+    h.entries.clear();
+    int depth = 0;
+    auto visit = [&](Graphic& g, const detail::WalkState& st, bool) {
+        const int at = depth++;
+        if (!g.HitTestable() || !st.blocksRaycasts) return;
+        UiRect* rt = g.GetUiRect();
+        if (!rt) return;
+        // Its placement, and that of everything above it, now reports changes.
+        for (Transform* t = &g.GetTransform(); t; t = t->Parent()) t->SetWatched(true);
+        auto* mg = dynamic_cast<ClippableGraphic*>(&g);
+        HitEntry e;
+        e.graphic = Ref<Graphic>(&g);
+        e.depth = at;
+        e.clipped = st.clipped && (!mg || mg->Maskable());
+        e.clip = st.clip;
+        e.rect = rt->GetRect();
+        const Matrix4 m = g.GetTransform().LocalToWorld();
+        e.a = m[0][0];
+        e.b = m[1][0];
+        e.c = m[0][1];
+        e.d = m[1][1];
+        e.tx = m[3][0];
+        e.ty = m[3][1];
+        h.entries.push_back(e);
+    };
+    WalkRoots(visit, true);
+    h.built = true;
+    h.uiVersion = UiVersion();
+    h.destroys = DestroyRequests();
+    return h.entries;
+}
+
+// HitTest's answer for a listed graphic (the same sums as UiRect::ContainsScreenPoint).
+bool Hit(const HitEntry& e, Vector2 p) {
+    if (e.clipped && !e.clip.Contains(p)) return false;
+    const float det = e.a * e.d - e.b * e.c;
+    if (std::fabs(det) < 1e-12f) return false;
+    const float px = p.x - e.tx, py = p.y - e.ty;
+    const Vector2 l((e.d * px - e.b * py) / det, (-e.c * px + e.a * py) / det);
+    const Rect& r = e.rect;
+    if (!(l.x >= r.x && l.x <= r.XMax() && l.y >= r.y && l.y <= r.YMax())) return false;
+    const Graphic* g = e.graphic.Get();
+    return g && g->IsRaycastLocationValid(p);
+}
+
 }  // namespace
 
 RaycastResult UiRaycaster::Raycast(Vector2 p) {
+    RaycastResult best;
+    const auto& hits = Hits();
+    // The topmost is the last in draw order.
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        if (!Hit(*it, p)) continue;
+        Graphic* g = it->graphic.Get();
+        best.graphic = Ref<Graphic>(g);
+        best.object = Ref<SceneObject>(&g->Owner());
+        best.screenPosition = p;
+        best.depth = it->depth;
+        break;
+    }
+    return best;
+}
+
+RaycastResult UiRaycaster::RaycastByWalk(Vector2 p) {
     RaycastResult best;
     int depth = 0;
     auto visit = [&](Graphic& g, const detail::WalkState& st, bool) {
@@ -60,14 +150,12 @@ RaycastResult UiRaycaster::Raycast(Vector2 p) {
 
 void UiRaycaster::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
     out.clear();
-    int depth = 0;
-    auto visit = [&](Graphic& g, const detail::WalkState& st, bool) {
-        int d = depth++;
-        if (!HitTest(g, st, p)) return;
-        out.push_back({Ref<Graphic>(&g), Ref<SceneObject>(&g.Owner()), p, d});
-    };
-    WalkRoots(visit, true);
-    std::reverse(out.begin(), out.end());
+    const auto& hits = Hits();
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (Hit(*it, p)) {
+            Graphic* g = it->graphic.Get();
+            out.push_back({Ref<Graphic>(g), Ref<SceneObject>(&g->Owner()), p, it->depth});
+        }
 }
 
 bool IsPointerOverUi(int pointerId) {

@@ -92,6 +92,8 @@ public:
     // The topmost raycast-target graphic under the point, honouring canvas groups
     // (blocksRaycasts), masks and raycast filters. Invalid when nothing is hit.
     static RaycastResult Raycast(Vector2 screenPoint);
+    // The same answer found by walking every canvas now, without the kept hit list.
+    static RaycastResult RaycastByWalk(Vector2 screenPoint);
     // Every hit, topmost first.
     static void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
 };

@@ -18,6 +18,7 @@ void UIParticles::OnActivated() {
 }
 
 void UIParticles::OnDeactivated() {
+    ClippableGraphic::OnDeactivated();
     if (ParticleSystem* ps = System()) ps->drawnByUi = false;
 }
 
