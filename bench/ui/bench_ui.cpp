@@ -69,6 +69,22 @@ void UI_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(UI_IdleFrame)->Name("UI/IdleFrame");
 
+// The pointer-over-UI test with the main menu shown and nothing changing: the touch
+// controls ask it every frame a finger is down.
+void UI_PointerOverUi(benchmark::State& state) {
+    uitest::UiHost host;
+    host.Frames(2);
+    host.UI().Show(UIElementType::MainMenu);
+    host.Frames(120);
+    sftest::FrameMeter meter;
+    bool over = false;
+    for (auto _ : state) meter.Measure([&] { over = eng::Input::IsPointerOverUi(eng::kMouseLeftPointerId) || over; });
+    benchmark::DoNotOptimize(over);
+    state.counters["ns_per_call"] = meter.NsPerItem(1);
+    state.counters["allocs_per_call"] = meter.AllocsPerFrame();
+}
+BENCHMARK(UI_PointerOverUi)->Name("UI/PointerOverUi");
+
 // A coin counter rewritten every frame with a prefix and a postfix.
 void IntegerText_Set(benchmark::State& state) {
     sftest::TestEngine e;
