@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/registry.h"
 #include "platform/ui/button.h"
@@ -167,11 +168,16 @@ void Canvas::Fields(Archive& ar) { Field(ar, "m_DrawOrder", drawOrder_); }
 float CanvasFit::ComputeScale(Vector2 screen) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+    const Scaled in{uiScaleMode, scaleFactor, matchWidthOrHeight, referenceResolution, screen};
+    if (hasLast_ && std::memcmp(&in, &lastIn_, sizeof in) == 0) return lastScale_;
     // Blend the width and height ratios in log space so 0.5 is fair to both.
     float lw = std::log2(screen.x / referenceResolution.x);
     float lh = std::log2(screen.y / referenceResolution.y);
     float m = math::Clamp01(matchWidthOrHeight);
-    return std::pow(2.0f, lw + (lh - lw) * m);
+    lastScale_ = std::pow(2.0f, lw + (lh - lw) * m);
+    lastIn_ = in;
+    hasLast_ = true;
+    return lastScale_;
 }
 
 void CanvasFit::Fields(Archive& ar) {

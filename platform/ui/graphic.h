@@ -132,6 +132,17 @@ public:
     float referencePixelsPerUnit = 100;
     float ComputeScale(Vector2 screen) const;
     void Fields(Archive& ar) override;
+
+private:
+    // The last answer and what it was worked out from: canvases ask every pass.
+    struct Scaled {
+        ScaleMode mode;
+        float scaleFactor, match;
+        Vector2 reference, screen;
+    };
+    mutable Scaled lastIn_{};
+    mutable float lastScale_ = 0;
+    mutable bool hasLast_ = false;
 };
 
 // Alpha and interaction switches for a subtree. Nested groups multiply alpha and AND
