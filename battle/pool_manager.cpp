@@ -5,6 +5,10 @@
 
 namespace {
 constexpr int kWarmUp = 5;
+// Soldiers and shots a fight may add to its pools: room for their blocks is made at the
+// start, so that the pools' growth in the middle of a fight takes none from the heap.
+constexpr std::size_t kSoldierRoom = 48;
+constexpr std::size_t kWarmUpRounds = 8;  // of kWarmUp shots and impacts of each kind
 
 template <class T>
 void Deactivate(T* c) { c->Owner().SetActive(false); }
@@ -34,16 +38,21 @@ void PoolManager::Fields(eng::Archive& ar) {
 void PoolManager::OnStart() {
     eng::Ref<Soldier> soldier = _soldierBlueprints;
     if (soldier) CheckSoldierArms(soldier->Owner());
-    _soldiers = GenericPool<Soldier>(
-        1,
-        [soldier]() -> Soldier* {
-            if (!soldier) return nullptr;
-            eng::SceneObject* o = eng::Instantiate(soldier->Owner(), eng::Vector3(0, 1, 0), eng::math::Identity());
-            if (!o) return nullptr;
-            o->SetActive(false);
-            return o->GetComponent<Soldier>();
-        },
-        &Deactivate<Soldier>, nullptr);
+    {
+        eng::pool::Tally oneSoldier;
+        _soldiers = GenericPool<Soldier>(
+            1,
+            [soldier]() -> Soldier* {
+                if (!soldier) return nullptr;
+                eng::SceneObject* o = eng::Instantiate(soldier->Owner(), eng::Vector3(0, 1, 0), eng::math::Identity());
+                if (!o) return nullptr;
+                o->SetActive(false);
+                return o->GetComponent<Soldier>();
+            },
+            &Deactivate<Soldier>, nullptr);
+        eng::pool::Reserve(oneSoldier, kSoldierRoom);
+    }
+    eng::pool::Tally warmUp;
     _bullets = ClonePool(_bulletBlueprints);
     _rockets = ClonePool(_rocketBlueprints);
     _shurinkens = ClonePool(_shurinkenBlueprint);
@@ -51,6 +60,7 @@ void PoolManager::OnStart() {
     _bulletImpacts = ClonePool(_bulletImpact);
     _rocketImpacts = ClonePool(_rocketImpact);
     _deadParticules = ClonePool(_deathParticuleBlueprint);
+    eng::pool::Reserve(warmUp, kWarmUpRounds);
 }
 
 void PoolManager::Reserve(int perPool) {

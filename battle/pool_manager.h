@@ -1,7 +1,8 @@
 #pragma once
 // The scene singleton that owns the battle's eight pools, built before its first frame:
-// one soldier and five of every other kind. A pool grows by one clone each time it is
-// popped while empty.
+// one soldier and five of every other kind, whose cost in pool blocks is tallied so that
+// room for many more is made then. A pool grows by one clone each time it is popped
+// while empty.
 #include "battle/generic_pool.h"
 #include "battle/impact_control.h"
 #include "battle/projectile_move.h"

@@ -16,7 +16,7 @@ constexpr bool kPooled = true;
 struct FreeNode {
     FreeNode* next;
 };
-constexpr std::size_t kClasses = 9;  // 32 << 8 = 8192
+constexpr std::size_t kClasses = kSizeClasses;  // 32 << 8 = 8192
 
 std::size_t ClassOf(std::size_t size) {
     std::size_t c = 0, cap = 32;
@@ -26,6 +26,8 @@ std::size_t ClassOf(std::size_t size) {
 
 struct Lists {
     std::array<FreeNode*, kClasses> free{};
+    std::array<std::size_t, kClasses> count{};  // blocks on each free list
+    Tally* tally = nullptr;
     ~Lists() {
         for (FreeNode*& head : free)
             while (FreeNode* n = head) {
@@ -46,8 +48,10 @@ void* Allocate(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (!kPooled || c >= kClasses) return ::operator new(size);
     Lists& l = Mine();
+    if (l.tally) ++l.tally->blocks[c];
     if (FreeNode* n = l.free[c]) {
         l.free[c] = n->next;
+        --l.count[c];
         return n;
     }
     return ::operator new(std::size_t(32) << c);
@@ -63,6 +67,35 @@ void Free(void* p, std::size_t size) {
     auto* n = static_cast<FreeNode*>(p);
     n->next = l.free[c];
     l.free[c] = n;
+    ++l.count[c];
+}
+
+Tally::Tally() : outer_(Mine().tally) { Mine().tally = this; }
+
+Tally::~Tally() {
+    Lists& l = Mine();
+    l.tally = outer_;
+    if (outer_)
+        for (std::size_t c = 0; c < kClasses; ++c) outer_->blocks[c] += blocks[c];
+}
+
+void Reserve(const Tally& perObject, std::size_t count) {
+    if (!kPooled) return;
+    Lists& l = Mine();
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        const std::size_t want = perObject.blocks[c] * count;
+        while (l.count[c] < want) {
+            auto* n = static_cast<FreeNode*>(::operator new(std::size_t(32) << c));
+            n->next = l.free[c];
+            l.free[c] = n;
+            ++l.count[c];
+        }
+    }
+}
+
+std::size_t FreeBlocks(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    return c < kClasses ? Mine().count[c] : 0;
 }
 
 }  // namespace eng::pool

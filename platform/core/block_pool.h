@@ -12,6 +12,26 @@ namespace eng::pool {
 void* Allocate(std::size_t size);
 void Free(void* p, std::size_t size);  // `size` as given to Allocate
 
+constexpr std::size_t kSizeClasses = 9;  // 32, 64 .. 8192 bytes
+
+// Blocks taken, by size class, while a Tally is counting on this thread: what making one
+// object of a kind costs, so that room for more of them can be made ahead.
+struct Tally {
+    std::size_t blocks[kSizeClasses] = {};
+    Tally();
+    ~Tally();
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+
+private:
+    Tally* outer_;
+};
+
+// Fills this thread's free lists so that `count` more objects of the tallied kind find
+// their blocks there (free blocks already there count).
+void Reserve(const Tally& perObject, std::size_t count);
+std::size_t FreeBlocks(std::size_t size);  // on this thread's list of that size's class
+
 // A standard allocator over the pool, for the small lists of objects that come and go.
 template <class T>
 struct Allocator {
