@@ -10,16 +10,6 @@
 
 namespace eng {
 
-std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots = [] {
-        std::vector<Slot> s;
-        s.reserve(4096);
-        s.push_back({});  // index 0: null
-        return s;
-    }();
-    return slots;
-}
-
 std::vector<std::uint32_t>& ObjectTable::FreeList() {
     static std::vector<std::uint32_t> free = [] {
         std::vector<std::uint32_t> f;

@@ -48,7 +48,16 @@ private:
         Object* object = nullptr;
         std::uint32_t generation = 1;
     };
-    static std::vector<Slot>& Slots();
+    // Inline: every handle read goes through here, most of them many times a frame.
+    static std::vector<Slot>& Slots() {
+        static std::vector<Slot> slots = [] {
+            std::vector<Slot> s;
+            s.reserve(4096);
+            s.push_back({});  // index 0: null
+            return s;
+        }();
+        return slots;
+    }
     static std::vector<std::uint32_t>& FreeList();
 };
 
