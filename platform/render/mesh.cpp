@@ -91,21 +91,35 @@ void MeshBuilder::Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
     Triangle(a, c, d, {0, 0}, {1, 1}, {0, 1});
 }
 
+namespace {
+// Each face of a box: normal n, and u, v with cross(u, v) = n, so the winding faces out.
+struct BoxSide {
+    Vector3 n, u, v;
+};
+constexpr BoxSide kBoxSides[6] = {  // in the order of BoxFace
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+};
+}  // namespace
+
+void MeshBuilder::BoxFaceCorners(const Bounds& bounds, int face, Vector3 corners[4]) {
+    const BoxSide& f = kBoxSides[face];
+    const Vector3 h = bounds.extents;
+    const Vector3 c = bounds.center + f.n * h, u = f.u * h, v = f.v * h;
+    corners[0] = c - u - v;
+    corners[1] = c + u - v;
+    corners[2] = c + u + v;
+    corners[3] = c - u + v;
+}
+
 void MeshBuilder::Box(Vector3 center, Vector3 size, unsigned faces) {
-    const Vector3 h = size * 0.5f;
-    // Each face: normal n, and u, v with cross(u, v) = n, so the winding faces out.
-    struct Face { Vector3 n, u, v; };
-    const Face sides[6] = {  // in the order of BoxFace
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-    };
+    const Bounds box{center, size * 0.5f};
     for (int i = 0; i < 6; ++i) {
         if (!(faces & (1u << i))) continue;
-        const Face& f = sides[i];
-        Vector3 c = center + f.n * h;
-        Vector3 u = f.u * h, v = f.v * h;
-        Quad(c - u - v, c + u - v, c + u + v, c - u + v);
+        Vector3 c[4];
+        BoxFaceCorners(box, i, c);
+        Quad(c[0], c[1], c[2], c[3]);
     }
 }
 

@@ -51,6 +51,14 @@ public:
     // Call after editing the arrays: bounds are recomputed and the GPU copy refreshed.
     void MarkChanged();
     std::uint32_t Revision() const { return revision_; }
+    // The faces of its bounding box (MeshBuilder::BoxFace bits) that its triangles cover
+    // whole, wound outwards, as the box and plane primitives do. The renderer leaves out the
+    // sky behind them. An edit (MarkChanged) clears the claim.
+    void SetCoveredBoundsFaces(unsigned faces) {
+        coveredFaces_ = faces;
+        coveredRevision_ = revision_;
+    }
+    unsigned CoveredBoundsFaces() const { return coveredRevision_ == revision_ ? coveredFaces_ : 0; }
 
     // Renderer bookkeeping.
     struct Gpu {
@@ -61,6 +69,8 @@ public:
 private:
     Bounds bounds_;
     std::uint32_t revision_ = 1;
+    unsigned coveredFaces_ = 0;
+    std::uint32_t coveredRevision_ = 0;
 };
 
 // Builds faceted low-poly meshes: every face gets its own vertices and flat normal.
@@ -77,6 +87,9 @@ public:
     // can see (inside another part, or under the model): they cost as much as seen ones.
     enum BoxFace : unsigned { kRight = 1, kLeft = 2, kTop = 4, kBottom = 8, kFront = 16, kBack = 32, kAllFaces = 63 };
     void Box(Vector3 center, Vector3 size, unsigned faces = kAllFaces);
+    // The corners of face `face` (a BoxFace index, 0-5) of the box `bounds`, wound outwards
+    // as Box winds it.
+    static void BoxFaceCorners(const Bounds& bounds, int face, Vector3 corners[4]);
     // Smooth-shaded shapes (normals from the surface), faceted by their segment counts.
     void Sphere(Vector3 center, float radius, int segments = 16, int rings = 10);
     void Capsule(Vector3 center, float radius, float height, int segments = 16, int rings = 8);

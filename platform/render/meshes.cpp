@@ -6,7 +6,9 @@ namespace eng::meshes {
 std::unique_ptr<Mesh> Box() {
     MeshBuilder b;
     b.Box({0, 0, 0}, {1, 1, 1});
-    return b.Build("Box");
+    auto m = b.Build("Box");
+    m->SetCoveredBoundsFaces(MeshBuilder::kAllFaces);
+    return m;
 }
 
 std::unique_ptr<Mesh> Sphere() {
@@ -33,6 +35,7 @@ std::unique_ptr<Mesh> Plane() {
     b.Quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5});
     auto m = b.Build("Plane");
     for (std::size_t i = 0; i < m->positions.size(); ++i) m->uvs[i] = {m->positions[i].x / 10 + 0.5f, m->positions[i].z / 10 + 0.5f};
+    m->SetCoveredBoundsFaces(MeshBuilder::kTop);
     return m;
 }
 
@@ -42,6 +45,7 @@ std::unique_ptr<Mesh> Quad() {
     b.Quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0});
     auto m = b.Build("Quad");
     for (std::size_t i = 0; i < m->positions.size(); ++i) m->uvs[i] = {m->positions[i].x + 0.5f, m->positions[i].y + 0.5f};
+    m->SetCoveredBoundsFaces(MeshBuilder::kBack);
     return m;
 }
 

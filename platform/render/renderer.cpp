@@ -161,6 +161,16 @@ void MeshVertexAttribs() {
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
 }
 
+// Puts `bytes` of `data` at the start of the bound array buffer, growing it (twice as much
+// as was there, so a growing list settles) when it is too small.
+void StreamArray(std::size_t& capacity, const void* data, std::size_t bytes) {
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 GLuint Compile(GLenum type, const char* header, const char* body, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* parts[2] = {header, body};
@@ -204,6 +214,66 @@ GLuint Link(const char* header, const char* vs, const char* fs, std::string& err
     return p;
 }
 
+
+// ---- where the sky shows ----
+// The sky is a vertical gradient behind everything, so only pixels that nothing covers
+// need it. A box or plane drawn opaque covers the projection of each bounding-box face it
+// claims (Mesh::CoveredBoundsFaces) and faces the camera with; the sky is drawn in bands
+// of rows less the spans such faces surely cover, kept a margin inside their edges for the
+// samples of a pixel and rounding.
+constexpr int kSkyBand = 16;         // rows per band
+constexpr float kCoverMargin = 2;    // pixels
+
+// A convex polygon on the target, in pixels.
+struct ScreenPolygon {
+    Vector2 p[8];
+    int n = 0;
+};
+
+// The part of the convex polygon `in` where `inside` (a linear function) is not negative.
+template <class F>
+int ClipPolygon(const Vector4* in, int n, Vector4* out, F inside) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const Vector4& a = in[i];
+        const Vector4& b = in[(i + 1) % n];
+        const float da = inside(a), db = inside(b);
+        if (da >= 0) out[m++] = a;
+        if ((da >= 0) != (db >= 0)) out[m++] = a + (b - a) * (da / (da - db));
+    }
+    return m;
+}
+
+// The face's corners in clip space cut to what lies between the near plane and just
+// inside the far one (there the depth is below the sky's), in pixels of a w x h target.
+ScreenPolygon ProjectFace(const Matrix4& clipFromLocal, const Vector3 corners[4], int w, int h) {
+    Vector4 a[8], b[8];
+    for (int i = 0; i < 4; ++i) a[i] = clipFromLocal * Vector4(corners[i], 1);
+    int n = ClipPolygon(a, 4, b, [](const Vector4& v) { return v.z + v.w; });
+    n = ClipPolygon(b, n, a, [](const Vector4& v) { return v.w * (1 - 1e-4f) - v.z; });
+    n = ClipPolygon(a, n, b, [](const Vector4& v) { return v.w - 1e-6f; });
+    ScreenPolygon out;
+    if (n < 3) return out;
+    for (int i = 0; i < n; ++i)
+        out.p[i] = {(b[i].x / b[i].w * 0.5f + 0.5f) * static_cast<float>(w), (b[i].y / b[i].w * 0.5f + 0.5f) * static_cast<float>(h)};
+    out.n = n;
+    return out;
+}
+
+// The span [left, right] of the convex polygon along row y; false when the row misses it.
+bool SpanAt(const ScreenPolygon& poly, float y, float& left, float& right) {
+    left = std::numeric_limits<float>::infinity();
+    right = -left;
+    for (int i = 0; i < poly.n; ++i) {
+        const Vector2 a = poly.p[i], b = poly.p[(i + 1) % poly.n];
+        if ((y < a.y && y < b.y) || (y > a.y && y > b.y)) continue;
+        const float x = a.y == b.y ? std::min(a.x, b.x) : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        const float x2 = a.y == b.y ? std::max(a.x, b.x) : x;
+        left = std::min(left, x);
+        right = std::max(right, x2);
+    }
+    return left <= right;
+}
 }  // namespace
 
 struct Renderer::Impl {
@@ -223,7 +293,8 @@ struct Renderer::Impl {
 
     GLuint instanceVbo = 0;
     std::size_t instanceCapacity = 0;
-    GLuint emptyVao = 0;
+    GLuint skyVao = 0, skyVbo = 0;
+    std::size_t skyCapacity = 0;
     GLuint lineVao = 0, lineVbo = 0;
     std::size_t lineCapacity = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
@@ -237,6 +308,14 @@ struct Renderer::Impl {
 
     // Per-frame lists, kept warm.
     std::vector<DrawItem> opaque, transparent, shadows;
+    struct Cover {
+        Matrix4 model;
+        const Mesh* mesh;
+    };
+    std::vector<Cover> covers;               // opaque boxes and planes of the pass
+    std::vector<ScreenPolygon> coverPolygons;
+    std::vector<std::pair<float, float>> bandSpans, lastSpans;
+    std::vector<Vector2> skyVerts;           // the sky's triangles, in clip space
     std::unique_ptr<Mesh> shadowQuad;
     std::unique_ptr<Texture> shadowTexture;
     std::vector<InstanceData> instances;
@@ -266,6 +345,7 @@ struct Renderer::Impl {
         RenderStats* stats = nullptr;
         Matrix4 viewProj{1.0f};
         Vector3 camPos{0}, camFwd{0, 0, 1}, lightDir{0, -1, 0};
+        int width = 0, height = 0;
         Color lightColor, ambientSky, ambientGround;
         float time = 0;
         std::size_t transparentBase = 0, lineBase = 0, shadowBase = 0;  // first instance of each list
@@ -278,6 +358,8 @@ struct Renderer::Impl {
     void Sort();
     void Upload();
     void DrawOpaque();
+    void CutSky();
+    void AddSkyRect(float x0, float y0, float x1, float y1);
     void DrawBlended();
     void UseProgram(int program);
     std::size_t DrawBatch(const std::vector<DrawItem>& items, std::size_t i, std::size_t instanceBase, float stop);
@@ -318,7 +400,12 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     skyBottom = glGetUniformLocation(skyProgram, "uBottom");
 
     glGenBuffers(1, &instanceVbo);
-    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), nullptr);
 
     glGenVertexArrays(1, &lineVao);
     glGenBuffers(1, &lineVbo);
@@ -363,6 +450,11 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     }
     opaque.reserve(1024);
     transparent.reserve(256);
+    covers.reserve(64);
+    coverPolygons.reserve(256);
+    bandSpans.reserve(64);
+    lastSpans.reserve(64);
+    skyVerts.reserve(4096);
     instances.reserve(1024);
     return true;
 }
@@ -410,9 +502,9 @@ void Renderer::Impl::Shutdown() {
     for (GLuint& p : scene) if (p) glDeleteProgram(p);
     if (overlayProgram) glDeleteProgram(overlayProgram);
     if (skyProgram) glDeleteProgram(skyProgram);
-    GLuint buffers[] = {instanceVbo, lineVbo, overlayVbo};
-    glDeleteBuffers(3, buffers);
-    GLuint vaos[] = {emptyVao, lineVao, overlayVao};
+    GLuint buffers[] = {instanceVbo, lineVbo, overlayVbo, skyVbo};
+    glDeleteBuffers(4, buffers);
+    GLuint vaos[] = {skyVao, lineVao, overlayVao};
     glDeleteVertexArrays(3, vaos);
     GLuint fbos[] = {fbo, msFbo};
     glDeleteFramebuffers(2, fbos);
@@ -691,6 +783,8 @@ void Renderer::Impl::BeginPass(Camera& cam, GLuint targetFbo, int w, int h, Rend
 
     pass.cam = &cam;
     pass.stats = &stats;
+    pass.width = w;
+    pass.height = h;
     pass.viewProj = cam.ViewProjection();
     const Transform& ct = cam.GetTransform();
     pass.camPos = ct.Position();
@@ -713,6 +807,7 @@ void Renderer::Impl::Gather() {
     opaque.clear();
     transparent.clear();
     shadows.clear();
+    covers.clear();
     for (MeshDrawer* r : MeshDrawer::All()) {
         if (!(cam.cullingMask & (1 << r->Owner().Layer()))) continue;
         const Mesh* mesh = r->MeshToDraw();
@@ -757,6 +852,9 @@ void Renderer::Impl::Gather() {
         item.distance = distance;
         WriteInstance(item.inst, model, m);
         (shader.transparent ? transparent : opaque).push_back(item);
+        // Lit and unlit surfaces never discard: what they cover is covered.
+        const bool solid = !shader.transparent && (shader.kind == ShaderKind::Lit || shader.kind == ShaderKind::Unlit);
+        if (solid && mesh->CoveredBoundsFaces() && cam.clearFlags == CameraClear::Gradient) covers.push_back({model, mesh});
     }
     CollectLines(cam, pass.camPos, pass.camFwd);
     CollectParticles(cam);
@@ -809,20 +907,10 @@ void Renderer::Impl::Upload() {
     pass.lineBase = opaque.size() + transparent.size();
     pass.shadowBase = pass.lineBase + lines.size();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const std::size_t bytes = instances.size() * sizeof(InstanceData);
-    if (bytes > instanceCapacity) {
-        instanceCapacity = std::max(bytes, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    StreamArray(instanceCapacity, instances.data(), instances.size() * sizeof(InstanceData));
     if (!lineVerts.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        const std::size_t lb = lineVerts.size() * sizeof(MeshVertex);
-        if (lb > lineCapacity) {
-            lineCapacity = std::max(lb, lineCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lb), lineVerts.data());
+        StreamArray(lineCapacity, lineVerts.data(), lineVerts.size() * sizeof(MeshVertex));
     }
     glActiveTexture(GL_TEXTURE0);
 }
@@ -898,13 +986,91 @@ void Renderer::Impl::DrawOpaque() {
         // At the far plane with a depth test: only pixels no geometry covered get shaded.
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
+        CutSky();
+        if (skyVerts.empty()) return;
         glUseProgram(skyProgram);
         glUniform3f(skyTop, cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b);
         glUniform3f(skyBottom, cam.horizonColor.r, cam.horizonColor.g, cam.horizonColor.b);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        StreamArray(skyCapacity, skyVerts.data(), skyVerts.size() * sizeof(Vector2));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(skyVerts.size()));
         ++pass.stats->drawCalls;
     }
+}
+
+void Renderer::Impl::AddSkyRect(float x0, float y0, float x1, float y1) {
+    const float w = static_cast<float>(pass.width), h = static_cast<float>(pass.height);
+    const Vector2 a(x0 / w * 2 - 1, y0 / h * 2 - 1), b(x1 / w * 2 - 1, y1 / h * 2 - 1);
+    const Vector2 quad[6] = {a, {b.x, a.y}, b, a, b, {a.x, b.y}};
+    skyVerts.insert(skyVerts.end(), std::begin(quad), std::end(quad));
+}
+
+// The sky's triangles: the target's bands of rows less what the pass's covers surely
+// cover; equal neighbouring bands make one rectangle. Nothing that covers: one triangle.
+void Renderer::Impl::CutSky() {
+    skyVerts.clear();
+    coverPolygons.clear();
+    const Camera& cam = *pass.cam;
+    for (const Cover& c : covers) {
+        const Matrix4 clipFromLocal = pass.viewProj * c.model;
+        const unsigned faces = c.mesh->CoveredBoundsFaces();
+        for (int f = 0; f < 6; ++f) {
+            if (!(faces & (1u << f))) continue;
+            Vector3 corners[4];
+            MeshBuilder::BoxFaceCorners(c.mesh->GetBounds(), f, corners);
+            // Faces turned away are culled, not drawn: only those facing the camera count.
+            const Vector3 w0(c.model * Vector4(corners[0], 1)), w1(c.model * Vector4(corners[1], 1)), w2(c.model * Vector4(corners[2], 1));
+            const Vector3 facing = glm::cross(w1 - w0, w2 - w0);
+            const Vector3 toCamera = cam.orthographic ? -pass.camFwd : pass.camPos - w0;
+            if (glm::dot(facing, toCamera) <= 0) continue;
+            const ScreenPolygon poly = ProjectFace(clipFromLocal, corners, pass.width, pass.height);
+            if (poly.n >= 3) coverPolygons.push_back(poly);
+        }
+    }
+    const float w = static_cast<float>(pass.width);
+    if (coverPolygons.empty()) {
+        const Vector2 whole[3] = {{-1, -1}, {3, -1}, {-1, 3}};
+        skyVerts.assign(std::begin(whole), std::end(whole));
+        return;
+    }
+    lastSpans.clear();
+    float runStart = 0;
+    auto flush = [&](float runEnd) {  // the sky of rows runStart..runEnd: the gaps between lastSpans
+        float x = 0;
+        for (const auto& [l, r] : lastSpans) {
+            if (l > x) AddSkyRect(x, runStart, l, runEnd);
+            x = std::max(x, r);
+        }
+        if (x < w) AddSkyRect(x, runStart, w, runEnd);
+    };
+    for (int y0 = 0; y0 < pass.height; y0 += kSkyBand) {
+        const float top = static_cast<float>(std::min(y0 + kSkyBand, pass.height)), bottom = static_cast<float>(y0);
+        // A convex polygon's span over a band is narrowest at one of its ends.
+        bandSpans.clear();
+        for (const ScreenPolygon& p : coverPolygons) {
+            float l0, r0, l1, r1;
+            if (!SpanAt(p, bottom - kCoverMargin, l0, r0) || !SpanAt(p, top + kCoverMargin, l1, r1)) continue;
+            // Whole pixels only: the sky's rectangles then end on pixel edges.
+            const float l = std::ceil(std::max(l0, l1) + kCoverMargin), r = std::floor(std::min(r0, r1) - kCoverMargin);
+            if (l < r) bandSpans.emplace_back(l, r);
+        }
+        // Few spans: an insertion sort, then overlapping ones merged.
+        for (std::size_t i = 1; i < bandSpans.size(); ++i)
+            for (std::size_t j = i; j > 0 && bandSpans[j - 1].first > bandSpans[j].first; --j) std::swap(bandSpans[j - 1], bandSpans[j]);
+        std::size_t merged = 0;
+        for (std::size_t i = 0; i < bandSpans.size(); ++i) {
+            if (merged && bandSpans[i].first <= bandSpans[merged - 1].second) bandSpans[merged - 1].second = std::max(bandSpans[merged - 1].second, bandSpans[i].second);
+            else bandSpans[merged++] = bandSpans[i];
+        }
+        bandSpans.resize(merged);
+        if (y0 > 0 && bandSpans != lastSpans) {
+            flush(bottom);
+            runStart = bottom;
+        }
+        std::swap(lastSpans, bandSpans);
+    }
+    flush(static_cast<float>(pass.height));
 }
 
 // Shadows, then blended meshes, lines and particles together, far to near.
@@ -943,12 +1109,7 @@ void Renderer::Impl::DrawOverlay(int w, int h, RenderStats& stats) {
     }
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    const std::size_t bytes = overlayVerts.size() * sizeof(OverlayVertex);
-    if (bytes > overlayCapacity) {
-        overlayCapacity = std::max(bytes, overlayCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), overlayVerts.data());
+    StreamArray(overlayCapacity, overlayVerts.data(), overlayVerts.size() * sizeof(OverlayVertex));
     glUseProgram(overlayProgram);
     glUniform2f(overlayScreen, static_cast<float>(w), static_cast<float>(h));
     glUniform1i(overlayTex, 0);

@@ -182,13 +182,14 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTex, vUv); }
 )";
 
-// One triangle over the whole target; the vertical gradient of the camera's background.
+// The vertical gradient of the camera's background, over the parts of the target that
+// may show it (positions in clip space).
 const char* const kSkyVertex = R"(
+layout(location = 0) in vec2 aPos;
 out float vY;
 void main() {
-    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vY = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 1.0, 1.0);
+    vY = aPos.y * 0.5 + 0.5;
+    gl_Position = vec4(aPos, 1.0, 1.0);
 }
 )";
 
