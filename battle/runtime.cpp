@@ -85,6 +85,7 @@ bool InstallGame(eng::Engine& engine, const GameRuntime& runtime) {
     // frames that are written.
     rc.renderEveryFrame = runtime.mode == RunMode::Window;
     rc.title = "Shieldfall";
+    rc.keepForNext = runtime.mode == RunMode::Offscreen;  // autoplay plays its battles on engines one after another
     auto renderer = eng::Renderer::Create(rc);
     if (!renderer) return false;
     engine.AddSubsystem(std::move(renderer));

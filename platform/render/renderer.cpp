@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -331,7 +332,10 @@ struct Renderer::Impl {
     bool programSet[kScenePrograms] = {};
 
     bool Init(const RenderConfig& config, std::string& error);
+    void MakeHelpers();
+    void DropHelpers();
     void Shutdown();
+    bool ready = false;  // Init went through
     bool MakeScreen(int w, int h, int samples);
     void EnsureMesh(const Mesh& m);
     GLuint EnsureTexture(const Texture* t);
@@ -425,19 +429,7 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
     glBindVertexArray(0);
 
-    white = Texture::Solid(1, 1, Color::White());
-    white->SetName("White (renderer)");
-    {
-        // Contact shadows: a flat quad facing up and a soft round coverage texture.
-        MeshBuilder b;
-        b.SetColor(Color::Black());
-        b.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
-        shadowQuad = b.Build("Shadow");
-        for (std::size_t i = 0; i < shadowQuad->positions.size(); ++i)
-            shadowQuad->uvs[i] = {shadowQuad->positions[i].x + 0.5f, shadowQuad->positions[i].z + 0.5f};
-        shadowTexture = SoftDisc(0.35f, 0.42f);
-        particleTexture = SoftDisc(0.55f, 1.0f);
-    }
+    MakeHelpers();
 
     // The winding rule of mesh.h seen through our view flip: front faces are clockwise.
     glFrontFace(GL_CW);
@@ -457,6 +449,30 @@ bool Renderer::Impl::Init(const RenderConfig& config, std::string& error) {
     skyVerts.reserve(4096);
     instances.reserve(1024);
     return true;
+}
+
+// The renderer's own textures and mesh. They are objects of the engine's table, so a
+// renderer kept for the next engine makes them again when that one takes it, at the point
+// of its start-up where a new renderer would.
+void Renderer::Impl::MakeHelpers() {
+    white = Texture::Solid(1, 1, Color::White());
+    white->SetName("White (renderer)");
+    // Contact shadows: a flat quad facing up and a soft round coverage texture.
+    MeshBuilder b;
+    b.SetColor(Color::Black());
+    b.Quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f});
+    shadowQuad = b.Build("Shadow");
+    for (std::size_t i = 0; i < shadowQuad->positions.size(); ++i)
+        shadowQuad->uvs[i] = {shadowQuad->positions[i].x + 0.5f, shadowQuad->positions[i].z + 0.5f};
+    shadowTexture = SoftDisc(0.35f, 0.42f);
+    particleTexture = SoftDisc(0.55f, 1.0f);
+}
+
+void Renderer::Impl::DropHelpers() {
+    white.reset();
+    shadowQuad.reset();
+    shadowTexture.reset();
+    particleTexture.reset();
 }
 
 bool Renderer::Impl::MakeScreen(int w, int h, int wantSamples) {
@@ -511,10 +527,7 @@ void Renderer::Impl::Shutdown() {
     GLuint rbs[] = {depth, msColor, msDepth};
     glDeleteRenderbuffers(3, rbs);
     glDeleteTextures(1, &color);
-    white.reset();
-    shadowQuad.reset();
-    shadowTexture.reset();
-    particleTexture.reset();
+    DropHelpers();
 }
 
 void Renderer::Impl::EnsureMesh(const Mesh& m) {
@@ -1175,29 +1188,66 @@ void Renderer::Impl::Present(int w, int h) {
 
 Renderer::Renderer(const RenderConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {}
 
+namespace {
+// A renderer's context, programs and screen between one engine and the next. The process
+// closes it at exit from a handler registered after the GL library's own (the first time
+// one is kept, a context exists), so it goes while the library is still there.
+struct KeptRenderer {
+    std::unique_ptr<Renderer::Impl> impl;
+    RenderConfig config;
+    bool exitHandler = false;
+};
+KeptRenderer& Kept() {
+    static KeptRenderer kept;
+    return kept;
+}
+bool SameScreen(const RenderConfig& a, const RenderConfig& b) {
+    return a.mode == b.mode && a.width == b.width && a.height == b.height && a.samples == b.samples;
+}
+}  // namespace
+
+void Renderer::ReleaseKept() {
+    KeptRenderer& k = Kept();
+    if (!k.impl) return;
+    k.impl->context->MakeCurrent();
+    k.impl->Shutdown();
+    k.impl.reset();
+}
+
 std::unique_ptr<Renderer> Renderer::Create(const RenderConfig& config) {
     if (g_current) {
         Log::Error("Renderer: one is already running");
         return nullptr;
     }
-    std::string error;
-    std::unique_ptr<gpu::GlContext> ctx =
-        config.mode == RenderConfig::Mode::Window
-            ? gpu::GlContext::CreateWindow(config.windowWidth, config.windowHeight, config.title, config.vsync, error)
-            : gpu::GlContext::CreateOffscreen(error);
-    if (!ctx) {
-        Log::Error(std::string(config.mode == RenderConfig::Mode::Window ? "Renderer: cannot open the window: " : "Renderer: no offscreen GL context: ") + error);
-        return nullptr;
-    }
-    std::unique_ptr<Renderer> r(new Renderer(config));
-    r->config_.width = std::max(1, config.width);
-    r->config_.height = std::max(1, config.height);
-    r->impl_->context = std::move(ctx);
-    r->impl_->serial = r->impl_->context->Serial();
-    g_current = r.get();
-    if (!r->impl_->Init(r->config_, error)) {
-        Log::Error("Renderer: GL set-up failed: " + error);
-        return nullptr;  // the destructor releases what was made
+    RenderConfig cfg = config;
+    cfg.width = std::max(1, config.width);
+    cfg.height = std::max(1, config.height);
+    std::unique_ptr<Renderer> r(new Renderer(cfg));
+    KeptRenderer& kept = Kept();
+    if (kept.impl && cfg.mode == RenderConfig::Mode::Offscreen && SameScreen(kept.config, cfg)) {
+        r->impl_ = std::move(kept.impl);
+        r->impl_->context->MakeCurrent();
+        g_current = r.get();
+        r->impl_->MakeHelpers();
+    } else {
+        ReleaseKept();  // one context at a time
+        std::string error;
+        std::unique_ptr<gpu::GlContext> ctx =
+            cfg.mode == RenderConfig::Mode::Window
+                ? gpu::GlContext::CreateWindow(cfg.windowWidth, cfg.windowHeight, cfg.title, cfg.vsync, error)
+                : gpu::GlContext::CreateOffscreen(error);
+        if (!ctx) {
+            Log::Error(std::string(cfg.mode == RenderConfig::Mode::Window ? "Renderer: cannot open the window: " : "Renderer: no offscreen GL context: ") + error);
+            return nullptr;
+        }
+        r->impl_->context = std::move(ctx);
+        r->impl_->serial = r->impl_->context->Serial();
+        g_current = r.get();
+        if (!r->impl_->Init(r->config_, error)) {
+            Log::Error("Renderer: GL set-up failed: " + error);
+            return nullptr;  // the destructor releases what was made
+        }
+        r->impl_->ready = true;
     }
     if (r->impl_->context->IsWindow()) Input::SetEventPump([](void* self) { static_cast<Renderer*>(self)->PumpEvents(); }, r.get());
     if (Screen::Width() != r->config_.width || Screen::Height() != r->config_.height)
@@ -1210,9 +1260,22 @@ Renderer::~Renderer() {
     if (impl_->context && impl_->context->IsWindow()) Input::SetEventPump(nullptr, nullptr);
     if (impl_->context) {
         impl_->context->MakeCurrent();
-        impl_->Shutdown();
+        if (config_.keepForNext && impl_->ready && !impl_->context->IsWindow()) {
+            // What belongs to this engine goes; the rest waits for the next renderer.
+            impl_->DropHelpers();
+            impl_->overlay.clear();
+            impl_->overlayClosed = false;
+            impl_->cameras.clear();
+            impl_->pass = {};
+            KeptRenderer& kept = Kept();
+            kept.impl = std::move(impl_);
+            kept.config = config_;
+            if (!kept.exitHandler) kept.exitHandler = std::atexit(&Renderer::ReleaseKept) == 0;
+        } else {
+            impl_->Shutdown();
+            impl_->context.reset();
+        }
     }
-    impl_->context.reset();
     if (g_current == this) g_current = nullptr;
 }
 

@@ -41,6 +41,10 @@ struct RenderConfig {
     // that save a frame now and then need not pay for the frames between).
     bool renderEveryFrame = true;
     std::string title;                            // window mode: the window's title
+    // Offscreen: when this renderer goes, its context, compiled programs and screen wait
+    // for the process's next renderer of the same size and samples, which starts without
+    // making them again (a run of battles, each on an engine of its own).
+    bool keepForNext = false;
 };
 
 struct RenderStats {
@@ -59,6 +63,9 @@ public:
     // True when a window can be shown on a real display. SDL quietly falls back to its
     // offscreen video driver when there is none, so a window opening says nothing.
     static bool DisplayAvailable();
+    // Closes the context a renderer left for the next one (keepForNext); process exit does
+    // it too.
+    static void ReleaseKept();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
