@@ -44,6 +44,7 @@ std::unique_ptr<Mesh> MadeOnce(std::string_view key, std::unique_ptr<Mesh> (*mak
         std::vector<Color> colors;
         std::vector<std::uint32_t> indices;
         std::vector<BlendShape> blendShapes;
+        unsigned coveredFaces;
     };
     static std::mutex mutex;
     static std::map<std::string, Arrays, std::less<>> made;
@@ -59,13 +60,14 @@ std::unique_ptr<Mesh> MadeOnce(std::string_view key, std::unique_ptr<Mesh> (*mak
             m->indices = a.indices;
             m->blendShapes = a.blendShapes;
             m->MarkChanged();
+            m->SetCoveredBoundsFaces(a.coveredFaces);
             return m;
         }
     }
     std::unique_ptr<Mesh> m = make();
     if (!m) return m;
     std::lock_guard<std::mutex> lock(mutex);
-    made.try_emplace(std::string(key), Arrays{m->positions, m->normals, m->uvs, m->colors, m->indices, m->blendShapes});
+    made.try_emplace(std::string(key), Arrays{m->positions, m->normals, m->uvs, m->colors, m->indices, m->blendShapes, m->CoveredBoundsFaces()});
     return m;
 }
 

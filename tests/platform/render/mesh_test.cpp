@@ -157,7 +157,9 @@ std::unique_ptr<Mesh> CountedBox() {
     ++g_made;
     MeshBuilder b;
     b.Box({0, 0, 0}, {1, 2, 3});
-    return b.Build();
+    auto m = b.Build();
+    m->SetCoveredBoundsFaces(MeshBuilder::kTop | MeshBuilder::kFront);
+    return m;
 }
 }  // namespace
 
@@ -171,6 +173,7 @@ TEST(MadeOnce, ALaterCallCopiesTheFirstMeshInsteadOfMakingItAgain) {
     EXPECT_EQ(second->indices, first->indices);
     EXPECT_EQ(second->normals, first->normals);
     EXPECT_EQ(second->GetBounds().extents, first->GetBounds().extents);
+    EXPECT_EQ(second->CoveredBoundsFaces(), MeshBuilder::kTop | MeshBuilder::kFront) << "the faces it covers too";
     second->positions.clear();
     EXPECT_FALSE(MadeOnce("test-counted-box", &CountedBox)->positions.empty()) << "copies are the caller's own";
 }
