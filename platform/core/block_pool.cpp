@@ -8,7 +8,7 @@ namespace eng::pool {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPooled = true;
+constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;
 #endif
@@ -92,6 +92,8 @@ void Reserve(const Tally& perObject, std::size_t count) {
         }
     }
 }
+
+bool Pooling() { return kPooled; }
 
 std::size_t FreeBlocks(std::size_t size) {
     const std::size_t c = ClassOf(size);

@@ -31,6 +31,9 @@ private:
 // their blocks there (free blocks already there count).
 void Reserve(const Tally& perObject, std::size_t count);
 std::size_t FreeBlocks(std::size_t size);  // on this thread's list of that size's class
+// False in sanitizer builds: each block is then a heap block of its own, so a use after
+// free is caught, and nothing is tallied or reserved.
+bool Pooling();
 
 // A standard allocator over the pool, for the small lists of objects that come and go.
 template <class T>

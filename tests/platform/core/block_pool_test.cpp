@@ -9,6 +9,7 @@ namespace {
 using namespace eng;
 
 TEST(BlockPool, ReserveMakesRoomForMoreOfATalliedKind) {
+    if (!pool::Pooling()) GTEST_SKIP() << "sanitizer builds hand out heap blocks";
     pool::Tally one;
     {
         // One "object": two 100-byte blocks and a 40-byte one, the smaller inside a tally
