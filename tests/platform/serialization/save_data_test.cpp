@@ -365,14 +365,16 @@ TEST_F(SaveFiles, TwoWritersOfOneFileNeverBreakEachOthersSaves) {
     ShopSaveData a = MonoShop(), b;
     b.coins = 1;
     eng::LogCapture log;
-    std::thread first(writer, a), second(writer, b);
-    // And a third party, a process of its own, writing the same file meanwhile.
+    // And a third party, a process of its own, writing the same file meanwhile. It is forked
+    // before the threads start: a child forked while they save could inherit a lock one of
+    // them holds (the allocator's, the log's) and wait on it for ever.
     const pid_t child = ::fork();
     if (child == 0) {
         for (int i = 0; i < kWrites; ++i)
             if (!ShopSaveData{}.Save(Path("configuration.dat"))) ::_exit(1);
         ::_exit(0);
     }
+    std::thread first(writer, a), second(writer, b);
     first.join();
     second.join();
     int status = 0;
