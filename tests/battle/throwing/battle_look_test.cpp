@@ -47,6 +47,13 @@ const ScreenShape kScreens[] = {
     {"tablet", 1536, 2048, {0, 0, 1536, 2048}, 0.85f},
 };
 
+// Puts the game on screen `d` and frames the arena for it, the UI laid out to match.
+void ShowOn(const ScreenShape& d, ArenaFraming& framing) {
+    eng::Screen::Set(d.w, d.h, 420, d.safe);
+    framing.Frame();
+    eng::ui::UiSystem::RefreshLayout();
+}
+
 class BattleLook : public sftest::BattleScene {
 protected:
     ForceShield* PlayerShield() { return Game()->PlayerShieldComponent(); }
@@ -106,9 +113,7 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
     const char* walls[] = {"Ground", "Wall Left", "Wall Right", "Wall Near", "Wall Far"};
     for (const ScreenShape& d : kScreens) {
         SCOPED_TRACE(d.name);
-        eng::Screen::Set(d.w, d.h, 420, d.safe);
-        framing->Frame();
-        eng::ui::UiSystem::RefreshLayout();
+        ShowOn(d, *framing);
         const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (const char* name : walls) {
@@ -145,7 +150,7 @@ TEST_F(BattleLook, TheCameraFillsEachScreenWithTheArenaBetweenTheHealthBarsAndTh
 // The tops of the throws, the longest ones either side makes included, stay on every
 // screen: on the wide tablet, where the camera looks flatter, too. A top may pass behind
 // the health bars, whose backing keeps them readable over it.
-TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysUnderTheHudOnAnyScreen) {
+TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysOnEveryScreenAndTheBarsKeepTheirBacking) {
     ASSERT_TRUE(booted);
     auto* framing = Camera()->GetComponent<ArenaFraming>();
     auto* player = Find<ProjectileThrow>("PlayerShootManager");
@@ -164,9 +169,7 @@ TEST_F(BattleLook, TheTopOfEveryThrowOfEitherSideStaysUnderTheHudOnAnyScreen) {
     EXPECT_LT(backingImage->GetColor().r + backingImage->GetColor().g + backingImage->GetColor().b, 0.6f) << "dark, under the bright bars";
     for (const ScreenShape& d : kScreens) {
         SCOPED_TRACE(d.name);
-        eng::Screen::Set(d.w, d.h, 420, d.safe);
-        framing->Frame();
-        eng::ui::UiSystem::RefreshLayout();
+        ShowOn(d, *framing);
         const float top = Find("HealthBars")->GetComponent<eng::ui::UiRect>()->ScreenRect().y;
         const eng::Rect back = eng::ui::RectOf(backing->Owner())->ScreenRect();
         for (const char* bar : {"PlayerShieldHealth", "AIShieldHealth"}) {
@@ -486,9 +489,7 @@ TEST_F(MainMenuLook, PlayShopAndGalleryStandClearOfTheShieldsAndCatapultsOnEvery
                                                           Find("PlayerCatapult"), Find("AICatapult")};
     for (const ScreenShape& d : kScreens) {
         SCOPED_TRACE(d.name);
-        eng::Screen::Set(d.w, d.h, 420, d.safe);
-        framing->Frame();
-        eng::ui::UiSystem::RefreshLayout();
+        ShowOn(d, *framing);
         for (const eng::SceneObject* o : objects) {
             ASSERT_NE(o, nullptr);
             const eng::Rect r = OnScreen(*o, *cam);
