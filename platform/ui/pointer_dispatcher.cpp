@@ -1,7 +1,6 @@
 #include "platform/ui/pointer_dispatcher.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/log.h"
 #include "platform/ui/layout.h"
@@ -51,7 +50,7 @@ struct HitEntry {
     bool clipped = false;
     Rect clip{};
     Rect rect{};
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // local-to-world in the plane
+    layout::PlaneMap map;
 };
 
 struct HitList {
@@ -86,13 +85,7 @@ const std::vector<HitEntry>& Hits() {
         e.clipped = st.clipped && (!mg || mg->Maskable());
         e.clip = st.clip;
         e.rect = rt->GetRect();
-        const Matrix4 m = g.GetTransform().LocalToWorld();
-        e.a = m[0][0];
-        e.b = m[1][0];
-        e.c = m[0][1];
-        e.d = m[1][1];
-        e.tx = m[3][0];
-        e.ty = m[3][1];
+        e.map = layout::PlaneMap::Of(g.GetTransform().LocalToWorld());
         h.entries.push_back(e);
     };
     WalkRoots(visit, true);
@@ -102,15 +95,10 @@ const std::vector<HitEntry>& Hits() {
     return h.entries;
 }
 
-// HitTest's answer for a listed graphic (the same sums as UiRect::ContainsScreenPoint).
+// HitTest's answer for a listed graphic.
 bool Hit(const HitEntry& e, Vector2 p) {
     if (e.clipped && !e.clip.Contains(p)) return false;
-    const float det = e.a * e.d - e.b * e.c;
-    if (std::fabs(det) < 1e-12f) return false;
-    const float px = p.x - e.tx, py = p.y - e.ty;
-    const Vector2 l((e.d * px - e.b * py) / det, (-e.c * px + e.a * py) / det);
-    const Rect& r = e.rect;
-    if (!(l.x >= r.x && l.x <= r.XMax() && l.y >= r.y && l.y <= r.YMax())) return false;
+    if (!e.map.Contains(e.rect, p)) return false;
     const Graphic* g = e.graphic.Get();
     return g && g->IsRaycastLocationValid(p);
 }

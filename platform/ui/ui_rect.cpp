@@ -249,11 +249,20 @@ void UiRect::ApplyTree(SceneObject& root) {
     for (const auto& c : root.Children()) ApplyTree(*c);
 }
 
-void UiRect::SetAnchorMin(Vector2 v) { Sync(); if (!SameBits(v, anchorMin_)) { anchorMin_ = v; Changed(); } Apply(); }
-void UiRect::SetAnchorMax(Vector2 v) { Sync(); if (!SameBits(v, anchorMax_)) { anchorMax_ = v; Changed(); } Apply(); }
-void UiRect::SetPivot(Vector2 v) { Sync(); if (!SameBits(v, pivot_)) { pivot_ = v; Changed(); } Apply(); }
-void UiRect::SetAnchorOffset(Vector2 v) { Sync(); if (!SameBits(v, anchorOffset_)) { anchorOffset_ = v; Changed(); } Apply(false); }
-void UiRect::SetSizeOffset(Vector2 v) { Sync(); if (!SameBits(v, sizeOffset_)) { sizeOffset_ = v; Changed(); } Apply(); }
+void UiRect::SetValue(Vector2& value, Vector2 to, bool children) {
+    Sync();
+    if (!SameBits(to, value)) {
+        value = to;
+        Changed();
+    }
+    Apply(children);
+}
+
+void UiRect::SetAnchorMin(Vector2 v) { SetValue(anchorMin_, v); }
+void UiRect::SetAnchorMax(Vector2 v) { SetValue(anchorMax_, v); }
+void UiRect::SetPivot(Vector2 v) { SetValue(pivot_, v); }
+void UiRect::SetAnchorOffset(Vector2 v) { SetValue(anchorOffset_, v, false); }
+void UiRect::SetSizeOffset(Vector2 v) { SetValue(sizeOffset_, v); }
 
 void UiRect::Set(Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 anchored, Vector2 sizeOffset) {
     Sync();
@@ -295,23 +304,27 @@ Rect UiRect::ScreenRect() const {
     return BoundsOf(p, 4);
 }
 
-bool UiRect::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) const {
-    // The overlay is flat: solve the 2D affine map of the local-to-world matrix.
-    Matrix4 m = GetTransform().LocalToWorld();
-    float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+layout::PlaneMap layout::PlaneMap::Of(const Matrix4& m) { return {m[0][0], m[1][0], m[0][1], m[1][1], m[3][0], m[3][1]}; }
+
+bool layout::PlaneMap::ToLocal(Vector2 screen, Vector2& local) const {
     float det = a * d - b * c;
     if (std::fabs(det) < 1e-12f) return false;
-    float px = screen.x - m[3][0], py = screen.y - m[3][1];
+    float px = screen.x - tx, py = screen.y - ty;
     local = Vector2((d * px - b * py) / det, (-c * px + a * py) / det);
     return true;
 }
 
-bool UiRect::ContainsScreenPoint(Vector2 screen) const {
+bool layout::PlaneMap::Contains(const Rect& r, Vector2 screen) const {
     Vector2 l;
-    if (!ScreenPointToLocalPoint(screen, l)) return false;
-    Rect r = GetRect();
+    if (!ToLocal(screen, l)) return false;
     return l.x >= r.x && l.x <= r.XMax() && l.y >= r.y && l.y <= r.YMax();
 }
+
+bool UiRect::ScreenPointToLocalPoint(Vector2 screen, Vector2& local) const {
+    return layout::PlaneMap::Of(GetTransform().LocalToWorld()).ToLocal(screen, local);
+}
+
+bool UiRect::ContainsScreenPoint(Vector2 screen) const { return layout::PlaneMap::Of(GetTransform().LocalToWorld()).Contains(GetRect(), screen); }
 
 void UiRect::FitToSafeArea(const Rect& safe) {
     Transform* p = GetTransform().Parent();
@@ -335,20 +348,14 @@ void UiRect::OnCreated() {
     MarkParentArrange();
 }
 
-void UiRect::OnActivated() {
+void UiRect::MembershipChanged() {
     BumpUiVersion();
     MarkParentArrange();
 }
 
-void UiRect::OnDeactivated() {
-    BumpUiVersion();
-    MarkParentArrange();
-}
-
-void UiRect::OnDestroyed() {
-    BumpUiVersion();
-    MarkParentArrange();
-}
+void UiRect::OnActivated() { MembershipChanged(); }
+void UiRect::OnDeactivated() { MembershipChanged(); }
+void UiRect::OnDestroyed() { MembershipChanged(); }
 
 void SafeAreaFitter::Fit() {
     UiRect* rt = RectOf(Owner());

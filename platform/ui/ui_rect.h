@@ -27,6 +27,16 @@ Placement Place(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Ve
 // The anchored position that puts the element at `localPosition` in its parent.
 Vector2 AnchoredFromLocal(const Rect& parentRect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 localPosition);
 Rect Intersect(const Rect& a, const Rect& b);
+// The flat 2D part of a UI element's local-to-world matrix (the overlay is flat), and the
+// screen-to-local solve that hit tests use.
+struct PlaneMap {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    static PlaneMap Of(const Matrix4& localToWorld);
+    // False when it cannot be inverted (zero scale).
+    [[nodiscard]] bool ToLocal(Vector2 screen, Vector2& local) const;
+    // The screen point falls inside `rect` (local, relative to the pivot).
+    [[nodiscard]] bool Contains(const Rect& rect, Vector2 screen) const;
+};
 }  // namespace layout
 
 // Axis-aligned bounds of n points.
@@ -106,6 +116,10 @@ private:
     void ApplyWithin(const Rect& parent, bool children);
     // A setter changed a value: placement now, and the parent's cells arranged again.
     void Changed();
+    // One of the five values set: marked when it differs, placed at once either way.
+    void SetValue(Vector2& value, Vector2 to, bool children = true);
+    // Joined, left or woke among its siblings: the UI changed, and so may the parent's cells.
+    void MembershipChanged();
     void MarkParentArrange();
     void PropagateApplyUp();
     void PropagateArrangeUp();
