@@ -74,7 +74,7 @@ web-serve: web
 # Headless Chromium against the browser build, and the desktop build's same-seed report.
 web-test: web build
 	@SF_WEB_BUILD=$(WEB_BUILD) SF_DESKTOP=$(BUILD)/app/shieldfall NODE_PATH=$$(cat $(SHIELDFALL_WEB_CACHE)/node_path) \
-	  node --test-reporter=spec --test tests/web/browser_test.js
+	  node --test tests/web/browser_test.js
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
